@@ -1,0 +1,53 @@
+# Helpers shared by every folder's CMakeLists.txt.
+
+# Warnings and sanitizer flags for the project's own targets.
+function(quorvex_defaults target)
+    target_compile_options(${target} PRIVATE -Wall -Wextra)
+    if(QUORVEX_TSAN)
+        target_compile_options(${target} PRIVATE -fsanitize=thread -g)
+        target_link_options(${target} PRIVATE -fsanitize=thread)
+    endif()
+endfunction()
+
+# Adds <root>/<name> for every sub-folder that has a CMakeLists.txt, in name order.
+# Under QUORVEX_TRACKER_ONLY only the folders named "tracker*" take part.
+function(quorvex_add_subdirs root)
+    file(GLOB children RELATIVE "${CMAKE_SOURCE_DIR}/${root}" "${CMAKE_SOURCE_DIR}/${root}/*")
+    list(SORT children)
+    foreach(child IN LISTS children)
+        if(EXISTS "${CMAKE_SOURCE_DIR}/${root}/${child}/CMakeLists.txt")
+            if(QUORVEX_TRACKER_ONLY AND NOT child MATCHES "^tracker")
+                continue()
+            endif()
+            add_subdirectory(${root}/${child})
+        endif()
+    endforeach()
+endfunction()
+
+# quorvex_add_gtest(<name> SOURCES ... LIBS ... [LABELS ...] [ENV var=value ...])
+# One GoogleTest program; each of its tests becomes a CTest test carrying the labels.
+# Tests run with their working directory in the build tree's bin/ folder.
+function(quorvex_add_gtest name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+    target_compile_definitions(${name} PRIVATE
+        QUORVEX_SOURCE_DIR="${CMAKE_SOURCE_DIR}" QUORVEX_BIN_DIR="${QUORVEX_BIN_DIR}")
+    quorvex_defaults(${name})
+    gtest_discover_tests(${name}
+        WORKING_DIRECTORY "${CMAKE_BINARY_DIR}/tests"
+        DISCOVERY_MODE PRE_TEST
+        PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "${ARG_ENV}")
+endfunction()
+
+# quorvex_add_bench(<name> SOURCES ... LIBS ...): one Google Benchmark program in bench/.
+function(quorvex_add_bench name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bench")
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark)
+    target_compile_definitions(${name} PRIVATE
+        QUORVEX_SOURCE_DIR="${CMAKE_SOURCE_DIR}" QUORVEX_BIN_DIR="${QUORVEX_BIN_DIR}")
+    quorvex_defaults(${name})
+endfunction()
