@@ -35,7 +35,8 @@ UpdaterSettings load_settings(const std::filesystem::path& file) {
 }
 
 UpdaterSettings load_settings() {
-    return load_settings(running_program().parent_path() / kSettingsFileName);
+    const auto program = running_program();
+    return program.empty() ? builtin_settings() : load_settings(program.parent_path() / kSettingsFileName);
 }
 
 std::string manifest_url(const std::string& host) {

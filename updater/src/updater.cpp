@@ -48,9 +48,10 @@ std::uint64_t whole_number(const std::string& text) {
 }  // namespace
 
 ConsoleSink stdout_console() {
+    // Never destroyed: a worker thread may still print while the process ends.
+    static auto* lock = new std::mutex;
     return [](const std::string& line) {
-        static std::mutex lock;
-        std::lock_guard guard(lock);
+        std::lock_guard guard(*lock);
         std::cout << line << std::endl;
     };
 }
