@@ -119,7 +119,7 @@ TEST_F(UpdaterFixture, PromptOffersTheVersionWithTheLayoutAndBothButtons) {
     publish(release("0.0.8", zip_of_size(600)));
     check();
     ASSERT_TRUE(view.prompt);
-    EXPECT_EQ(view.spec, &kUpdatePrompt);
+    EXPECT_EQ(view.layout, &kUpdatePrompt);
     EXPECT_TRUE(view.buttons);
     EXPECT_EQ(view.texts, std::vector<std::string>{"Actualización 0.0.8 disponible"});
     EXPECT_EQ(console.lines(), std::vector<std::string>{"Nueva versión encontrada: 0.0.8. Mostrando aviso..."});

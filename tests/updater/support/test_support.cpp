@@ -147,11 +147,11 @@ void FakeView::install_frame_hook(std::function<void()> each_frame) {
     hook_ = std::move(each_frame);
 }
 
-void FakeView::show_prompt(const UpdatePromptSpec& prompt_spec, const std::string& status_text,
+void FakeView::show_prompt(const UpdatePromptLayout& prompt_layout, const std::string& status_text,
                            std::function<void()> on_update_now, std::function<void()> on_later) {
     on_main_thread();
     EXPECT_FALSE(prompt) << "a second prompt over the first";
-    spec = &prompt_spec;
+    layout = &prompt_layout;
     prompt = true;
     buttons = true;
     ++prompts_built;

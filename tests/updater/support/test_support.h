@@ -72,7 +72,7 @@ private:
 class FakeView : public UpdatePromptView {
 public:
     void install_frame_hook(std::function<void()> each_frame) override;
-    void show_prompt(const UpdatePromptSpec& spec, const std::string& status_text,
+    void show_prompt(const UpdatePromptLayout& layout, const std::string& status_text,
                      std::function<void()> on_update_now, std::function<void()> on_later) override;
     void set_status_text(const std::string& text) override;
     void disable_buttons() override;
@@ -84,7 +84,7 @@ public:
     void click_later();       // "Más Tarde", when it can be clicked
 
     int hooks_installed = 0;
-    const UpdatePromptSpec* spec = nullptr;
+    const UpdatePromptLayout* layout = nullptr;
     bool prompt = false;   // update_panel exists
     bool buttons = false;  // both buttons enabled
     bool ended = false;    // end_program was asked

@@ -18,7 +18,7 @@ struct Rgba {
 
 // A standard overlay button: lighter under the pointer, darker while pressed, click on the
 // left press. Position is its centre in overlay units.
-struct PromptButtonSpec {
+struct PromptButtonLayout {
     std::string_view text;
     float width, height;
     float x, y;
@@ -27,7 +27,7 @@ struct PromptButtonSpec {
 
 // The update prompt, in overlay units (the window is 1 high, y from -0.5 at the bottom to 0.5 at
 // the top, x 0 at the centre; smaller z in front).
-struct UpdatePromptSpec {
+struct UpdatePromptLayout {
     float panel_z;                // update_panel's depth: in front of the operator panels
     float backdrop_scale;         // built-in quad, scaled this much in x and y about the centre
     Rgba backdrop_color;
@@ -36,11 +36,11 @@ struct UpdatePromptSpec {
     float status_scale;           // label scale (line height 0.025 at scale 1)
     float status_origin_x, status_origin_y;  // centred on its own middle
     float status_x, status_y;
-    PromptButtonSpec update_now;  // its click runs Updater::start_download
-    PromptButtonSpec later;       // its click runs Updater::cancel_update
+    PromptButtonLayout update_now;  // its click runs Updater::start_download
+    PromptButtonLayout later;       // its click runs Updater::cancel_update
 };
 
-inline constexpr UpdatePromptSpec kUpdatePrompt{
+inline constexpr UpdatePromptLayout kUpdatePrompt{
     .panel_z = -10.0f,
     .backdrop_scale = 5.0f,
     .backdrop_color = {0.0f, 0.0f, 0.0f, 230.0f / 255.0f},
@@ -63,9 +63,9 @@ public:
     // `each_frame` once in every frame. Called once, by check_for_updates.
     virtual void install_frame_hook(std::function<void()> each_frame) = 0;
 
-    // Builds update_panel from `spec`: the backdrop, txt_status showing `status_text` and the two
+    // Builds update_panel from `layout`: the backdrop, txt_status showing `status_text` and the two
     // buttons, whose clicks call `on_update_now` and `on_later`.
-    virtual void show_prompt(const UpdatePromptSpec& spec, const std::string& status_text,
+    virtual void show_prompt(const UpdatePromptLayout& layout, const std::string& status_text,
                              std::function<void()> on_update_now,
                              std::function<void()> on_later) = 0;
 
