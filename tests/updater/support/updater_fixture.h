@@ -1,0 +1,95 @@
+// A test fixture around one Updater: a temporary working directory, the test HTTP server, a release
+// key pair, the fake view and a recorded console; helpers to publish a signed release and to run
+// the check and the download to their end, frame by frame as the frame loop would.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "http_server.h"
+#include "test_support.h"
+#include "updater/manifest.h"
+#include "updater/signing.h"
+#include "updater/updater.h"
+
+namespace quorvex::updater::test {
+
+inline constexpr const char* kManifestRoute = "/releases/update.json";
+inline constexpr const char* kSignatureRoute = "/releases/update.json.sig";
+inline constexpr const char* kArchiveRoute = "/releases/quorvex-0.0.8.zip";
+
+struct Release {
+    std::string manifest;
+    std::string signature;  // as published: hex and a line end
+    std::string archive;
+};
+
+class UpdaterFixture : public ::testing::Test {
+public:
+    // The working directory's name holds blanks, a backslash and letters outside ASCII.
+    void SetUp() override {
+        work = temp.path() / "Quorvex ñandú\\instalación";
+        fs::create_directories(work);
+        settings.public_key = key.public_key;
+        settings.check_timeout = std::chrono::milliseconds(3000);
+        settings.download_timeout = std::chrono::milliseconds(3000);
+        settings.error_shown_for = std::chrono::milliseconds(20);
+        settings.apply_wait = std::chrono::milliseconds(100);
+        settings.working_dir = work;
+        settings.executable = QUORVEX_RESTART_TARGET;
+        settings.apply_program = QUORVEX_APPLY_PROGRAM;
+    }
+
+    void TearDown() override {
+        if (updater) {
+            EXPECT_TRUE(updater->_wait_idle(kPatience));
+        }
+    }
+
+    Release release(const std::string& version, const std::string& archive,
+                    const std::string& secret_key = {}) const {
+        Release r;
+        r.archive = archive;
+        r.manifest = write_manifest(version, server.url(kArchiveRoute), sha256_hex(archive), archive.size());
+        r.signature = sign_detached(r.manifest, secret_key.empty() ? key.secret_key : secret_key) + "\n";
+        return r;
+    }
+
+    void publish(const Release& r) {
+        server.route(kManifestRoute, answer(r.manifest));
+        server.route(kSignatureRoute, answer(r.signature));
+        server.route(kArchiveRoute, answer(r.archive));
+    }
+
+    Updater& make_updater() {
+        updater = std::make_unique<Updater>(view, settings, console.sink());
+        return *updater;
+    }
+
+    // check_for_updates, then frames until the check thread has ended.
+    void check(const std::string& url = {}) {
+        if (!updater) make_updater();
+        updater->check_for_updates(url.empty() ? server.url(kManifestRoute) : url);
+        ASSERT_TRUE(updater->_wait_idle(kPatience));
+        view.frame();
+    }
+
+    // "Actualizar Ahora", then frames until the download thread has ended.
+    void accept() {
+        view.click_update_now();
+        ASSERT_TRUE(updater->_wait_idle(kPatience));
+        view.frame();
+    }
+
+    TempDir temp;
+    fs::path work;
+    TestHttpServer server;
+    KeyPair key = generate_key_pair();
+    FakeView view;
+    ConsoleCapture console;
+    UpdaterSettings settings;
+    std::unique_ptr<Updater> updater;
+};
+
+}  // namespace quorvex::updater::test

@@ -1,0 +1,41 @@
+// The apply step: a separate process that outlives the program, waits for it to end, extracts the
+// update archive over the target folder, deletes the archive, starts the program again and deletes
+// its own file. Owns those steps and their console lines; never touches the network.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <iosfwd>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quorvex::updater {
+
+inline constexpr std::string_view kApplyStepStem = "apply_update";          // its file in the working directory
+inline constexpr std::string_view kApplyProgramName = "quorvex_apply_update";  // shipped beside the program
+inline constexpr std::string_view kWaitOption = "--wait-ms";
+
+// The four paths, passed as they are (any bytes: blanks, backslashes, letters outside ASCII).
+struct ApplyStepPaths {
+    std::string archive;      // full path of update_temp.zip
+    std::string target;       // the working directory
+    std::string executable;   // the program's executable
+    std::string main_script;  // the path the program was started with
+};
+
+// The command line of the apply step: program, "--wait-ms", wait, "--", the four paths.
+std::vector<std::string> apply_step_command(const std::filesystem::path& program,
+                                            const ApplyStepPaths& paths,
+                                            std::chrono::milliseconds wait);
+
+// Runs the steps. `own_file` is deleted last when its name is "apply_update" (so the shipped
+// program is never deleted when it is run under its own name). Returns 0 on success, 1 after a
+// failure ("Error aplicando el parche: ..." printed on `out`).
+int run_apply_step(const ApplyStepPaths& paths, std::chrono::milliseconds wait, std::ostream& out,
+                   const std::filesystem::path& own_file);
+
+// The program's main: parses [--wait-ms N] [--] ARCHIVE TARGET EXECUTABLE MAIN_SCRIPT.
+int apply_step_main(int argc, char** argv);
+
+}  // namespace quorvex::updater

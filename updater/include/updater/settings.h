@@ -1,0 +1,59 @@
+// The updater's settings: the update server's host, the release public key, its time-outs and the
+// paths it works with. Built-in defaults come from the build; an installation overrides host and
+// key in "updater.json" beside the program. Owns reading that file; never writes it.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+namespace quorvex::updater {
+
+// Fixed parts of the manifest address.
+inline constexpr int kUpdatePort = 900;
+inline constexpr std::string_view kManifestPath = "/releases/update.json";
+inline constexpr std::string_view kSignatureSuffix = ".sig";  // manifest address + this
+inline constexpr std::string_view kSettingsFileName = "updater.json";
+
+inline constexpr std::chrono::milliseconds kCheckTimeout{5000};      // connect, and each wait for data
+inline constexpr std::chrono::milliseconds kDownloadTimeout{10000};  // connect, and each wait for data
+inline constexpr std::chrono::milliseconds kErrorShownFor{3000};     // error text before the prompt goes
+inline constexpr std::chrono::milliseconds kApplyWait{2000};         // apply step's wait for the program
+
+struct UpdaterSettings {
+    std::string host;        // update server's host (name or address)
+    std::string public_key;  // release public key, 64 hex digits; empty: never offer an update
+
+    std::chrono::milliseconds check_timeout = kCheckTimeout;
+    std::chrono::milliseconds download_timeout = kDownloadTimeout;
+    std::chrono::milliseconds error_shown_for = kErrorShownFor;
+    std::chrono::milliseconds apply_wait = kApplyWait;
+
+    // Empty means: the working directory at the time of the download.
+    std::filesystem::path working_dir;
+    // Empty means: the running program (/proc/self/exe).
+    std::filesystem::path executable;
+    // The path the program was started with (its argv[0]); empty means: the executable.
+    std::string main_script;
+    // Empty means: quorvex_apply_update in the running program's folder.
+    std::filesystem::path apply_program;
+};
+
+// The built-in defaults of the build (host and key; everything else at its default).
+UpdaterSettings builtin_settings();
+
+// The built-in defaults overlaid with "host" and "public_key" from `file`, when it reads as a JSON
+// object; keys that are absent or not text keep their default. A missing or unreadable file leaves
+// the defaults, quietly.
+UpdaterSettings load_settings(const std::filesystem::path& file);
+
+// load_settings of updater.json in the running program's folder.
+UpdaterSettings load_settings();
+
+// "http://{host}:900/releases/update.json".
+std::string manifest_url(const std::string& host);
+
+// The running program's executable, from /proc/self/exe.
+std::filesystem::path running_program();
+
+}  // namespace quorvex::updater

@@ -1,0 +1,97 @@
+// The apply step's steps (see apply_step.h).
+#include "updater/apply_step.h"
+
+#include <charconv>
+#include <iostream>
+#include <system_error>
+#include <thread>
+
+#include "process.h"
+#include "updater/archive.h"
+#include "updater/settings.h"
+#include "updater/texts.h"
+
+namespace quorvex::updater {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kFailed = 1;
+constexpr int kUsage = 2;
+
+// The program was run by an interpreter from a script when the path it was started with names a
+// file other than the executable: start the executable with that script, else alone.
+std::vector<std::string> restart_command(const ApplyStepPaths& paths) {
+    std::vector<std::string> command{paths.executable};
+    std::error_code error;
+    if (!paths.main_script.empty() && paths.main_script != paths.executable &&
+        fs::is_regular_file(paths.main_script, error) &&
+        !fs::equivalent(paths.main_script, paths.executable, error)) {
+        command.push_back(paths.main_script);
+    }
+    return command;
+}
+
+}  // namespace
+
+std::vector<std::string> apply_step_command(const fs::path& program, const ApplyStepPaths& paths,
+                                            std::chrono::milliseconds wait) {
+    return {program.string(), std::string(kWaitOption), std::to_string(wait.count()), "--",
+            paths.archive,    paths.target,             paths.executable,            paths.main_script};
+}
+
+int run_apply_step(const ApplyStepPaths& paths, std::chrono::milliseconds wait, std::ostream& out,
+                   const fs::path& own_file) {
+    std::this_thread::sleep_for(wait);
+    int status = 0;
+    try {
+        out << texts::kExtracting << std::endl;
+        extract_archive(paths.archive, paths.target);
+        out << texts::kCleaning << std::endl;
+        std::error_code error;
+        fs::remove(paths.archive, error);
+        if (error) {
+            throw std::system_error(error, "no se pudo borrar " + paths.archive);
+        }
+        out << texts::kRestarting << std::endl;
+        detail::start_detached(restart_command(paths), paths.target);
+    } catch (const std::exception& e) {
+        out << texts::apply_failed(e.what()) << std::endl;
+        status = kFailed;
+    }
+    if (own_file.filename() == kApplyStepStem) {
+        std::error_code ignored;
+        fs::remove(own_file, ignored);
+    }
+    return status;
+}
+
+int apply_step_main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    std::chrono::milliseconds wait = kApplyWait;
+    std::size_t next = 0;
+    if (next + 1 < args.size() && args[next] == kWaitOption) {
+        long long ms = 0;
+        const auto& text = args[next + 1];
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), ms);
+        if (error != std::errc() || end != text.data() + text.size() || ms < 0) {
+            std::cerr << "apply_update: " << kWaitOption << " espera milisegundos\n";
+            return kUsage;
+        }
+        wait = std::chrono::milliseconds(ms);
+        next += 2;
+    }
+    if (next < args.size() && args[next] == "--") {
+        ++next;
+    }
+    if (args.size() - next != 4) {
+        std::cerr << "uso: apply_update [" << kWaitOption
+                  << " MS] [--] ARCHIVO CARPETA EJECUTABLE SCRIPT_PRINCIPAL\n";
+        return kUsage;
+    }
+    const ApplyStepPaths paths{args[next], args[next + 1], args[next + 2], args[next + 3]};
+    return run_apply_step(paths, wait, std::cout, running_program());
+}
+
+}  // namespace quorvex::updater
