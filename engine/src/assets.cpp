@@ -89,8 +89,9 @@ std::optional<fs::path> Assets::match(std::string_view name) const {
             }
             if (!ok) continue;
         }
-        const auto len = p.string().size();
-        if (!best || len < best->string().size() || (len == best->string().size() && p < *best)) best = p;
+        const auto depth = std::distance(p.begin(), p.end());
+        const auto best_depth = best ? std::distance(best->begin(), best->end()) : 0;
+        if (!best || depth < best_depth || (depth == best_depth && p < *best)) best = p;
     }
     return best;
 }

@@ -12,7 +12,10 @@ namespace quorvex::engine {
 namespace {
 // Steps per second of a tween's duration.
 constexpr double kTweenStepsPerSecond = 60.0;
-// Slack when comparing summed frame time with a step time.
+// Slack when comparing summed frame time with a step time (in steps: a float duration such as
+// 0.4f must still end after exactly its 60 * 0.4 + 1 frames of 1/60 s).
+constexpr double kStepEpsilon = 1e-5;
+// Slack when comparing summed frame time with a delayed call's due time (seconds).
 constexpr double kTimeEpsilon = 1e-9;
 }  // namespace
 
@@ -127,7 +130,7 @@ void Timelines::step(double dt) {
         t.t += dt;
         const int total = t.steps + 1;
         const int due = t.interval > 0.0
-                            ? std::min(total, static_cast<int>(std::floor(t.t / t.interval + kTimeEpsilon)))
+                            ? std::min(total, static_cast<int>(std::floor(t.t / t.interval + kStepEpsilon)))
                             : total;
         if (due > t.fired) {
             t.fired = due;

@@ -29,7 +29,7 @@ class PlatformWindow;
 }  // namespace detail
 
 struct AppConfig {
-    std::string title;
+    std::string title{};
     // Multisample count of the window (0: none); fixed once the window is open.
     int samples = 0;
     // No window and no GL: every frame stage but rendering.

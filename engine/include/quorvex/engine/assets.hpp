@@ -24,8 +24,8 @@ public:
     void set_root(std::filesystem::path root);
 
     // A name without a folder matches any file of that name; a name with folders matches a file
-    // whose path ends with those folders and name. Several matches: the shortest path, then the
-    // first in name order. An absolute path of an existing file is taken as it is. nullopt on a
+    // whose path ends with those folders and name. Several matches: the one in the fewest folders,
+    // then the first in name order. An absolute path of an existing file is taken as it is. nullopt on a
     // miss, which prints one console line unless `quiet`.
     std::optional<std::filesystem::path> find(std::string_view name, bool quiet = false);
 

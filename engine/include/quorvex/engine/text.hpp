@@ -16,9 +16,9 @@ namespace quorvex::engine {
 
 // A stretch of text; without a colour it takes the label's colour.
 struct TextRun {
-    std::string text;
+    std::string text{};
     bool bold = false;
-    std::optional<Color> color;
+    std::optional<Color> color{};
 };
 
 namespace detail {
