@@ -5,6 +5,8 @@
 #include "quorvex/engine/mesh.hpp"
 #include "quorvex/engine/scene.hpp"
 
+#include "test_helpers.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,13 +14,7 @@
 
 using namespace quorvex::engine;
 
-namespace {
-void expect_near(Vec3 a, Vec3 b, float eps = 1e-4f) {
-    EXPECT_NEAR(a.x, b.x, eps);
-    EXPECT_NEAR(a.y, b.y, eps);
-    EXPECT_NEAR(a.z, b.z, eps);
-}
-}  // namespace
+using testing_helpers::expect_near;
 
 class EntityTest : public testing::Test {
 protected:

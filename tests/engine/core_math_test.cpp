@@ -1,19 +1,15 @@
 // Rotation convention and colour helpers.
 #include "quorvex/engine/math.hpp"
 
+#include "test_helpers.hpp"
+
 #include <gtest/gtest.h>
 
 #include <tuple>
 
 using namespace quorvex::engine;
 
-namespace {
-void expect_near(Vec3 a, Vec3 b, float eps = 1e-5f) {
-    EXPECT_NEAR(a.x, b.x, eps);
-    EXPECT_NEAR(a.y, b.y, eps);
-    EXPECT_NEAR(a.z, b.z, eps);
-}
-}  // namespace
+using testing_helpers::expect_near;
 
 TEST(Rotation, SignsOfTheAxes) {
     struct Case {

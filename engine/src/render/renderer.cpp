@@ -278,6 +278,10 @@ void Renderer::gather(Scene& scene) {
     order_ = 0;
     gather_node(scene.root(), Mat4(1.0f), false, true);
     gather_node(scene.ui(), Mat4(1.0f), true, true);
+    // Opaque front to back (hidden fragments fail the depth test early), transparent back to front.
+    std::sort(opaque_.begin(), opaque_.end(), [](const Item& a, const Item& b) {
+        return a.depth != b.depth ? a.depth < b.depth : a.order < b.order;
+    });
     std::sort(transparent_.begin(), transparent_.end(), [](const Item& a, const Item& b) {
         return a.depth != b.depth ? a.depth > b.depth : a.order < b.order;
     });

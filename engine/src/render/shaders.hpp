@@ -56,11 +56,12 @@ float sun_visibility(vec3 n) {
     vec3 p = v_light_pos.xyz / v_light_pos.w * 0.5 + 0.5;
     if (p.x < 0.0 || p.x > 1.0 || p.y < 0.0 || p.y > 1.0 || p.z > 1.0) return 1.0;
     float bias = max(0.002 * (1.0 - dot(n, -u_sun_dir)), 0.0005);
+    // Four bilinear comparisons half a texel apart: a soft 3 x 3 texel edge.
     float seen = 0.0;
-    for (int dx = -1; dx <= 1; ++dx)
-        for (int dy = -1; dy <= 1; ++dy)
-            seen += texture(u_shadow_map, vec3(p.xy + vec2(dx, dy) * u_shadow_texel, p.z - bias));
-    return seen / 9.0;
+    for (int dx = 0; dx < 2; ++dx)
+        for (int dy = 0; dy < 2; ++dy)
+            seen += texture(u_shadow_map, vec3(p.xy + (vec2(dx, dy) - 0.5) * u_shadow_texel, p.z - bias));
+    return seen / 4.0;
 }
 
 void main() {
