@@ -1,0 +1,187 @@
+// Application: the window, the frame loop and rendering of one scene.
+// Owns: the platform window (multisampling chosen before it opens; borderless over the whole main
+// monitor at start unless configured otherwise), the renderer, the frame clock with its optional
+// cap, the frame-rate counter, the program's update and input hooks and the main-thread hand-off.
+// One frame runs: key events (program input hook, then entities) -> hand-off calls -> program update
+// hook -> tweens and delayed calls -> entities' update in creation order -> render. Without a window
+// (headless) every stage but rendering runs, so tests step timelines and hooks with step(dt).
+#pragma once
+
+#include "quorvex/engine/camera.hpp"
+#include "quorvex/engine/main_thread_queue.hpp"
+#include "quorvex/engine/scene.hpp"
+#include "quorvex/engine/text.hpp"
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quorvex::engine {
+
+namespace detail {
+class Renderer;
+class PlatformWindow;
+}  // namespace detail
+
+struct AppConfig {
+    std::string title{};
+    // Multisample count of the window (0: none); fixed once the window is open.
+    int samples = 0;
+    // No window and no GL: every frame stage but rendering.
+    bool headless = false;
+    // Open undecorated at the main monitor's origin and size; else a framed width x height window.
+    bool borderless_fullscreen = true;
+    int width = 1280;
+    int height = 720;
+    bool visible = true;
+};
+
+// Wall time of the last rendered frame's passes, measured only while profiling is on.
+struct FrameStats {
+    double shadow_ms = 0.0;
+    double scene_ms = 0.0;
+    double post_ms = 0.0;
+    double overlay_ms = 0.0;
+    int draw_calls = 0;
+};
+
+// Pixels read back from the window, rows from the top, RGBA.
+struct Image {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgba;
+    std::array<std::uint8_t, 4> pixel(int x, int y) const;
+};
+
+struct IntSize {
+    int width = 0;
+    int height = 0;
+};
+
+// Receives the window system's error reports (code, description); set before the Application is
+// made to see start-up errors too. Default: one line on standard error.
+using PlatformErrorCallback = std::function<void(int code, std::string_view description)>;
+void set_platform_error_callback(PlatformErrorCallback callback);
+
+class Application {
+public:
+    // Opens the window (unless headless). Throws std::runtime_error when it cannot.
+    explicit Application(AppConfig config = {});
+    ~Application();
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
+
+    // Throws std::logic_error when none exists.
+    static Application& current();
+
+    Scene& scene() { return *scene_; }
+    Camera& camera() { return scene_->camera(); }
+    Entity& ui() { return scene_->ui(); }
+
+    // The program-wide hooks: update runs first in every frame, input gets each key event first.
+    void set_update_hook(std::function<void()> hook) { update_hook_ = std::move(hook); }
+    void set_input_hook(std::function<void(std::string_view)> hook) { input_hook_ = std::move(hook); }
+
+    // Runs frames until the window is closed (or quit() is called).
+    void run();
+    // One frame of the loop with the given frame time in seconds (renders when a window exists).
+    void step(double dt);
+    // Ends run() after the current frame.
+    void quit() { quit_ = true; }
+    bool quit_requested() const { return quit_; }
+    // Draws one frame now without running hooks or timelines (false when headless).
+    bool render_frame();
+
+    // Frame time of the current frame and frame time summed over all frames, seconds.
+    double dt() const { return dt_; }
+    double time() const { return scene_->timelines().now(); }
+    // Frames per second at most; 0 for no limit.
+    void set_frame_rate_limit(double fps) { frame_rate_limit_ = fps > 0.0 ? fps : 0.0; }
+    double frame_rate_limit() const { return frame_rate_limit_; }
+
+    // A text label on the overlay root showing frames per second, hidden until shown.
+    Text& fps_counter() { return *fps_counter_; }
+    void set_fps_counter_visible(bool v) { fps_counter_->set_enabled(v); }
+    bool fps_counter_visible() const { return fps_counter_->enabled(); }
+
+    // --- window control (no-ops that keep the values when headless) ------------------------------
+    bool has_window() const { return window_ != nullptr; }
+    IntSize window_size() const;
+    IntSize framebuffer_size() const;
+    void set_window_size(int width, int height);
+    IntSize window_position() const;
+    void set_window_position(int x, int y);
+    // Centres the window on the main monitor.
+    void center_window();
+    bool window_decorated() const;
+    void set_window_decorated(bool decorated);
+    // Undecorated, at the main monitor's origin and of its size.
+    void set_borderless_fullscreen();
+    // Leaves a maximised state.
+    void restore_window();
+    // The monitor the window system reports as primary, else the first one.
+    IntSize main_monitor_size() const;
+    int samples() const { return samples_; }
+
+    MainThreadQueue& main_thread_queue() { return main_queue_; }
+
+    // --- tests and tools ----------------------------------------------------------------------------
+    // Feeds input as the window would: a key or mouse button by base name ("a", "left mouse"),
+    // the wheel (positive: up), the pointer in overlay units.
+    void inject_key(std::string_view base_name, KeyAction action);
+    void inject_scroll(double y_offset);
+    void inject_pointer(Vec2 overlay_point);
+    // Renders a frame and reads the window's pixels back (empty when headless).
+    Image capture();
+    void set_profiling(bool on) { profiling_ = on; }
+    const FrameStats& last_frame_stats() const { return stats_; }
+    // GL's texture size limit (0 when headless).
+    int max_texture_size() const;
+
+    static constexpr double kFpsCounterInterval = 0.5;
+
+private:
+    friend class detail::PlatformWindow;
+    void queue_event(std::string_view name, std::string_view held_key, bool held_down);
+    void process_events();
+    void update_fps_counter();
+    void render_now();
+    void sync_aspect();
+
+    // Names point into storage that outlives the event (static tables).
+    struct PendingEvent {
+        std::string_view name;
+        std::string_view held_key;  // empty: no change of the held-key table
+        bool down;
+    };
+
+    AppConfig config_;
+    std::unique_ptr<Scene> scene_;
+    std::unique_ptr<detail::PlatformWindow> window_;
+    std::unique_ptr<detail::Renderer> renderer_;
+    std::function<void()> update_hook_;
+    std::function<void(std::string_view)> input_hook_;
+    MainThreadQueue main_queue_;
+    std::vector<PendingEvent> events_;
+    std::vector<PendingEvent> dispatching_;
+    Text* fps_counter_ = nullptr;
+    double dt_ = 0.0;
+    double frame_rate_limit_ = 0.0;
+    double fps_elapsed_ = 0.0;
+    int fps_frames_ = 0;
+    bool quit_ = false;
+    bool profiling_ = false;
+    int samples_ = 0;
+    FrameStats stats_;
+    // Headless stand-ins for the window's state.
+    IntSize headless_size_{1280, 720};
+    IntSize headless_position_{0, 0};
+    bool headless_decorated_ = true;
+};
+
+}  // namespace quorvex::engine

@@ -1,0 +1,86 @@
+// Textures: images drawn on models, from image files (OpenCV) or from raw bytes refilled in place.
+// Owns: the CPU copy of the pixels (first row = bottom row of the picture on a model, as GL reads
+// it), the filter, and a version that tells the renderer to re-upload into the same GPU texture.
+// Never touches GL.
+#pragma once
+
+#include "quorvex/engine/detail/gpu_slot.hpp"
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace quorvex::engine {
+
+namespace detail {
+class Renderer;
+}
+
+enum class PixelFormat { R8, RGB8, RGBA8 };
+int channels_of(PixelFormat format);
+
+enum class TextureFilter {
+    Nearest,
+    Linear,
+    Trilinear,  // minified through mipmaps, magnified linearly
+};
+
+// Order of the rows in a byte buffer handed to a texture.
+enum class RowOrder {
+    BottomFirst,  // the first row becomes the texture's bottom row
+    TopFirst,     // the first row is the top of the picture (image files), shown upright
+};
+
+class Texture {
+public:
+    // Zero-filled texture of the given size; throws std::invalid_argument for a size below 1.
+    Texture(int width, int height, PixelFormat format);
+
+    static std::shared_ptr<Texture> create(int width, int height, PixelFormat format);
+    static std::shared_ptr<Texture> from_pixels(int width, int height, PixelFormat format,
+                                                std::span<const std::uint8_t> pixels,
+                                                RowOrder order = RowOrder::BottomFirst);
+    // Reads an image file (any format OpenCV reads), shown upright on a model.
+    // Throws std::runtime_error when the file cannot be read.
+    static std::shared_ptr<Texture> load_file(const std::filesystem::path& path);
+    // An image file found by the asset lookup, loaded once per file and shared; a miss prints one
+    // console line and gives nullptr.
+    static std::shared_ptr<Texture> find(std::string_view name);
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+    PixelFormat format() const { return format_; }
+    bool has_alpha() const { return has_alpha_; }
+    // Refills the texture in place (no reallocation, here or on the GPU). `pixels` must hold
+    // exactly width * height * channels bytes; throws std::invalid_argument otherwise.
+    void set_pixels(std::span<const std::uint8_t> pixels, RowOrder order = RowOrder::BottomFirst);
+    std::span<const std::uint8_t> pixels() const { return pixels_; }
+    // Direct write access for producers that fill parts of the texture (a glyph atlas);
+    // call mark_changed() afterwards so that the renderer uploads again.
+    std::span<std::uint8_t> pixels_for_writing() { return pixels_; }
+    void mark_changed() { ++version_; }
+    // Colour of one texel (x from the left, y from the bottom), components 0..255.
+    std::array<std::uint8_t, 4> texel(int x, int y) const;
+    TextureFilter filter() const { return filter_; }
+    void set_filter(TextureFilter filter);
+    std::uint64_t version() const { return version_; }
+
+private:
+    friend class detail::Renderer;
+    int width_;
+    int height_;
+    PixelFormat format_;
+    bool has_alpha_ = false;
+    TextureFilter filter_ = TextureFilter::Linear;
+    std::vector<std::uint8_t> pixels_;
+    std::uint64_t version_ = 1;
+    mutable detail::GpuSlot gpu_{detail::GpuKind::Texture};
+    mutable std::uint64_t uploaded_version_ = 0;
+    mutable TextureFilter uploaded_filter_ = TextureFilter::Linear;
+};
+
+}  // namespace quorvex::engine

@@ -1,0 +1,234 @@
+// Application: window, frame loop and frame clock. Staged in the order of one frame:
+//   events -> hand-off calls -> program update hook -> timelines -> entity updates -> render.
+#include "quorvex/engine/application.hpp"
+
+#include "platform/window.hpp"
+#include "render/renderer.hpp"
+
+#include <charconv>
+#include <set>
+#include <stdexcept>
+#include <thread>
+
+namespace quorvex::engine {
+
+namespace {
+Application* g_app = nullptr;
+// Capacity of the per-frame event list, so that a normal frame never grows it.
+constexpr std::size_t kEventCapacity = 256;
+// Where the frame-rate counter sits until the program moves it (overlay units from the top right).
+constexpr float kFpsMargin = 0.02f;
+}  // namespace
+
+std::array<std::uint8_t, 4> Image::pixel(int x, int y) const {
+    const std::size_t at = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4;
+    return {rgba.at(at), rgba.at(at + 1), rgba.at(at + 2), rgba.at(at + 3)};
+}
+
+Application::Application(AppConfig config) : config_(std::move(config)) {
+    if (g_app != nullptr) throw std::logic_error("one Application at a time");
+    scene_ = std::make_unique<Scene>();
+    events_.reserve(kEventCapacity);
+    dispatching_.reserve(kEventCapacity);
+    if (!config_.headless) {
+        window_ = std::make_unique<detail::PlatformWindow>(*this, config_);
+        renderer_ = std::make_unique<detail::Renderer>();
+        samples_ = renderer_->window_samples();
+    } else {
+        headless_size_ = {config_.width, config_.height};
+    }
+    sync_aspect();
+    fps_counter_ = &spawn<Text>("", &scene_->ui());
+    fps_counter_->set_name("fps_counter");
+    fps_counter_->set_origin(Vec2(0.5f, 0.5f));
+    fps_counter_->set_position(Vec3(scene_->aspect_ratio() / 2 - kFpsMargin, 0.5f - kFpsMargin, 0.0f));
+    fps_counter_->set_enabled(false);
+    g_app = this;
+}
+
+Application::~Application() {
+    // Entities hold GPU objects: free them while the context lives.
+    scene_.reset();
+    renderer_.reset();
+    window_.reset();
+    if (g_app == this) g_app = nullptr;
+}
+
+Application& Application::current() {
+    if (g_app == nullptr) throw std::logic_error("no Application");
+    return *g_app;
+}
+
+void Application::sync_aspect() {
+    const IntSize s = window_ ? window_->framebuffer_size() : headless_size_;
+    if (s.width > 0 && s.height > 0) scene_->set_aspect_ratio(static_cast<float>(s.width) / static_cast<float>(s.height));
+}
+
+void Application::queue_event(std::string_view name, std::string_view held_key, bool down) {
+    events_.push_back(PendingEvent{name, held_key, down});
+}
+
+void Application::process_events() {
+    dispatching_.swap(events_);
+    for (const PendingEvent& ev : dispatching_) {
+        if (!ev.held_key.empty()) scene_->input().set_held(ev.held_key, ev.down);
+        scene_->dispatch_input(ev.name, input_hook_);
+    }
+    dispatching_.clear();
+}
+
+void Application::step(double dt) {
+    dt_ = dt;
+    scene_->set_frame_time(dt);
+    sync_aspect();
+    // 1. input: hover from the pointer, then each key event in order.
+    scene_->input().begin_frame();
+    scene_->update_hover();
+    process_events();
+    // 2. calls handed over by worker threads.
+    main_queue_.drain();
+    // 3. the program's frame hook.
+    if (update_hook_) update_hook_();
+    // 4. tweens and delayed calls.
+    scene_->step_timelines(dt);
+    // 5. entities, in creation order.
+    scene_->update_entities();
+    update_fps_counter();
+    // 6. render.
+    if (window_) {
+        render_now();
+        window_->swap_buffers();
+    }
+    scene_->collect_garbage();
+}
+
+void Application::update_fps_counter() {
+    fps_elapsed_ += dt_;
+    ++fps_frames_;
+    if (fps_elapsed_ < kFpsCounterInterval) return;
+    char buf[16];
+    const double fps = fps_frames_ / fps_elapsed_;
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, static_cast<int>(fps + 0.5));
+    (void)ec;
+    fps_counter_->set_text(std::string(buf, end));
+    fps_elapsed_ = 0.0;
+    fps_frames_ = 0;
+}
+
+void Application::render_now() {
+    renderer_->render(*scene_, window_->framebuffer_size(), profiling_, stats_);
+}
+
+bool Application::render_frame() {
+    if (!window_) return false;
+    sync_aspect();
+    render_now();
+    window_->swap_buffers();
+    return true;
+}
+
+void Application::run() {
+    using clock = std::chrono::steady_clock;
+    quit_ = false;
+    auto last = clock::now();
+    bool first = true;
+    while (!quit_ && !(window_ && window_->should_close())) {
+        const auto frame_start = clock::now();
+        if (window_) window_->poll_events();
+        const double dt = first ? 0.0 : std::chrono::duration<double>(frame_start - last).count();
+        first = false;
+        last = frame_start;
+        step(dt);
+        if (frame_rate_limit_ > 0.0) {
+            const auto until = frame_start + std::chrono::duration_cast<clock::duration>(
+                                                 std::chrono::duration<double>(1.0 / frame_rate_limit_));
+            std::this_thread::sleep_until(until);
+        }
+    }
+}
+
+// --- window control ---------------------------------------------------------------------------------
+
+IntSize Application::window_size() const { return window_ ? window_->size() : headless_size_; }
+IntSize Application::framebuffer_size() const { return window_ ? window_->framebuffer_size() : headless_size_; }
+
+void Application::set_window_size(int width, int height) {
+    if (width < 1 || height < 1) return;
+    if (window_) window_->set_size(width, height);
+    else headless_size_ = {width, height};
+    sync_aspect();
+}
+
+IntSize Application::window_position() const { return window_ ? window_->position() : headless_position_; }
+
+void Application::set_window_position(int x, int y) {
+    if (window_) window_->set_position(x, y);
+    else headless_position_ = {x, y};
+}
+
+void Application::center_window() {
+    const IntSize m = main_monitor_size();
+    const IntSize origin = window_ ? window_->main_monitor_position() : IntSize{};
+    const IntSize w = window_size();
+    set_window_position(origin.width + (m.width - w.width) / 2, origin.height + (m.height - w.height) / 2);
+}
+
+bool Application::window_decorated() const { return window_ ? window_->decorated() : headless_decorated_; }
+
+void Application::set_window_decorated(bool decorated) {
+    if (window_) window_->set_decorated(decorated);
+    else headless_decorated_ = decorated;
+}
+
+void Application::set_borderless_fullscreen() {
+    const IntSize m = main_monitor_size();
+    const IntSize origin = window_ ? window_->main_monitor_position() : IntSize{};
+    set_window_decorated(false);
+    restore_window();
+    set_window_position(origin.width, origin.height);
+    set_window_size(m.width, m.height);
+}
+
+void Application::restore_window() {
+    if (window_) window_->restore();
+}
+
+IntSize Application::main_monitor_size() const {
+    // Headless: a 1920 x 1080 monitor stands in.
+    return window_ ? window_->main_monitor_size() : IntSize{1920, 1080};
+}
+
+int Application::max_texture_size() const { return renderer_ ? renderer_->max_texture_size() : 0; }
+
+// --- tests and tools --------------------------------------------------------------------------------
+
+namespace {
+// Stable storage for the names of injected events.
+std::string_view intern(std::string name) {
+    static std::set<std::string, std::less<>> names;
+    return *names.insert(std::move(name)).first;
+}
+}  // namespace
+
+void Application::inject_key(std::string_view base_name, KeyAction action) {
+    queue_event(intern(key_event_name(base_name, action)), intern(std::string(base_name)),
+                action != KeyAction::Release);
+}
+
+void Application::inject_scroll(double y_offset) {
+    if (y_offset > 0) queue_event(intern("scroll up"), {}, false);
+    else if (y_offset < 0) queue_event(intern("scroll down"), {}, false);
+}
+
+void Application::inject_pointer(Vec2 p) { scene_->input().set_pointer(p); }
+
+Image Application::capture() {
+    if (!window_) return {};
+    sync_aspect();
+    render_now();
+    Image img = renderer_->read_pixels(window_->framebuffer_size());
+    window_->swap_buffers();
+    return img;
+}
+
+}  // namespace quorvex::engine

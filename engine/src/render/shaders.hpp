@@ -1,0 +1,166 @@
+// INTERNAL. GLSL sources of the renderer's own programs (GLSL 3.30 core).
+#pragma once
+
+namespace quorvex::engine::detail::shaders {
+
+// Models: unlit, lit, lit with shadows; fog for the 3D view. Attributes: 0 position, 1 normal, 2 uv.
+inline constexpr const char* kSurfaceVertex = R"(#version 330 core
+layout(location = 0) in vec3 a_position;
+layout(location = 1) in vec3 a_normal;
+layout(location = 2) in vec2 a_uv;
+uniform mat4 u_model;
+uniform mat4 u_view_proj;
+uniform mat3 u_normal_matrix;
+uniform mat4 u_light_view_proj;
+out vec3 v_world;
+out vec3 v_normal;
+out vec2 v_uv;
+out vec4 v_light_pos;
+void main() {
+    vec4 world = u_model * vec4(a_position, 1.0);
+    v_world = world.xyz;
+    v_normal = u_normal_matrix * a_normal;
+    v_uv = a_uv;
+    v_light_pos = u_light_view_proj * world;
+    gl_Position = u_view_proj * world;
+}
+)";
+
+inline constexpr const char* kSurfaceFragment = R"(#version 330 core
+const int MAX_POINT_LIGHTS = 8;
+in vec3 v_world;
+in vec3 v_normal;
+in vec2 v_uv;
+in vec4 v_light_pos;
+uniform vec4 u_color;
+uniform sampler2D u_texture;
+uniform int u_mode;              // 0 unlit, 1 lit, 2 lit and receiving shadows
+uniform bool u_has_lights;
+uniform vec3 u_ambient;
+uniform bool u_has_sun;
+uniform vec3 u_sun_dir;
+uniform vec3 u_sun_color;
+uniform int u_point_count;
+uniform vec3 u_point_pos[MAX_POINT_LIGHTS];
+uniform vec3 u_point_color[MAX_POINT_LIGHTS];
+uniform vec3 u_point_atten[MAX_POINT_LIGHTS];
+uniform bool u_shadows;
+uniform sampler2DShadow u_shadow_map;
+uniform float u_shadow_texel;
+uniform vec3 u_eye;
+uniform float u_fog_density;
+uniform vec3 u_fog_color;
+out vec4 frag_color;
+
+float sun_visibility(vec3 n) {
+    vec3 p = v_light_pos.xyz / v_light_pos.w * 0.5 + 0.5;
+    if (p.x < 0.0 || p.x > 1.0 || p.y < 0.0 || p.y > 1.0 || p.z > 1.0) return 1.0;
+    float bias = max(0.002 * (1.0 - dot(n, -u_sun_dir)), 0.0005);
+    // Four bilinear comparisons half a texel apart: a soft 3 x 3 texel edge.
+    float seen = 0.0;
+    for (int dx = 0; dx < 2; ++dx)
+        for (int dy = 0; dy < 2; ++dy)
+            seen += texture(u_shadow_map, vec3(p.xy + (vec2(dx, dy) - 0.5) * u_shadow_texel, p.z - bias));
+    return seen / 4.0;
+}
+
+void main() {
+    vec4 base = u_color * texture(u_texture, v_uv);
+    vec3 rgb = base.rgb;
+    if (u_mode != 0 && u_has_lights) {
+        vec3 n = normalize(v_normal);
+        if (!gl_FrontFacing) n = -n;
+        vec3 light = u_ambient;
+        if (u_has_sun) {
+            float visible = (u_mode == 2 && u_shadows) ? sun_visibility(n) : 1.0;
+            light += u_sun_color * max(dot(n, -u_sun_dir), 0.0) * visible;
+        }
+        for (int i = 0; i < u_point_count; ++i) {
+            vec3 to_light = u_point_pos[i] - v_world;
+            float d = length(to_light);
+            vec3 a = u_point_atten[i];
+            float fall = 1.0 / max(a.x + a.y * d + a.z * d * d, 1e-6);
+            light += u_point_color[i] * max(dot(n, to_light / max(d, 1e-6)), 0.0) * fall;
+        }
+        rgb *= light;
+    }
+    if (u_fog_density > 0.0) {
+        float keep = exp(-u_fog_density * distance(u_eye, v_world));
+        rgb = mix(u_fog_color, rgb, keep);
+    }
+    frag_color = vec4(rgb, base.a);
+}
+)";
+
+inline constexpr const char* kDepthVertex = R"(#version 330 core
+layout(location = 0) in vec3 a_position;
+uniform mat4 u_model;
+uniform mat4 u_light_view_proj;
+void main() { gl_Position = u_light_view_proj * u_model * vec4(a_position, 1.0); }
+)";
+
+inline constexpr const char* kDepthFragment = R"(#version 330 core
+void main() {}
+)";
+
+// Sky dome: drawn at the far plane around the camera, rotation of the view only.
+inline constexpr const char* kSkyVertex = R"(#version 330 core
+layout(location = 0) in vec3 a_position;
+layout(location = 2) in vec2 a_uv;
+uniform mat4 u_view_proj_rotation;
+out vec2 v_uv;
+void main() {
+    v_uv = a_uv;
+    vec4 p = u_view_proj_rotation * vec4(a_position, 1.0);
+    gl_Position = p.xyww;
+}
+)";
+
+inline constexpr const char* kSkyFragment = R"(#version 330 core
+in vec2 v_uv;
+uniform vec4 u_color;
+uniform sampler2D u_texture;
+out vec4 frag_color;
+void main() { frag_color = u_color * texture(u_texture, v_uv); }
+)";
+
+// Text: glyph coverage in the atlas's red channel.
+inline constexpr const char* kTextVertex = R"(#version 330 core
+layout(location = 0) in vec2 a_position;
+layout(location = 1) in vec2 a_uv;
+layout(location = 2) in vec4 a_color;
+uniform mat4 u_mvp;
+out vec2 v_uv;
+out vec4 v_color;
+void main() {
+    v_uv = a_uv;
+    v_color = a_color;
+    gl_Position = u_mvp * vec4(a_position, 0.0, 1.0);
+}
+)";
+
+inline constexpr const char* kTextFragment = R"(#version 330 core
+in vec2 v_uv;
+in vec4 v_color;
+uniform vec4 u_color;
+uniform sampler2D u_atlas;
+out vec4 frag_color;
+void main() {
+    vec4 c = v_color.a < 0.0 ? u_color : vec4(v_color.rgb, v_color.a * u_color.a);
+    frag_color = vec4(c.rgb, c.a * texture(u_atlas, v_uv).r);
+}
+)";
+
+// The vertex stage given to post-process shaders that bring none.
+inline constexpr const char* kPostVertex = R"(#version 140
+in vec4 vertex_position;
+in vec2 vertex_texcoord;
+uniform mat4 model_view_projection;
+out vec2 texcoord;
+void main() {
+    texcoord = vertex_texcoord;
+    gl_Position = model_view_projection * vertex_position;
+}
+)";
+
+}  // namespace quorvex::engine::detail::shaders

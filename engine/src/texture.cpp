@@ -1,0 +1,123 @@
+// Textures: pixel storage, image files through OpenCV, the by-name texture pool. No GL.
+#include "quorvex/engine/texture.hpp"
+
+#include "quorvex/engine/assets.hpp"
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <cstring>
+#include <iostream>
+#include <map>
+#include <stdexcept>
+#include <string>
+
+namespace quorvex::engine {
+
+namespace detail {
+namespace {
+GpuReleaseFn g_release = nullptr;
+}
+void set_gpu_release(GpuReleaseFn fn) { g_release = fn; }
+void release_gpu(GpuKind kind, unsigned name, std::uint64_t context) {
+    if (g_release != nullptr) g_release(kind, name, context);
+}
+}  // namespace detail
+
+int channels_of(PixelFormat format) {
+    switch (format) {
+    case PixelFormat::R8: return 1;
+    case PixelFormat::RGB8: return 3;
+    case PixelFormat::RGBA8: return 4;
+    }
+    return 4;
+}
+
+Texture::Texture(int width, int height, PixelFormat format) : width_(width), height_(height), format_(format) {
+    if (width < 1 || height < 1) throw std::invalid_argument("texture size below 1");
+    pixels_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) *
+                       static_cast<std::size_t>(channels_of(format)),
+                   0);
+}
+
+std::shared_ptr<Texture> Texture::create(int width, int height, PixelFormat format) {
+    return std::make_shared<Texture>(width, height, format);
+}
+
+std::shared_ptr<Texture> Texture::from_pixels(int width, int height, PixelFormat format,
+                                              std::span<const std::uint8_t> pixels, RowOrder order) {
+    auto t = create(width, height, format);
+    t->set_pixels(pixels, order);
+    return t;
+}
+
+void Texture::set_pixels(std::span<const std::uint8_t> pixels, RowOrder order) {
+    if (pixels.size() != pixels_.size()) throw std::invalid_argument("pixel buffer does not match the texture size");
+    if (order == RowOrder::BottomFirst) {
+        std::memcpy(pixels_.data(), pixels.data(), pixels.size());
+    } else {
+        const std::size_t row = pixels_.size() / static_cast<std::size_t>(height_);
+        for (int y = 0; y < height_; ++y)
+            std::memcpy(pixels_.data() + static_cast<std::size_t>(y) * row,
+                        pixels.data() + static_cast<std::size_t>(height_ - 1 - y) * row, row);
+    }
+    has_alpha_ = false;
+    if (format_ == PixelFormat::RGBA8)
+        for (std::size_t i = 3; i < pixels_.size(); i += 4)
+            if (pixels_[i] != 255) {
+                has_alpha_ = true;
+                break;
+            }
+    ++version_;
+}
+
+std::array<std::uint8_t, 4> Texture::texel(int x, int y) const {
+    const int c = channels_of(format_);
+    const std::size_t at = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)) *
+                           static_cast<std::size_t>(c);
+    std::array<std::uint8_t, 4> out{0, 0, 0, 255};
+    for (int i = 0; i < c; ++i) out[static_cast<std::size_t>(i)] = pixels_.at(at + static_cast<std::size_t>(i));
+    if (c == 1) out[1] = out[2] = out[0];
+    return out;
+}
+
+void Texture::set_filter(TextureFilter filter) { filter_ = filter; }
+
+std::shared_ptr<Texture> Texture::load_file(const std::filesystem::path& path) {
+    cv::Mat img = cv::imread(path.string(), cv::IMREAD_UNCHANGED);
+    if (img.empty()) throw std::runtime_error("cannot read image " + path.string());
+    if (img.depth() != CV_8U) {
+        const double scale = img.depth() == CV_16U ? 1.0 / 257.0 : 1.0;
+        img.convertTo(img, CV_8U, scale);
+    }
+    cv::Mat rgba;
+    switch (img.channels()) {
+    case 1: cv::cvtColor(img, rgba, cv::COLOR_GRAY2RGBA); break;
+    case 3: cv::cvtColor(img, rgba, cv::COLOR_BGR2RGBA); break;
+    case 4: cv::cvtColor(img, rgba, cv::COLOR_BGRA2RGBA); break;
+    default: throw std::runtime_error("unsupported image channels in " + path.string());
+    }
+    if (!rgba.isContinuous()) rgba = rgba.clone();
+    return from_pixels(rgba.cols, rgba.rows, PixelFormat::RGBA8,
+                       std::span<const std::uint8_t>(rgba.data, rgba.total() * 4), RowOrder::TopFirst);
+}
+
+std::shared_ptr<Texture> Texture::find(std::string_view name) {
+    // One texture per file, shared (main thread only).
+    static std::map<std::filesystem::path, std::weak_ptr<Texture>> pool;
+    auto path = Assets::instance().find(name);
+    if (!path) return nullptr;
+    if (auto live = pool[*path].lock()) return live;
+    try {
+        auto tex = load_file(*path);
+        pool[*path] = tex;
+        return tex;
+    } catch (const std::exception& e) {
+        std::cout << "Texture not loaded: " << e.what() << std::endl;
+        return nullptr;
+    }
+}
+
+}  // namespace quorvex::engine
