@@ -14,6 +14,7 @@
 
 #include "quorvex/tracker/atomic_file.hpp"
 #include "quorvex/tracker/real_time_tracker.hpp"
+#include "support.hpp"
 
 namespace quorvex::tracker {
 
@@ -56,13 +57,6 @@ const Key CONFIG_KEYS[] = {
     {"flip_h", &RealTimeTracker::flip_h},
     {"flip_v", &RealTimeTracker::flip_v},
 };
-
-template <class... F>
-struct overloaded : F... {
-    using F::operator()...;
-};
-template <class... F>
-overloaded(F...) -> overloaded<F...>;
 
 // A JSON whole number that fits an int, else nothing.
 std::optional<int> whole_number(const Json& v) {

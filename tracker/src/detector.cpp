@@ -4,12 +4,15 @@
 #include "quorvex/tracker/detector.hpp"
 
 #include "detector_internal.hpp"
+#include "support.hpp"
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <iostream>
 #include <system_error>
+
+#include <opencv2/imgproc.hpp>
 
 namespace quorvex::tracker {
 
@@ -18,6 +21,13 @@ std::unique_ptr<InferenceEngine> _ort_session;
 std::string _ort_input_name;
 cv::Mat _padded_canvas;
 int _padded_canvas_size = 0;
+
+namespace {
+// Buffers of make_input_blob, kept like the canvas (internal; the detection thread's alone).
+cv::Mat _resized_canvas;
+cv::Mat _canvas_planes[3];
+cv::Mat _input_blob;
+}  // namespace
 
 namespace {
 
@@ -31,10 +41,6 @@ int trunc_i32(float v) noexcept {
     if (v <= -2147483648.0f) return INT_MIN;
     if (v >= 2147483648.0f) return INT_MAX;
     return static_cast<int>(v);
-}
-
-int add_clamped(int a, int b) noexcept {
-    return static_cast<int>(std::clamp<long long>(static_cast<long long>(a) + b, INT_MIN, INT_MAX));
 }
 
 }  // namespace
@@ -126,9 +132,21 @@ cv::Mat make_input_blob(const cv::Mat& img, double& scale) {
     }
     img.copyTo(_padded_canvas(cv::Rect(0, 0, w, h)));
     scale = side / static_cast<double>(MODEL_INPUT_SIZE);
-    return cv::dnn::blobFromImage(_padded_canvas, BLOB_SCALE,
-                                  cv::Size(MODEL_INPUT_SIZE, MODEL_INPUT_SIZE), cv::Scalar(),
-                                  /*swapRB=*/true, /*crop=*/false, CV_32F);
+
+    // What cv::dnn::blobFromImage(canvas, BLOB_SCALE, 640 x 640, no mean, swapRB, no crop) makes,
+    // step by step and bit for bit (bilinear resize, to 32-bit reals times the scale, planes in
+    // R, G, B order), but into buffers kept from call to call: a fresh 5 MB blob and its 5 MB
+    // temporary on every call cost more than the arithmetic, in page faults.
+    const cv::Size input(MODEL_INPUT_SIZE, MODEL_INPUT_SIZE);
+    cv::resize(_padded_canvas, _resized_canvas, input, 0, 0, cv::INTER_LINEAR);
+    cv::split(_resized_canvas, _canvas_planes);
+    const int shape[] = {1, 3, MODEL_INPUT_SIZE, MODEL_INPUT_SIZE};
+    _input_blob.create(4, shape, CV_32F);
+    for (int channel = 0; channel < 3; ++channel) {
+        cv::Mat plane(input, CV_32F, _input_blob.ptr<float>(0, channel));
+        _canvas_planes[2 - channel].convertTo(plane, CV_32F, BLOB_SCALE);  // B, G, R -> R, G, B
+    }
+    return _input_blob;
 }
 
 std::vector<Box> decode_yolov8_output(const cv::Mat& output, double scale, float conf_threshold) {
@@ -168,7 +186,7 @@ std::vector<Box> decode_yolov8_output(const cv::Mat& output, double scale, float
     boxes.reserve(keep.size());
     for (int i : keep) {
         const cv::Rect& r = rects[i];
-        boxes.push_back({r.x, r.y, add_clamped(r.x, r.width), add_clamped(r.y, r.height)});
+        boxes.push_back({r.x, r.y, clamp_to_int(0LL + r.x + r.width), clamp_to_int(0LL + r.y + r.height)});
     }
     return boxes;
 }

@@ -1,6 +1,7 @@
 // Pitch state machine: the stages of one detection iteration on plain data.
 // Never touches images, locks or the tracker object; see pitch.hpp for the thresholds.
 #include "quorvex/tracker/pitch.hpp"
+#include "support.hpp"
 
 #include <algorithm>
 #include <climits>
@@ -35,10 +36,6 @@ std::optional<Candidate> largest(std::span<const Candidate> candidates, Keep kee
         if (keep(c) && (!best || c.radius > best->radius)) best = c;
     }
     return best;
-}
-
-int clamp_to_int(long long v) noexcept {
-    return static_cast<int>(std::clamp<long long>(v, INT_MIN, INT_MAX));
 }
 
 }  // namespace

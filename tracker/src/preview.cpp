@@ -1,5 +1,6 @@
 // Calibration preview drawing. Draws on its own small copy, never on the frame it is given.
 #include "quorvex/tracker/preview.hpp"
+#include "support.hpp"
 
 #include <algorithm>
 #include <climits>
@@ -9,10 +10,6 @@
 namespace quorvex::tracker {
 
 namespace {
-
-int clamp_to_int(long long v) noexcept {
-    return static_cast<int>(std::clamp<long long>(v, INT_MIN, INT_MAX));
-}
 
 void outline(cv::Mat& img, cv::Point a, cv::Point b, const cv::Scalar& colour, int thickness) {
     cv::rectangle(img, a, b, colour, thickness, cv::LINE_8);

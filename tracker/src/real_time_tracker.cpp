@@ -5,6 +5,7 @@
 // Sections: camera index - construction - camera - threads - detection iteration - results -
 // preview - tracker_instance.
 #include "quorvex/tracker/real_time_tracker.hpp"
+#include "support.hpp"
 
 #include <chrono>
 #include <iostream>
@@ -28,13 +29,6 @@ constexpr const char* LOADING_TEXT = "Cargando modelo YOLO ONNX...";
 constexpr const char* STARTED_TEXT = "Tracker YOLO IA iniciado (Precisión Absoluta OPTIMIZADA).";
 constexpr const char* CAMERA_FAILED_TEXT = "⚠️ No se pudo abrir la cámara ";
 constexpr const char* DETECTION_FAILED_TEXT = "Error en la detección: ";
-
-template <class... F>
-struct overloaded : F... {
-    using F::operator()...;
-};
-template <class... F>
-overloaded(F...) -> overloaded<F...>;
 
 }  // namespace
 

@@ -121,7 +121,8 @@ std::vector<Box> predict_yolov8_onnx(cv::dnn::Net& net, const cv::Mat& img,
 // Building blocks (the steps of predict_yolov8_onnx; tests and benchmarks call them too)
 // ---------------------------------------------------------------------------------------------
 // Puts `img` (8-bit BGR) in the top-left corner of the cached black square canvas and makes the
-// model's input blob from it. `scale` receives canvas side / 640.
+// model's input blob from it, as cv::dnn::blobFromImage does. `scale` receives canvas side / 640.
+// The blob is a buffer kept for the next call: use it before calling again.
 cv::Mat make_input_blob(const cv::Mat& img, double& scale);
 
 // Reads the output [1, 4 + C, N]: scores, threshold, scaling to image pixels, suppression.
