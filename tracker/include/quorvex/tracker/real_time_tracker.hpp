@@ -149,9 +149,12 @@ public:
     std::optional<BallPosition> get_latest_position();
     void reset_state();
 
-    void _update();                                    // detection thread body
-    IterationResult _update_step(const cv::Mat& frame);  // one iteration of _update on `frame`
-    void _camera_loop();                               // capture thread body
+    void _update();       // detection thread body: _update_step on the newest raw_frame
+    void _camera_loop();  // capture thread body
+    // One iteration of the detection thread on `frame` (8-bit BGR, already flipped). Tests and
+    // tools call it directly, only while the detection thread is not running (the detector and
+    // its buffers have one user).
+    IterationResult _update_step(const cv::Mat& frame);
 
     // The RGB 480 x 270 preview, or an empty image before the first camera frame. Main thread
     // only. The image is shared with the cache: read it, never write it.
