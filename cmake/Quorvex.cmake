@@ -37,8 +37,17 @@ function(quorvex_add_gtest name)
     quorvex_defaults(${name})
     gtest_discover_tests(${name}
         WORKING_DIRECTORY "${CMAKE_BINARY_DIR}/tests"
-        DISCOVERY_MODE PRE_TEST
-        PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "${ARG_ENV}")
+        DISCOVERY_MODE PRE_TEST)
+    # Labels and environment are lists, which PROPERTIES of gtest_discover_tests flattens (two
+    # labels would become one); a CTest include file run after the discovery sets them whole on
+    # the tests it found (the list ${name}_TESTS).
+    set(props "${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake")
+    file(WRITE "${props}"
+        "if(${name}_TESTS)\n"
+        "  set_tests_properties(\${${name}_TESTS} PROPERTIES\n"
+        "    LABELS [==[${ARG_LABELS}]==] ENVIRONMENT [==[${ARG_ENV}]==])\n"
+        "endif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${props}")
 endfunction()
 
 # quorvex_add_bench(<name> SOURCES ... LIBS ...): one Google Benchmark program in bench/.

@@ -1,0 +1,95 @@
+// Helpers shared by the tracker's tests (see the header).
+#include "tracker_test_support.hpp"
+
+#include <cstdlib>
+#include <stdexcept>
+
+#include <opencv2/videoio.hpp>
+
+namespace quorvex::tracker::testing {
+
+std::filesystem::path fixture(const std::string& name) {
+    return std::filesystem::path(QUORVEX_SOURCE_DIR) / "tests" / "data" / name;
+}
+
+TempDir::TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "quorvex-test-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+}
+
+std::vector<Box> ScriptedDetector::detect(const cv::Mat& img, float conf_threshold) {
+    if (on_detect) on_detect();
+    cv::Size whole;
+    cv::Point offset;
+    img.locateROI(whole, offset);
+    const cv::Rect region(offset, img.size());
+
+    std::lock_guard guard(mutex_);
+    calls_.push_back({region, conf_threshold});
+    View view;
+    if (!script_.empty()) {
+        view = std::move(script_.front());
+        script_.pop_front();
+    } else if (repeat) {
+        view = *repeat;
+    }
+    std::vector<Box> boxes;
+    for (const ScriptedBall& b : view) {
+        if (!region.contains({b.x, b.y}) || b.score < conf_threshold) continue;
+        boxes.push_back({b.x - b.r - offset.x, b.y - b.r - offset.y, b.x + b.r - offset.x,
+                         b.y + b.r - offset.y});
+    }
+    return boxes;
+}
+
+void ScriptedDetector::push(View view) {
+    std::lock_guard guard(mutex_);
+    script_.push_back(std::move(view));
+}
+
+void ScriptedDetector::push(std::initializer_list<View> views) {
+    for (const View& v : views) push(v);
+}
+
+std::vector<DetectCall> ScriptedDetector::calls() const {
+    std::lock_guard guard(mutex_);
+    return calls_;
+}
+
+size_t ScriptedDetector::call_count() const {
+    std::lock_guard guard(mutex_);
+    return calls_.size();
+}
+
+ScriptedTracker::ScriptedTracker(const std::filesystem::path& config, bool open_camera,
+                                 CameraIndex camera, std::ostream* console) {
+    auto scripted = std::make_unique<ScriptedDetector>();
+    detector = scripted.get();
+    TrackerOptions options;
+    options.config_file = config;
+    options.detector = std::move(scripted);
+    options.open_camera = open_camera;
+    options.console = console;
+    tracker = std::make_unique<RealTimeTracker>(std::move(camera), std::move(options));
+}
+
+cv::Mat blank_frame(int width, int height) { return cv::Mat::zeros(height, width, CV_8UC3); }
+
+void write_video(const std::filesystem::path& path, cv::Size size, int count,
+                 const std::function<void(int, cv::Mat&)>& draw, double fps) {
+    cv::VideoWriter writer(path.string(), cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), fps, size);
+    if (!writer.isOpened()) throw std::runtime_error("cannot write " + path.string());
+    for (int i = 0; i < count; ++i) {
+        cv::Mat frame = cv::Mat::zeros(size, CV_8UC3);
+        draw(i, frame);
+        writer.write(frame);
+    }
+}
+
+}  // namespace quorvex::tracker::testing

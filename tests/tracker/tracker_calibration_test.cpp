@@ -1,0 +1,188 @@
+// The calibration file config_quorvex.json: the bytes written, reading back, files that cannot
+// be used (whole or in part), failed writes, and the corridor swap.
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "tracker_test_support.hpp"
+
+namespace quorvex::tracker {
+namespace {
+
+using Json = nlohmann::ordered_json;
+using testing::ScriptedTracker;
+using testing::TempDir;
+
+const char* const DEFAULT_FILE = R"({
+    "home_x": 640,
+    "home_y": 600,
+    "sz_width": 150,
+    "sz_height": 180,
+    "pitcher_x": 640,
+    "pitcher_y": 200,
+    "pitcher_width": 60,
+    "windup_x": 640,
+    "windup_y": 150,
+    "windup_w": 60,
+    "windup_h": 200,
+    "is_reversed": false,
+    "invert_x": false,
+    "camera_index": 0,
+    "cam_w": 1280,
+    "cam_h": 720,
+    "cam_fps": 60,
+    "flip_h": false,
+    "flip_v": false
+})";
+
+std::string read_bytes(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void write_bytes(const std::filesystem::path& p, const std::string& bytes) {
+    std::ofstream(p, std::ios::binary) << bytes;
+}
+
+class CalibrationTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    std::filesystem::path config = dir / "config_quorvex.json";
+
+    // The 19 fields of a tracker made on `config`, as the file would hold them.
+    Json loaded() {
+        ScriptedTracker made(config);
+        made.tracker->config_file = dir / "copy.json";
+        made.tracker->save_config();
+        return Json::parse(read_bytes(dir / "copy.json"));
+    }
+};
+
+TEST_F(CalibrationTest, SavedFileHoldsTheNineteenKeysInOrder) {
+    ScriptedTracker made(config);
+    EXPECT_FALSE(std::filesystem::exists(config)) << "making a tracker writes nothing";
+    made.tracker->save_config();
+    EXPECT_EQ(read_bytes(config), DEFAULT_FILE);
+    EXPECT_EQ(std::vector<std::filesystem::path>(std::filesystem::directory_iterator(dir.path()), {}),
+              std::vector<std::filesystem::path>{config})
+        << "no temporary file left behind";
+}
+
+TEST_F(CalibrationTest, RoundTripKeepsEveryField) {
+    {
+        ScriptedTracker made(config);
+        RealTimeTracker& t = *made.tracker;
+        t.home_x = 700;
+        t.home_y = -5;
+        t.sz_width = 10;
+        t.sz_height = 12;
+        t.pitcher_x = 1;
+        t.pitcher_y = 2;
+        t.pitcher_width = 3;
+        t.windup_x = 4;
+        t.windup_y = 5;
+        t.windup_w = 6;
+        t.windup_h = 7;
+        t.is_reversed = true;
+        t.invert_x = true;
+        t.camera_index = std::string("vídeo/ñ.avi");
+        t.cam_w = 640;
+        t.cam_h = 480;
+        t.cam_fps = 30;
+        t.flip_h = true;
+        t.flip_v = true;
+        t.save_config();
+    }
+    const std::string bytes = read_bytes(config);
+    EXPECT_NE(bytes.find(R"("camera_index": "v\u00eddeo/\u00f1.avi",)"), std::string::npos) << bytes;
+
+    ScriptedTracker again(config);
+    RealTimeTracker& t = *again.tracker;
+    EXPECT_EQ(t.camera_index.get(), CameraIndex(std::string("vídeo/ñ.avi")));
+    EXPECT_EQ(t.home_y, -5);
+    EXPECT_TRUE(t.flip_v);
+    t.save_config();
+    EXPECT_EQ(read_bytes(config), bytes);
+}
+
+TEST_F(CalibrationTest, FilesThatCannotBeUsedWholeOrInPart) {
+    const Json defaults = Json::parse(DEFAULT_FILE);
+    struct Case {
+        const char* name;
+        std::string file;
+        Json changes;  // the fields that differ from their starting values
+    };
+    const Case cases[] = {
+        {"only home_x", R"({"home_x": 700})", {{"home_x", 700}}},
+        {"a list", "[1, 2, 3]", Json::object()},
+        {"broken JSON", R"({"home_x": 700,)", Json::object()},
+        {"empty file", "", Json::object()},
+        {"a device number", R"({"camera_index": 2, "flip_h": true})", {{"camera_index", 2}, {"flip_h", true}}},
+        {"a video file", R"({"camera_index": "clip.avi"})", {{"camera_index", "clip.avi"}}},
+        {"values of the wrong kind keep their starting values",
+         R"({"home_x": "700", "home_y": 123, "flip_h": 1, "invert_x": true, "camera_index": [1],
+             "cam_w": 12.5, "cam_h": 99999999999, "sz_width": null, "windup_w": false})",
+         {{"home_y", 123}, {"invert_x", true}}},
+        {"unknown keys are ignored", R"({"zoom": 3, "cam_fps": 30})", {{"cam_fps", 30}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_bytes(config, c.file);
+        Json expected = defaults;
+        for (const auto& [key, value] : c.changes.items()) expected[key] = value;
+        EXPECT_EQ(loaded(), expected);
+    }
+    std::filesystem::remove(config);
+    EXPECT_EQ(loaded(), defaults) << "no file";
+    std::filesystem::create_directory(config);
+    EXPECT_EQ(loaded(), defaults) << "a folder in the file's place";
+}
+
+TEST_F(CalibrationTest, FailedWriteLeavesThePreviousFileWhole) {
+    ScriptedTracker made(config);
+    RealTimeTracker& t = *made.tracker;
+    t.save_config();
+    t.home_x = 701;
+    std::filesystem::path temp = config;
+    temp += ".tmp";
+    std::filesystem::create_directory(temp);  // the temporary file cannot be made
+    t.save_config();
+    EXPECT_EQ(read_bytes(config), DEFAULT_FILE);
+
+    t.config_file = dir / "missing-folder" / "config_quorvex.json";
+    t.save_config();  // silently nothing
+    EXPECT_FALSE(std::filesystem::exists(t.config_file));
+}
+
+TEST_F(CalibrationTest, InvertPerspectiveTwice) {
+    ScriptedTracker made(config);
+    RealTimeTracker& t = *made.tracker;
+    struct Expect {
+        int home_x, home_y, pitcher_x, pitcher_y, sz_width, pitcher_width, sz_height, windup_x, windup_y;
+        bool is_reversed;
+    };
+    const Expect after[] = {{640, 200, 640, 600, 60, 150, 72, 640, 500, true},
+                            {640, 600, 640, 200, 150, 60, 180, 640, 100, false}};
+    for (const Expect& e : after) {
+        t.invert_perspective();
+        EXPECT_EQ((std::vector<int>{t.home_x, t.home_y, t.pitcher_x, t.pitcher_y, t.sz_width,
+                                    t.pitcher_width, t.sz_height, t.windup_x, t.windup_y}),
+                  (std::vector<int>{e.home_x, e.home_y, e.pitcher_x, e.pitcher_y, e.sz_width,
+                                    e.pitcher_width, e.sz_height, e.windup_x, e.windup_y}));
+        EXPECT_EQ(t.is_reversed, e.is_reversed);
+        EXPECT_EQ(t.windup_w, 60);
+        EXPECT_EQ(t.windup_h, 200);
+    }
+    // Odd sums round downwards: mid = (3 + -4) // 2 = -1, windup_y = 3 - (4 // 2) = 1.
+    t.home_y = 3;
+    t.pitcher_y = -4;
+    t.invert_perspective();
+    EXPECT_EQ(t.windup_y, 1);
+}
+
+}  // namespace
+}  // namespace quorvex::tracker

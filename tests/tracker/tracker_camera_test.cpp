@@ -1,0 +1,163 @@
+// Camera capture: a device or a video file that does not open, a video file that loops, and a
+// camera change that fails and then succeeds. Real OpenCV capture on small generated videos.
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "tracker_test_support.hpp"
+
+namespace quorvex::tracker {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using testing::ScriptedTracker;
+using testing::TempDir;
+
+constexpr int ABSENT_DEVICE = 99;  // /dev/video99
+constexpr int VIDEO_FRAMES = 30;
+constexpr int LEVEL_STEP = 8;      // frame i is a flat grey of i * LEVEL_STEP
+
+// A small video whose frame i is a flat grey of i * LEVEL_STEP.
+std::filesystem::path counting_video(const TempDir& dir) {
+    const std::filesystem::path path = dir / "counting.avi";
+    testing::write_video(path, {160, 120}, VIDEO_FRAMES, [](int i, cv::Mat& f) {
+        f.setTo(cv::Scalar::all(i * LEVEL_STEP));
+    });
+    return path;
+}
+
+// The frame number that the newest preview shows (-1 without a preview).
+int frame_shown(RealTimeTracker& t) {
+    const cv::Mat p = t.get_latest_frame();
+    if (p.empty()) return -1;
+    return (p.at<cv::Vec3b>(200, 400)[0] + LEVEL_STEP / 2) / LEVEL_STEP;  // clear of every mark
+}
+
+// Polls the preview until `done(frame)` holds or `limit` passes.
+template <class Done>
+bool watch_frames(RealTimeTracker& t, Done done, std::chrono::seconds limit = 10s) {
+    const auto end = Clock::now() + limit;
+    while (Clock::now() < end) {
+        if (done(frame_shown(t))) return true;
+        std::this_thread::sleep_for(1ms);
+    }
+    return false;
+}
+
+double seconds_since(Clock::time_point t0) {
+    return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+TEST(Camera, DeviceThatDoesNotOpen) {
+    TempDir dir;
+    std::ostringstream console;
+    TrackerOptions options;
+    options.config_file = dir / "config_quorvex.json";
+    options.model_path = testing::fixture("tracker_fixed_output.onnx");
+    options.console = &console;
+    const auto t0 = Clock::now();
+    RealTimeTracker t(ABSENT_DEVICE, std::move(options));
+    EXPECT_GE(seconds_since(t0), 0.9) << "one retry after 1 s";
+
+    const std::string engine_line = HAVE_ONNXRUNTIME
+        ? "✅ Motor de inferencia: ONNX Runtime (Optimizado)\n"
+        : "⚠️ ONNX Runtime no encontrado: se usa el módulo DNN de OpenCV (más lento).\n";
+    EXPECT_EQ(console.str(), "⚠️ No se pudo abrir la cámara 99\nCargando modelo YOLO ONNX...\n" + engine_line);
+
+    console.str("");
+    t.start();
+    EXPECT_EQ(console.str(), "") << "start prints nothing";
+    EXPECT_FALSE(t.running);
+    EXPECT_FALSE(t.cam_thread.joinable());
+    EXPECT_FALSE(t.thread.joinable());
+    EXPECT_TRUE(t.get_latest_frame().empty());
+    EXPECT_EQ(t.state, TrackerState::IDLE);
+}
+
+TEST(Camera, MissingVideoFile) {
+    TempDir dir;
+    std::ostringstream console;
+    const std::string missing = (dir / "missing.avi").string();
+    const auto t0 = Clock::now();
+    ScriptedTracker made(dir / "config_quorvex.json", true, missing, &console);
+    EXPECT_GE(seconds_since(t0), 0.9);
+    EXPECT_EQ(console.str(), "⚠️ No se pudo abrir la cámara " + missing + "\n");
+    made.tracker->start();
+    EXPECT_FALSE(made.tracker->running);
+    EXPECT_FALSE(made.tracker->thread.joinable());
+}
+
+TEST(Camera, VideoFileLoopsWithoutEnd) {
+    TempDir dir;
+    const std::filesystem::path video = counting_video(dir);
+    std::ostringstream console;
+    ScriptedTracker made(dir / "config_quorvex.json", true, video.string(), &console);
+    RealTimeTracker& t = *made.tracker;
+    made.detector->repeat = testing::View{};
+    ASSERT_TRUE(t.cap.isOpened());
+    t.start();
+    EXPECT_EQ(console.str(), "Tracker YOLO IA iniciado (Precisión Absoluta OPTIMIZADA).\n");
+    EXPECT_TRUE(t.running);
+
+    // The first ten frames go in the warm-up reads: seeing one of them means the file restarted.
+    bool seen_late = false;
+    EXPECT_TRUE(watch_frames(t, [&](int f) {
+        seen_late = seen_late || f >= VIDEO_FRAMES - 5;
+        return seen_late && f >= 0 && f < 10;
+    })) << "the video did not start again from its first frame";
+    EXPECT_TRUE(watch_frames(t, [&](int) { return made.detector->call_count() > 0; }))
+        << "the detection thread runs on the frames";
+
+    t.stop();
+    EXPECT_FALSE(t.running);
+    EXPECT_FALSE(t.cap.isOpened());
+    EXPECT_FALSE(t.cam_thread.joinable());
+}
+
+TEST(Camera, ChangeToADeviceThatFailsThenToAWorkingSource) {
+    TempDir dir;
+    const std::filesystem::path video = counting_video(dir);
+    const std::filesystem::path config = dir / "config_quorvex.json";
+    std::ostringstream console;
+    ScriptedTracker made(config, true, video.string(), &console);
+    RealTimeTracker& t = *made.tracker;
+    made.detector->repeat = testing::View{};
+    t.start();
+    {
+        std::lock_guard guard(t.lock);
+        t.state = TrackerState::LANDED;  // a camera change leaves the pitch as it is
+    }
+
+    console.str("");
+    const auto t0 = Clock::now();
+    t.change_camera(ABSENT_DEVICE, 640, 480, 30, true, false);
+    EXPECT_GE(seconds_since(t0), 0.9);
+    EXPECT_EQ(console.str(), "⚠️ No se pudo abrir la cámara 99\n");
+    EXPECT_FALSE(t.running);
+    EXPECT_FALSE(t.thread.joinable());
+    auto saved = nlohmann::json::parse(std::ifstream(config));
+    EXPECT_EQ(saved["camera_index"], ABSENT_DEVICE);
+    EXPECT_EQ(saved["cam_w"], 640);
+    EXPECT_EQ(saved["flip_h"], true);
+
+    console.str("");
+    t.change_camera(video.string());
+    EXPECT_EQ(console.str(), "Tracker YOLO IA iniciado (Precisión Absoluta OPTIMIZADA).\n");
+    EXPECT_TRUE(t.running);
+    saved = nlohmann::json::parse(std::ifstream(config));
+    EXPECT_EQ(saved["camera_index"], video.string());
+    EXPECT_EQ(saved["cam_w"], 1280);
+    EXPECT_EQ(saved["flip_h"], false);
+    const size_t calls = made.detector->call_count();
+    EXPECT_TRUE(watch_frames(t, [&](int) { return made.detector->call_count() > calls + 10; }));
+    EXPECT_EQ(t.state, TrackerState::LANDED);
+    t.stop();
+}
+
+}  // namespace
+}  // namespace quorvex::tracker

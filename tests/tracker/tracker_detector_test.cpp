@@ -1,0 +1,242 @@
+// The ball detector on the committed fixtures (tools/tracker/make_onnx_fixtures.py), on every
+// engine of the build: canvas and blob, decoding, scaling, thresholds, suppression, model
+// errors, and agreement of ONNX Runtime with OpenCV DNN.
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+#include <opencv2/imgproc.hpp>
+
+#include "tracker_test_support.hpp"
+
+namespace quorvex::tracker {
+namespace {
+
+using testing::fixture;
+using testing::TempDir;
+
+const std::filesystem::path FIXED = fixture("tracker_fixed_output.onnx");
+const std::filesystem::path BLOBS = fixture("tracker_blob_detector.onnx");
+
+// Every engine of this build on one model file.
+struct Engines {
+    explicit Engines(const std::filesystem::path& model) : net(load_dnn_model(model)) {
+        list.push_back({"OpenCV DNN", std::make_unique<DnnEngine>(net)});
+        if (HAVE_ONNXRUNTIME) list.push_back({"ONNX Runtime", load_onnxruntime_engine(model)});
+    }
+    cv::dnn::Net net;
+    std::vector<std::pair<const char*, std::unique_ptr<InferenceEngine>>> list;
+};
+
+// --- canvas and blob --------------------------------------------------------------------------
+TEST(DetectorInput, ImageSitsInTheCanvasCornerAndTheBlobIsRgbFromZeroToOne) {
+    struct Case {
+        int cols, rows;
+        int side;
+        double scale;
+    };
+    const Case cases[] = {{1280, 720, 1280, 2.0}, {720, 720, 720, 1.125}, {400, 720, 720, 1.125}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.cols << " x " << c.rows);
+        const cv::Mat img(c.rows, c.cols, CV_8UC3, cv::Scalar(10, 20, 30));  // B, G, R
+        double scale = 0;
+        const cv::Mat blob = make_input_blob(img, scale);
+        EXPECT_DOUBLE_EQ(scale, c.scale);
+        EXPECT_EQ(_padded_canvas_size, c.side);
+        ASSERT_EQ(_padded_canvas.size(), cv::Size(c.side, c.side));
+        EXPECT_EQ(_padded_canvas.at<cv::Vec3b>(c.rows - 1, c.cols - 1), cv::Vec3b(10, 20, 30));
+        EXPECT_EQ(_padded_canvas.at<cv::Vec3b>(c.side - 1, c.side - 1),
+                  c.side == c.cols && c.side == c.rows ? cv::Vec3b(10, 20, 30) : cv::Vec3b(0, 0, 0));
+
+        ASSERT_EQ(blob.dims, 4);
+        EXPECT_EQ(std::vector<int>(blob.size.p, blob.size.p + 4), (std::vector<int>{1, 3, 640, 640}));
+        auto at = [&](int ch, int y, int x) { return blob.ptr<float>(0, ch)[y * 640 + x]; };
+        EXPECT_FLOAT_EQ(at(0, 10, 10), 30 / 255.0f);  // red first
+        EXPECT_FLOAT_EQ(at(1, 10, 10), 20 / 255.0f);
+        EXPECT_FLOAT_EQ(at(2, 10, 10), 10 / 255.0f);
+        const int image_rows_in_blob = static_cast<int>(c.rows / c.scale);
+        const int image_cols_in_blob = static_cast<int>(c.cols / c.scale);
+        if (image_rows_in_blob < 640) {
+            EXPECT_EQ(at(0, 639, 10), 0.0f) << "black below";
+        }
+        if (image_cols_in_blob < 640) {
+            EXPECT_EQ(at(0, 10, 639), 0.0f) << "black to the right";
+        }
+    }
+}
+
+TEST(DetectorInput, BlobIsWhatBlobFromImageMakesOfTheCanvas) {
+    for (const cv::Size size : {cv::Size(1280, 720), cv::Size(720, 720), cv::Size(400, 720)}) {
+        cv::Mat frame(size, CV_8UC3);
+        cv::randu(frame, 0, 256);
+        double scale = 0;
+        const cv::Mat blob = make_input_blob(frame, scale).clone();
+        const cv::Mat expected = cv::dnn::blobFromImage(_padded_canvas, 1 / 255.0, cv::Size(640, 640),
+                                                        cv::Scalar(), true, false, CV_32F);
+        ASSERT_EQ(blob.total(), expected.total());
+        EXPECT_EQ(std::memcmp(blob.data, expected.data, blob.total() * sizeof(float)), 0) << size;
+    }
+}
+
+TEST(DetectorInput, CanvasIsReusedAndClearedWhileTheSideRepeats) {
+    double scale = 0;
+    make_input_blob(cv::Mat(720, 720, CV_8UC3, cv::Scalar::all(255)), scale);
+    const uchar* canvas = _padded_canvas.data;
+    make_input_blob(cv::Mat(720, 400, CV_8UC3, cv::Scalar::all(50)), scale);
+    EXPECT_EQ(_padded_canvas.data, canvas) << "same side: the same canvas";
+    EXPECT_EQ(_padded_canvas.at<cv::Vec3b>(0, 399), cv::Vec3b(50, 50, 50));
+    EXPECT_EQ(_padded_canvas.at<cv::Vec3b>(0, 400), cv::Vec3b(0, 0, 0)) << "old image cleared";
+    EXPECT_EQ(_padded_canvas.at<cv::Vec3b>(719, 719), cv::Vec3b(0, 0, 0));
+    make_input_blob(cv::Mat(720, 1280, CV_8UC3), scale);
+    EXPECT_EQ(_padded_canvas_size, 1280);
+}
+
+// --- decoding on the fixed output ------------------------------------------------------------------
+TEST(DetectorDecode, FixedOutputToThePixelOnEveryEngine) {
+    const Box A1280{630, 308, 650, 332}, G1280{394, 94, 406, 106}, H1280{794, 94, 806, 106},
+        C1280{-6, -4, 14, 16}, D1280{192, 592, 208, 608}, E1280{992, 192, 1008, 208};
+    const Box A720{354, 173, 365, 186}, G720{221, 52, 227, 58}, H720{446, 52, 452, 58},
+        C720{-3, -2, 8, 9}, D720{108, 333, 117, 342}, E720{558, 108, 567, 117};
+    struct Case {
+        cv::Size size;
+        float conf;
+        std::vector<Box> boxes;  // B overlaps A and always goes; equal scores keep row order
+    };
+    const Case cases[] = {
+        {{1280, 720}, 0.25f, {A1280, G1280, H1280, C1280}},
+        {{1280, 720}, 0.15f, {A1280, G1280, H1280, C1280, D1280}},
+        {{1280, 720}, 0.10f, {A1280, G1280, H1280, C1280, D1280, E1280}},
+        {{1280, 720}, 0.95f, {}},
+        {{720, 720}, 0.15f, {A720, G720, H720, C720, D720}},
+        {{720, 720}, 0.10f, {A720, G720, H720, C720, D720, E720}},
+        {{400, 720}, 0.25f, {A720, G720, H720, C720}},
+    };
+    Engines engines(FIXED);
+    for (auto& [name, engine] : engines.list) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(::testing::Message() << name << " " << c.size << " at " << c.conf);
+            EXPECT_EQ(predict_with(*engine, cv::Mat(c.size, CV_8UC3, cv::Scalar::all(0)), c.conf), c.boxes);
+        }
+    }
+}
+
+TEST(DetectorDecode, OutputOfTheWrongShapeIsAnError) {
+    const int sizes[] = {1, 4, 10};  // no class row
+    EXPECT_THROW(decode_yolov8_output(cv::Mat(3, sizes, CV_32F, cv::Scalar(0)), 1.0, 0.1f),
+                 std::runtime_error);
+    EXPECT_THROW(decode_yolov8_output(cv::Mat(5, 10, CV_32F, cv::Scalar(0)), 1.0, 0.1f),
+                 std::runtime_error);
+}
+
+TEST(DetectorDecode, PredictUsesTheModuleSessionOrTheNetwork) {
+    std::ostringstream console;
+    _init_ort(FIXED, console);
+    cv::dnn::Net net;
+    if (!_ort_session) net = load_dnn_model(FIXED);
+    EXPECT_EQ(console.str(), HAVE_ONNXRUNTIME
+                                 ? "✅ Motor de inferencia: ONNX Runtime (Optimizado)\n"
+                                 : "⚠️ ONNX Runtime no encontrado: se usa el módulo DNN de OpenCV (más lento).\n");
+    EXPECT_EQ(_ort_session != nullptr, HAVE_ONNXRUNTIME);
+    if (HAVE_ONNXRUNTIME) {
+        EXPECT_EQ(_ort_input_name, "images");
+    }
+    const std::vector<Box> boxes = predict_yolov8_onnx(net, cv::Mat(720, 1280, CV_8UC3), 0.25f);
+    EXPECT_EQ(boxes.size(), 4u);
+    _init_ort(BLOBS, console);  // a second set-up changes nothing
+    EXPECT_EQ(predict_yolov8_onnx(net, cv::Mat(720, 1280, CV_8UC3), 0.25f), boxes);
+}
+
+// --- a detector that depends on the image ----------------------------------------------------------
+TEST(DetectorEngines, BlobDetectorFindsBallsAndBothEnginesAgree) {
+    cv::Mat frame = cv::Mat::zeros(720, 1280, CV_8UC3);
+    cv::circle(frame, {300, 200}, 20, cv::Scalar::all(255), cv::FILLED);
+    cv::circle(frame, {900, 500}, 14, cv::Scalar::all(255), cv::FILLED);
+    const cv::Mat window = frame(cv::Rect(560, 0, 720, 720));
+
+    Engines engines(BLOBS);
+    std::vector<std::vector<Box>> results;
+    for (auto& [name, engine] : engines.list) {
+        SCOPED_TRACE(name);
+        const std::vector<Box> boxes = predict_with(*engine, frame, 0.25f);
+        ASSERT_FALSE(boxes.empty());
+        const Box& best = boxes.front();
+        EXPECT_NEAR((best.x1 + best.x2) / 2, 300, 16);
+        EXPECT_NEAR((best.y1 + best.y2) / 2, 200, 16);
+        results.push_back(boxes);
+        results.push_back(predict_with(*engine, window, 0.1f));
+    }
+    if (!HAVE_ONNXRUNTIME) GTEST_SKIP() << "one engine in this build";
+    EXPECT_EQ(results[0], results[2]);
+    EXPECT_EQ(results[1], results[3]);
+}
+
+// --- model errors ------------------------------------------------------------------------------------
+TEST(DetectorModel, MissingOrBrokenModelNamesThePathAndTheReason) {
+    TempDir dir;
+    const std::filesystem::path missing = dir / "best.onnx";
+    const std::filesystem::path broken = dir / "broken.onnx";
+    std::ofstream(broken) << "not a model";
+
+    struct Case {
+        std::filesystem::path path;
+        std::string reason;  // part of it
+    };
+    const Case cases[] = {{missing, "el archivo no existe"}, {dir.path(), "no es un archivo"}, {broken, ""}};
+    using Loader = std::function<void(const std::filesystem::path&)>;
+    std::vector<std::pair<const char*, Loader>> loaders = {
+        {"OpenCV DNN", [](const auto& p) { load_dnn_model(p); }}};
+    if (HAVE_ONNXRUNTIME) loaders.push_back({"ONNX Runtime", [](const auto& p) { load_onnxruntime_engine(p); }});
+    for (const auto& [name, load] : loaders) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(::testing::Message() << name << " " << c.path);
+            try {
+                load(c.path);
+                ADD_FAILURE() << "loaded";
+            } catch (const ModelLoadError& e) {
+                EXPECT_EQ(e.path(), c.path);
+                EXPECT_NE(std::string(e.what()).find(c.path.string()), std::string::npos);
+                EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos);
+                EXPECT_FALSE(e.reason().empty());
+            }
+        }
+    }
+}
+
+TEST(DetectorModel, TrackerConstructionLoadsTheModelOrFails) {
+    TempDir dir;
+    std::ostringstream console;
+    TrackerOptions options;
+    options.config_file = dir / "config_quorvex.json";
+    options.model_path = FIXED;
+    options.open_camera = false;
+    options.console = &console;
+    RealTimeTracker tracker(0, std::move(options));
+    EXPECT_EQ(console.str().rfind("Cargando modelo YOLO ONNX...\n", 0), 0u) << console.str();
+    EXPECT_EQ(tracker.model.empty(), HAVE_ONNXRUNTIME);
+    tracker.windup_y = 320;  // box A of the fixture is then in the windup box
+    EXPECT_EQ(tracker._update_step(cv::Mat::zeros(720, 1280, CV_8UC3)).yolo_raw_detection,
+              (Candidate{640, 320, 11}));  // box A (630, 308, 650, 332) is the largest
+}
+
+TEST(DetectorModel, ProgramStartWithoutTheModelReportsAndFails) {
+    if (HAVE_ONNXRUNTIME) _ort_session.reset();  // as in a fresh process
+    TempDir dir;
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    ::testing::internal::CaptureStdout();
+    const bool made = prepare_tracker_instance();
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    const std::filesystem::path model = std::filesystem::current_path() / MODEL_ASSET;
+    EXPECT_EQ(obtener_ruta_asset(MODEL_ASSET), model);
+    std::filesystem::current_path(previous);
+
+    EXPECT_FALSE(made);
+    EXPECT_NE(out.find("Cargando modelo YOLO ONNX..."), std::string::npos) << out;
+    EXPECT_NE(out.find(model.string() + ": el archivo no existe"), std::string::npos) << out;
+}
+
+}  // namespace
+}  // namespace quorvex::tracker

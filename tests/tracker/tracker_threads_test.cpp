@@ -1,0 +1,140 @@
+// The tracker's threads with the scripted detector (also run under ThreadSanitizer): a reset
+// that arrives while the detector runs, and a full run of both threads on a looping video while
+// the main thread reads results, moves marks, flips, resets and changes the camera.
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "tracker_test_support.hpp"
+
+namespace quorvex::tracker {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using testing::ScriptedTracker;
+using testing::TempDir;
+using testing::View;
+
+// Holds the detection thread inside its n-th detect call until the test lets it go on.
+class Gate {
+public:
+    // Runs in the detection thread at the start of every detect call.
+    void arrive() {
+        std::unique_lock l(mutex_);
+        ++entered_;
+        changed_.notify_all();
+        changed_.wait(l, [&] { return entered_ <= allowed_; });
+    }
+    void wait_until_inside(int call) {
+        std::unique_lock l(mutex_);
+        changed_.wait(l, [&] { return entered_ >= call; });
+    }
+    void allow(int calls) {
+        std::lock_guard l(mutex_);
+        allowed_ = calls;
+        changed_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    int entered_ = 0;
+    int allowed_ = 0;
+};
+
+TEST(Threads, ResetWhileTheDetectorRunsPublishesNothingFromThatIteration) {
+    TempDir dir;
+    ScriptedTracker made(dir / "config_quorvex.json");
+    RealTimeTracker& t = *made.tracker;
+    Gate gate;
+    made.detector->on_detect = [&] { gate.arrive(); };
+    for (int y : {240, 260, 280}) made.detector->push(View{{640, y}});  // the third is held
+    {
+        std::lock_guard guard(t.cam_lock);
+        t.raw_frame = testing::blank_frame();
+    }
+    // The detection thread alone, on a frame handed over by hand (no capture in this test).
+    t.running = true;
+    std::thread detection(&RealTimeTracker::_update, &t);
+
+    gate.allow(2);
+    gate.wait_until_inside(3);  // two iterations done, the third inside the detector
+    EXPECT_EQ(t.state, TrackerState::TRACKING);
+    EXPECT_EQ(t.get_latest_position(), (BallPosition{640, 260, 10}));
+
+    t.reset_state();
+    EXPECT_EQ(t.state, TrackerState::IDLE) << "at once";
+    EXPECT_EQ(t.get_latest_position(), std::nullopt);
+
+    gate.allow(3);
+    gate.wait_until_inside(4);  // the held iteration has ended
+    EXPECT_EQ(t.state, TrackerState::IDLE);
+    EXPECT_EQ(t.get_latest_position(), std::nullopt);
+    {
+        std::lock_guard guard(t.lock);
+        EXPECT_EQ(t.prev_detection, std::nullopt);
+        EXPECT_EQ(t.yolo_raw_detection, (Candidate{640, 260, 10})) << "from before the reset";
+    }
+
+    t.running = false;
+    gate.allow(1000);
+    detection.join();
+}
+
+// Endless pitches for the detection thread: the ball waits in the windup box, runs to home in
+// steps of 25 px, then is gone until the next one.
+View pitch_view(int iteration) {
+    const int phase = iteration % 30;
+    if (phase < 3) return {{640, 240}};
+    if (phase < 20) return {{640, 240 + 25 * (phase - 2)}};
+    return {};
+}
+
+TEST(Threads, FullRunWithTheMainThreadBusy) {
+    TempDir dir;
+    const std::filesystem::path video = dir / "clip.avi";
+    testing::write_video(video, {1280, 720}, 12, [](int i, cv::Mat& f) {
+        f.setTo(cv::Scalar::all(10 * i));
+    });
+    std::ostringstream console;
+    ScriptedTracker made(dir / "config_quorvex.json", true, video.string(), &console);
+    RealTimeTracker& t = *made.tracker;
+    int iteration = 0;  // detection thread only
+    made.detector->on_detect = [&] {
+        std::this_thread::sleep_for(1ms);  // as long as a small model takes, roughly
+        made.detector->push(pitch_view(iteration++));
+    };
+    t.start();
+    ASSERT_TRUE(t.running);
+
+    std::set<TrackerState> states_seen;
+    int previews = 0;
+    const auto end = Clock::now() + 1500ms;
+    for (int round = 0; Clock::now() < end; ++round) {
+        states_seen.insert(t.state);
+        if (t.get_latest_position()) {
+            EXPECT_NE(t.state, TrackerState::IDLE) << "only a reset, on this thread, leads to IDLE";
+        }
+        if (!t.get_latest_frame().empty()) ++previews;
+        t.home_x = 640 + round % 3;  // calibration writes while the threads read
+        t.windup_w = 60 + round % 2;
+        t.flip_h = round % 7 == 0;
+        if (round % 50 == 0 && t.state == TrackerState::LANDED) t.reset_state();
+        if (round == 400) t.change_camera(video.string(), 1280, 720, 30, false, true);
+        std::this_thread::sleep_for(1ms);
+    }
+    t.stop();
+    EXPECT_FALSE(t.running);
+    EXPECT_GT(previews, 0);
+    EXPECT_TRUE(states_seen.count(TrackerState::TRACKING)) << "no pitch was tracked";
+    EXPECT_TRUE(states_seen.count(TrackerState::LANDED)) << "no pitch landed";
+}
+
+}  // namespace
+}  // namespace quorvex::tracker

@@ -1,0 +1,123 @@
+#!/usr/bin/python3
+"""Writes the small detector models that the tracker's tests and benchmarks load.
+
+Both take the detector's input (1 x 3 x 640 x 640, RGB, 0..1, input name "images") and give a
+YOLOv8-style output [1, 4 + C, N] (rows: centre x, centre y, width, height in input pixels, then
+one score per class; output name "output0"):
+
+  tests/data/tracker_fixed_output.onnx    C = 2, N = 8: a fixed tensor whatever the image, chosen
+                                          so that decoding, scaling, thresholds and suppression
+                                          can be checked to the pixel (see FIXED_ROWS).
+  tests/data/tracker_blob_detector.onnx   C = 1, N = 8400 (cells of 8, 16 and 32 pixels, as a
+                                          YOLOv8 model has): each cell's score rises steeply with
+                                          its mean brightness, so a bright ball on a dark
+                                          background is "detected"; boxes are the cells' centres
+                                          with a side of twice the cell.
+
+Run with Debian's python3-onnx and python3-numpy:  /usr/bin/python3 tools/tracker/make_onnx_fixtures.py
+The output is deterministic; the files are committed.
+"""
+import os
+import sys
+
+import numpy as np
+import onnx
+from onnx import TensorProto, helper, numpy_helper
+
+OPSET = 13
+IR_VERSION = 8
+INPUT_SIDE = 640
+INPUT_NAME = "images"
+OUTPUT_NAME = "output0"
+
+# Fixed output: centre x, centre y, width, height, score of class 1, score of class 2.
+FIXED_ROWS = [
+    (320, 160, 10, 12, 0.90, 0.10),  # A: on a 1280 x 720 frame becomes (630, 308, 650, 332)
+    (322, 161, 10, 12, 0.05, 0.80),  # B: overlaps A (IoU > 0.45), lower score: suppressed
+    (2, 3, 10, 10, 0.50, 0.00),      # C: reaches past the left and top edges
+    (100, 300, 8, 8, 0.20, 0.00),    # D: between the thresholds 0.15 and 0.25
+    (500, 100, 8, 8, 0.00, 0.12),    # E: only at the threshold 0.1 (second class)
+    (600, 600, 8, 8, 0.05, 0.05),    # F: below every threshold
+    (200, 50, 6, 6, 0.60, 0.00),     # G: same score as H, earlier row
+    (400, 50, 6, 6, 0.00, 0.60),     # H
+]
+
+# Bright-blob detector.
+BLOB_STRIDES = (8, 16, 32)
+BLOB_GAIN = 24.0       # steepness of the score against the cell's mean brightness
+BLOB_THRESHOLD = 0.5   # mean brightness with the score 0.5
+
+
+def save(graph_nodes, initializers, output_shape, path):
+    graph = helper.make_graph(
+        graph_nodes,
+        os.path.splitext(os.path.basename(path))[0],
+        [helper.make_tensor_value_info(INPUT_NAME, TensorProto.FLOAT, [1, 3, INPUT_SIDE, INPUT_SIDE])],
+        [helper.make_tensor_value_info(OUTPUT_NAME, TensorProto.FLOAT, output_shape)],
+        initializers,
+    )
+    model = helper.make_model(graph, opset_imports=[helper.make_opsetid("", OPSET)],
+                              producer_name="quorvex-fixtures")
+    model.ir_version = IR_VERSION
+    onnx.checker.check_model(model)
+    onnx.save(model, path)
+    print(f"{path}: {os.path.getsize(path)} bytes")
+
+
+def fixed_output(path):
+    rows = np.array(FIXED_ROWS, dtype=np.float32).T  # [4 + C, N]
+    channels, count = rows.shape
+    # mean colour -> zero weights -> the bias, which is the fixed tensor.
+    nodes = [
+        helper.make_node("GlobalAveragePool", [INPUT_NAME], ["mean"]),
+        helper.make_node("Flatten", ["mean"], ["flat"]),
+        helper.make_node("Gemm", ["flat", "zero_weights", "fixed"], ["values"], transB=1),
+        helper.make_node("Reshape", ["values", "shape"], [OUTPUT_NAME]),
+    ]
+    inits = [
+        numpy_helper.from_array(np.zeros((channels * count, 3), np.float32), "zero_weights"),
+        numpy_helper.from_array(rows.reshape(-1), "fixed"),
+        numpy_helper.from_array(np.array([1, channels, count], np.int64), "shape"),
+    ]
+    save(nodes, inits, [1, channels, count], path)
+
+
+def blob_detector(path):
+    gray_weights = np.full((1, 3, 1, 1), BLOB_GAIN / 3, np.float32)
+    gray_bias = np.array([-BLOB_GAIN * BLOB_THRESHOLD], np.float32)
+    nodes = [helper.make_node("Conv", [INPUT_NAME, "gray_w", "gray_b"], ["logit"], kernel_shape=[1, 1])]
+    inits = [numpy_helper.from_array(gray_weights, "gray_w"), numpy_helper.from_array(gray_bias, "gray_b"),
+             numpy_helper.from_array(np.array([1, 1, -1], np.int64), "flat_shape")]
+    score_parts, boxes = [], []
+    for stride in BLOB_STRIDES:
+        cells = INPUT_SIDE // stride
+        nodes += [
+            helper.make_node("AveragePool", ["logit"], [f"pool{stride}"],
+                             kernel_shape=[stride, stride], strides=[stride, stride]),
+            helper.make_node("Sigmoid", [f"pool{stride}"], [f"score{stride}"]),
+            helper.make_node("Reshape", [f"score{stride}", "flat_shape"], [f"flat{stride}"]),
+        ]
+        score_parts.append(f"flat{stride}")
+        centres = (np.arange(cells, dtype=np.float32) + 0.5) * stride
+        cy, cx = np.meshgrid(centres, centres, indexing="ij")
+        side = np.full(cx.size, 2.0 * stride, np.float32)
+        boxes.append(np.stack([cx.reshape(-1), cy.reshape(-1), side, side]))
+    coords = np.concatenate(boxes, axis=1)[np.newaxis].astype(np.float32)  # [1, 4, N]
+    inits.append(numpy_helper.from_array(coords, "boxes"))
+    nodes += [
+        helper.make_node("Concat", score_parts, ["scores"], axis=2),
+        helper.make_node("Concat", ["boxes", "scores"], [OUTPUT_NAME], axis=1),
+    ]
+    save(nodes, inits, [1, 5, coords.shape[2]], path)
+
+
+def main():
+    root = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+    out_dir = sys.argv[1] if len(sys.argv) > 1 else os.path.join(root, "tests", "data")
+    os.makedirs(out_dir, exist_ok=True)
+    fixed_output(os.path.join(out_dir, "tracker_fixed_output.onnx"))
+    blob_detector(os.path.join(out_dir, "tracker_blob_detector.onnx"))
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,180 @@
+// The pitch tracker object and the program's single tracker, `tracker_instance`.
+//
+// Owns the calibration marks and camera settings with their file (config_quorvex.json), the
+// camera capture, the capture and detection threads, the two locks through which those threads
+// and the main thread share frames and results, and the preview cache. Never touches a window,
+// GL or an engine entity; the scene and the interface read and write its public fields.
+//
+// Threads and what guards what:
+//   main thread      constructor, start, stop, change_camera, invert_perspective, save_config,
+//                    calibration writes, get_latest_position, get_latest_frame, reset_state
+//   capture thread   _camera_loop: raw_frame under cam_lock, then the preview source under lock
+//   detection thread _update: pitch fields copied and written back under lock, detector unlocked
+// Fields written by one thread and read by another without a lock (`state`, the calibration
+// fields, `invert_x`, `running`, `flip_h`, `flip_v`, `camera_index`) are atomic: plain reads and
+// assignments (`tracker.home_x = 700; int x = tracker.home_x;`) are whole and race-free.
+#pragma once
+
+#include <atomic>
+#include <filesystem>
+#include <iosfwd>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <variant>
+
+#include <opencv2/core.hpp>
+#include <opencv2/dnn.hpp>
+#include <opencv2/videoio.hpp>
+
+#include "quorvex/tracker/detector.hpp"
+#include "quorvex/tracker/pitch.hpp"
+#include "quorvex/tracker/preview.hpp"
+
+namespace quorvex::tracker {
+
+inline constexpr const char* CONFIG_FILE_NAME = "config_quorvex.json";
+
+// A capture device number, or the path of a video file.
+using CameraIndex = std::variant<int, std::string>;
+
+// The device number or the path, as the console shows it.
+std::string camera_index_text(const CameraIndex& index);
+
+// `camera_index`: read and written whole, from any thread (a small lock of its own).
+class SharedCameraIndex {
+public:
+    SharedCameraIndex(CameraIndex value = 0) : value_(std::move(value)) {}
+    SharedCameraIndex(const SharedCameraIndex&) = delete;
+    SharedCameraIndex& operator=(const SharedCameraIndex&) = delete;
+
+    SharedCameraIndex& operator=(CameraIndex value);
+    CameraIndex get() const;
+    operator CameraIndex() const { return get(); }
+    bool is_file() const;  // a video file path rather than a device number
+
+private:
+    mutable std::mutex mutex_;
+    CameraIndex value_;
+};
+
+// How a tracker is made. The defaults are the program's; tests and tools change them.
+struct TrackerOptions {
+    std::filesystem::path config_file = CONFIG_FILE_NAME;  // relative: to the working directory
+    std::filesystem::path model_path;                      // empty: obtener_ruta_asset(MODEL_ASSET)
+    std::unique_ptr<Detector> detector;  // set: used as is, and no model is loaded
+    bool open_camera = true;             // false: `cap` stays closed (iterations driven by hand)
+    std::ostream* console = nullptr;     // console messages; null: standard output
+};
+
+// What one detection iteration left behind.
+struct IterationResult {
+    bool published = false;  // false: a reset came during the iteration and it was dropped
+    TrackerState state = TrackerState::IDLE;
+    std::optional<BallPosition> latest_pos;
+    std::optional<Candidate> yolo_raw_detection;
+};
+
+// Makes a new image mirrored by the flips (both: around both axes), or returns `frame` itself.
+cv::Mat apply_flips(const cv::Mat& frame, bool flip_h, bool flip_v);
+
+class RealTimeTracker {
+public:
+    // Reads the calibration file, opens the camera, loads the detector. Throws ModelLoadError
+    // when the model is missing or cannot be loaded.
+    explicit RealTimeTracker(CameraIndex camera_index = 0);
+    RealTimeTracker(CameraIndex camera_index, TrackerOptions options);
+    ~RealTimeTracker();  // stops the threads (nothing is saved)
+    RealTimeTracker(const RealTimeTracker&) = delete;
+    RealTimeTracker& operator=(const RealTimeTracker&) = delete;
+
+    // --- calibration and camera settings (written on the main thread) ---------------------------
+    SharedCameraIndex camera_index;
+    std::filesystem::path config_file;
+    std::atomic<int> home_x{640}, home_y{600};
+    std::atomic<int> sz_width{150}, sz_height{180};
+    std::atomic<int> pitcher_x{640}, pitcher_y{200};
+    std::atomic<int> pitcher_width{60};
+    std::atomic<int> windup_x{640}, windup_y{150};
+    std::atomic<int> windup_w{60}, windup_h{200};
+    std::atomic<bool> is_reversed{false};
+    std::atomic<bool> invert_x{false};
+    std::atomic<int> cam_w{1280}, cam_h{720};
+    std::atomic<int> cam_fps{60};
+    std::atomic<bool> flip_h{false}, flip_v{false};
+
+    // --- capture and threads ------------------------------------------------------------------
+    cv::VideoCapture cap;  // the capture thread's while running; the main thread's while stopped
+    std::atomic<bool> running{false};
+    std::mutex lock;      // preview source, latest_frame, results, reset_count, pitch fields
+    std::mutex cam_lock;  // raw_frame
+    cv::Mat raw_frame;    // cam_lock: newest flipped frame, never written after hand-over
+    std::thread cam_thread;
+    std::thread thread;
+
+    // --- results (lock) ---------------------------------------------------------------------------
+    std::optional<BallPosition> latest_pos;
+    std::optional<Candidate> yolo_raw_detection;
+    int reset_count = 0;
+
+    // --- pitch fields (`state` atomic; the others under lock, written by the detection thread and
+    //     reset_state only) ---------------------------------------------------------------------
+    std::atomic<TrackerState> state{TrackerState::IDLE};
+    std::optional<Point> prev_detection;
+    int no_detect_frames = 0;
+    std::optional<SmoothedPos> smoothed_pos;
+    const double alpha = SMOOTHING_ALPHA;
+    int vel_dx = 0, vel_dy = 0;
+
+    // --- preview (lock) ---------------------------------------------------------------------------
+    cv::Mat latest_frame;  // last preview built (RGB 480 x 270), empty before the first
+    bool _preview_dirty = false;
+    cv::Mat _raw_preview;  // newest flipped frame for the preview
+
+    // --- detector -----------------------------------------------------------------------------
+    cv::dnn::Net model;  // OpenCV DNN network when ONNX Runtime is not in the build, else empty
+
+    // --- operations ---------------------------------------------------------------------------
+    void load_config();
+    void save_config();
+    void _init_camera(const CameraIndex& cam_index);
+    void start();
+    void stop();
+    void change_camera(CameraIndex new_index, int new_w = 1280, int new_h = 720, int new_fps = 60,
+                       bool flip_h = false, bool flip_v = false);
+    void invert_perspective();
+
+    std::optional<BallPosition> get_latest_position();
+    void reset_state();
+
+    void _update();       // detection thread body: _update_step on the newest raw_frame
+    void _camera_loop();  // capture thread body
+    // One iteration of the detection thread on `frame` (8-bit BGR, already flipped). Tests and
+    // tools call it directly, only while the detection thread is not running (the detector and
+    // its buffers have one user).
+    IterationResult _update_step(const cv::Mat& frame);
+
+    // The RGB 480 x 270 preview, or an empty image before the first camera frame. Main thread
+    // only. The image is shared with the cache: read it, never write it.
+    cv::Mat get_latest_frame();
+
+    // The calibration as the state machine and the preview read it (each field read whole).
+    CorridorMarks corridor_marks() const;
+    PreviewMarks preview_marks() const;
+
+private:
+    std::ostream& console_;
+    std::unique_ptr<Detector> detector_;
+};
+
+// The program's single tracker, made with camera index 0 on first use. Throws ModelLoadError
+// when the model cannot be loaded (a later call tries again).
+RealTimeTracker& tracker_instance();
+
+// For the program's entry: makes tracker_instance; when that fails, prints the reason and
+// returns false (the entry then ends with EXIT_FAILURE before any window opens).
+bool prepare_tracker_instance();
+
+}  // namespace quorvex::tracker

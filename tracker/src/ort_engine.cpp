@@ -1,0 +1,88 @@
+// ONNX Runtime engine of the ball detector (built only when ONNX Runtime is found).
+// Owns the process's ONNX Runtime environment and the sessions made from model files; never
+// touches images other than the blob it is given.
+#include <cstring>
+#include <string>
+
+#include <onnxruntime_cxx_api.h>
+
+#include "detector_internal.hpp"
+#include "quorvex/tracker/detector.hpp"
+
+namespace quorvex::tracker {
+namespace {
+
+constexpr const char* ORT_LOG_ID = "quorvex";
+
+// One environment for the whole process; its logger reports warnings and above.
+Ort::Env& ort_env() {
+    static Ort::Env env(ORT_LOGGING_LEVEL_WARNING, ORT_LOG_ID);
+    return env;
+}
+
+Ort::SessionOptions session_options() {
+    Ort::SessionOptions options;
+    options.SetGraphOptimizationLevel(GraphOptimizationLevel::ORT_ENABLE_ALL);
+    options.SetIntraOpNumThreads(ORT_INTRA_OP_THREADS);
+    return options;  // no provider appended: the CPU provider alone
+}
+
+class OrtEngine final : public InferenceEngine {
+public:
+    explicit OrtEngine(const std::filesystem::path& model_path)
+        : session_(ort_env(), model_path.c_str(), session_options()),
+          memory_(Ort::MemoryInfo::CreateCpu(OrtDeviceAllocator, OrtMemTypeCPU)) {
+        if (session_.GetInputCount() < 1 || session_.GetOutputCount() < 1) {
+            throw ModelLoadError(model_path, "el modelo no tiene entrada o salida");
+        }
+        Ort::AllocatorWithDefaultOptions allocator;
+        input_name_ = session_.GetInputNameAllocated(0, allocator).get();
+        output_name_ = session_.GetOutputNameAllocated(0, allocator).get();
+    }
+
+    const std::string& input_name() const { return input_name_; }
+
+    cv::Mat run(const cv::Mat& blob) override {
+        std::vector<int64_t> shape(blob.size.p, blob.size.p + blob.dims);
+        // The tensor only views the blob's memory; ONNX Runtime does not write its inputs.
+        Ort::Value input = Ort::Value::CreateTensor<float>(
+            memory_, const_cast<float*>(blob.ptr<float>()), blob.total(), shape.data(), shape.size());
+        const char* input_names[] = {input_name_.c_str()};
+        const char* output_names[] = {output_name_.c_str()};
+        std::vector<Ort::Value> outputs =
+            session_.Run(Ort::RunOptions{nullptr}, input_names, &input, 1, output_names, 1);
+
+        const Ort::TensorTypeAndShapeInfo info = outputs.at(0).GetTensorTypeAndShapeInfo();
+        if (info.GetElementType() != ONNX_TENSOR_ELEMENT_DATA_TYPE_FLOAT) {
+            throw std::runtime_error("la salida del modelo no es de números reales de 32 bits");
+        }
+        const std::vector<int64_t> out_shape = info.GetShape();
+        std::vector<int> dims(out_shape.begin(), out_shape.end());
+        if (dims.empty()) dims.push_back(1);
+        cv::Mat result(static_cast<int>(dims.size()), dims.data(), CV_32F);
+        std::memcpy(result.data, outputs[0].GetTensorData<float>(), result.total() * sizeof(float));
+        return result;
+    }
+
+private:
+    Ort::Session session_;
+    Ort::MemoryInfo memory_;
+    std::string input_name_;
+    std::string output_name_;
+};
+
+}  // namespace
+
+std::unique_ptr<InferenceEngine> load_onnxruntime_engine(const std::filesystem::path& model_path,
+                                                         std::string* input_name) {
+    check_model_file(model_path);
+    try {
+        auto engine = std::make_unique<OrtEngine>(model_path);
+        if (input_name) *input_name = engine->input_name();
+        return engine;
+    } catch (const Ort::Exception& e) {
+        throw ModelLoadError(model_path, std::string("ONNX Runtime: ") + e.what());
+    }
+}
+
+}  // namespace quorvex::tracker

@@ -1,0 +1,324 @@
+// RealTimeTracker: construction, camera capture, the two threads, the detection iteration's
+// hand-over, reset and preview cache. The calibration file lives in calibration_file.cpp, the
+// state machine in pitch.cpp, the drawing in preview.cpp.
+//
+// Sections: camera index - construction - camera - threads - detection iteration - results -
+// preview - tracker_instance.
+#include "quorvex/tracker/real_time_tracker.hpp"
+#include "support.hpp"
+
+#include <chrono>
+#include <iostream>
+#include <string>
+
+#include <opencv2/core.hpp>
+
+namespace quorvex::tracker {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto CAMERA_RETRY_DELAY = 1.0s;  // before the one retry of a camera that did not open
+constexpr auto READ_RETRY_DELAY = 10ms;    // after a failed device read
+constexpr auto NO_FRAME_DELAY = 10ms;      // detection thread: no frame yet, or a failed iteration
+constexpr int WARMUP_FRAMES = 10;          // read and thrown away after opening
+constexpr int CAPTURE_BUFFER_FRAMES = 1;
+
+constexpr const char* LOADING_TEXT = "Cargando modelo YOLO ONNX...";
+constexpr const char* STARTED_TEXT = "Tracker YOLO IA iniciado (Precisión Absoluta OPTIMIZADA).";
+constexpr const char* CAMERA_FAILED_TEXT = "⚠️ No se pudo abrir la cámara ";
+constexpr const char* DETECTION_FAILED_TEXT = "Error en la detección: ";
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Camera index
+// ---------------------------------------------------------------------------------------------
+std::string camera_index_text(const CameraIndex& index) {
+    return std::visit(overloaded{[](int device) { return std::to_string(device); },
+                                 [](const std::string& path) { return path; }},
+                      index);
+}
+
+SharedCameraIndex& SharedCameraIndex::operator=(CameraIndex value) {
+    std::lock_guard guard(mutex_);
+    value_ = std::move(value);
+    return *this;
+}
+
+CameraIndex SharedCameraIndex::get() const {
+    std::lock_guard guard(mutex_);
+    return value_;
+}
+
+bool SharedCameraIndex::is_file() const {
+    std::lock_guard guard(mutex_);
+    return std::holds_alternative<std::string>(value_);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Construction
+// ---------------------------------------------------------------------------------------------
+RealTimeTracker::RealTimeTracker(CameraIndex index) : RealTimeTracker(std::move(index), TrackerOptions{}) {}
+
+RealTimeTracker::RealTimeTracker(CameraIndex index, TrackerOptions options)
+    : camera_index(std::move(index)),
+      config_file(std::move(options.config_file)),
+      console_(options.console ? *options.console : std::cout),
+      detector_(std::move(options.detector)) {
+    load_config();
+    if (options.open_camera) _init_camera(camera_index.get());
+    if (!detector_) {
+        console_ << LOADING_TEXT << std::endl;
+        const std::filesystem::path path =
+            options.model_path.empty() ? obtener_ruta_asset(MODEL_ASSET) : options.model_path;
+        _init_ort(path, console_);
+        if (!_ort_session) model = load_dnn_model(path);
+        detector_ = std::make_unique<YoloDetector>(model);
+    }
+}
+
+RealTimeTracker::~RealTimeTracker() { stop(); }
+
+// ---------------------------------------------------------------------------------------------
+// Camera
+// ---------------------------------------------------------------------------------------------
+cv::Mat apply_flips(const cv::Mat& frame, bool flip_h, bool flip_v) {
+    if (!flip_h && !flip_v) return frame;
+    cv::Mat flipped;
+    cv::flip(frame, flipped, flip_h && flip_v ? -1 : (flip_h ? 1 : 0));
+    return flipped;
+}
+
+void RealTimeTracker::_init_camera(const CameraIndex& cam_index) {
+    auto open = [&] {
+        try {
+            std::visit(overloaded{[&](int device) { cap.open(device, cv::CAP_ANY); },
+                                  [&](const std::string& path) { cap.open(path, cv::CAP_ANY); }},
+                       cam_index);
+        } catch (const cv::Exception&) {
+            cap.release();
+        }
+        return cap.isOpened();
+    };
+    if (!open()) {
+        std::this_thread::sleep_for(CAMERA_RETRY_DELAY);
+        if (!open()) {
+            console_ << CAMERA_FAILED_TEXT << camera_index_text(cam_index) << std::endl;
+            return;
+        }
+    }
+    // Requests only: the capture may grant other values, and nothing checks them.
+    cap.set(cv::CAP_PROP_FOURCC, cv::VideoWriter::fourcc('M', 'J', 'P', 'G'));
+    cap.set(cv::CAP_PROP_FRAME_WIDTH, cam_w);
+    cap.set(cv::CAP_PROP_FRAME_HEIGHT, cam_h);
+    cap.set(cv::CAP_PROP_FPS, cam_fps);
+    cap.set(cv::CAP_PROP_BUFFERSIZE, CAPTURE_BUFFER_FRAMES);
+    cv::Mat discard;
+    for (int i = 0; i < WARMUP_FRAMES; ++i) cap.read(discard);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Threads
+// ---------------------------------------------------------------------------------------------
+void RealTimeTracker::start() {
+    if (!cap.isOpened()) return;
+    if (cam_thread.joinable() || thread.joinable()) return;  // already running
+    running = true;
+    cam_thread = std::thread(&RealTimeTracker::_camera_loop, this);
+    thread = std::thread(&RealTimeTracker::_update, this);
+    console_ << STARTED_TEXT << std::endl;
+}
+
+void RealTimeTracker::stop() {
+    running = false;
+    if (cam_thread.joinable()) cam_thread.join();
+    if (thread.joinable()) thread.join();
+    if (cap.isOpened()) cap.release();
+}
+
+void RealTimeTracker::change_camera(CameraIndex new_index, int new_w, int new_h, int new_fps,
+                                    bool new_flip_h, bool new_flip_v) {
+    stop();
+    camera_index = std::move(new_index);
+    cam_w = new_w;
+    cam_h = new_h;
+    cam_fps = new_fps;
+    flip_h = new_flip_h;
+    flip_v = new_flip_v;
+    save_config();
+    _init_camera(camera_index.get());
+    start();
+}
+
+void RealTimeTracker::_camera_loop() {
+    bool just_rewound = false;
+    while (running) {
+        cv::Mat frame;  // a new image for every read: a handed-over frame is never written again
+        if (!cap.read(frame) || frame.empty()) {
+            if (camera_index.is_file()) {
+                // A file that gives no frame even from its start must not spin the thread.
+                if (just_rewound) std::this_thread::sleep_for(READ_RETRY_DELAY);
+                cap.set(cv::CAP_PROP_POS_FRAMES, 0);
+                just_rewound = true;
+            } else {
+                std::this_thread::sleep_for(READ_RETRY_DELAY);
+            }
+            continue;
+        }
+        just_rewound = false;
+        const cv::Mat flipped = apply_flips(frame, flip_h, flip_v);
+        {
+            std::lock_guard guard(cam_lock);
+            raw_frame = flipped;
+        }
+        {
+            std::lock_guard guard(lock);
+            _raw_preview = flipped;
+            _preview_dirty = true;
+        }
+    }
+}
+
+void RealTimeTracker::_update() {
+    std::string last_error;
+    while (running) {
+        cv::Mat frame;
+        {
+            std::lock_guard guard(cam_lock);
+            frame = raw_frame;
+        }
+        if (frame.empty()) {
+            std::this_thread::sleep_for(NO_FRAME_DELAY);
+            continue;
+        }
+        // A failed iteration publishes nothing; the thread reports it once and goes on.
+        std::string error;
+        try {
+            _update_step(frame);
+        } catch (const std::exception& e) {
+            error = e.what();
+        } catch (...) {
+            error = "?";
+        }
+        if (!error.empty()) {
+            if (error != last_error) console_ << DETECTION_FAILED_TEXT << error << std::endl;
+            std::this_thread::sleep_for(NO_FRAME_DELAY);
+        }
+        last_error = error;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Detection iteration
+// ---------------------------------------------------------------------------------------------
+CorridorMarks RealTimeTracker::corridor_marks() const {
+    return {home_x, home_y, pitcher_x, pitcher_y, windup_x, windup_y, windup_w, windup_h};
+}
+
+IterationResult RealTimeTracker::_update_step(const cv::Mat& frame) {
+    // Copy the pitch fields; the iteration works on the copy.
+    PitchFields fields;
+    int reset_seen = 0;
+    {
+        std::lock_guard guard(lock);
+        fields = {state, prev_detection, no_detect_frames, vel_dx, vel_dy, smoothed_pos};
+        reset_seen = reset_count;
+    }
+
+    // Detect and decide, with no lock held.
+    const CorridorMarks marks = corridor_marks();
+    const IterationOutcome out = pitch_iteration(
+        fields, marks, frame.cols, frame.rows,
+        [&](const SearchPlan& p) {
+            return detector_->detect(frame(cv::Range(p.y0, p.y1), cv::Range(p.x0, p.x1)), p.conf);
+        },
+        alpha);
+
+    // Write back and publish, unless a reset came meanwhile.
+    std::lock_guard guard(lock);
+    IterationResult result;
+    if (reset_count == reset_seen) {
+        state = out.fields.state;
+        prev_detection = out.fields.prev_detection;
+        no_detect_frames = out.fields.no_detect_frames;
+        vel_dx = out.fields.vel_dx;
+        vel_dy = out.fields.vel_dy;
+        smoothed_pos = out.fields.smoothed_pos;
+        yolo_raw_detection = out.chosen;
+        latest_pos = out.latest_pos;
+        result.published = true;
+    }
+    result.state = state;
+    result.latest_pos = latest_pos;
+    result.yolo_raw_detection = yolo_raw_detection;
+    return result;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Results
+// ---------------------------------------------------------------------------------------------
+std::optional<BallPosition> RealTimeTracker::get_latest_position() {
+    std::lock_guard guard(lock);
+    return latest_pos;
+}
+
+void RealTimeTracker::reset_state() {
+    std::lock_guard guard(lock);
+    state = TrackerState::IDLE;
+    prev_detection.reset();
+    smoothed_pos.reset();
+    latest_pos.reset();
+    no_detect_frames = 0;
+    reset_count += 1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Preview
+// ---------------------------------------------------------------------------------------------
+PreviewMarks RealTimeTracker::preview_marks() const {
+    return {home_x,   home_y,   sz_width, sz_height, pitcher_x, pitcher_y,
+            pitcher_width, windup_x, windup_y, windup_w, windup_h, flip_v};
+}
+
+cv::Mat RealTimeTracker::get_latest_frame() {
+    cv::Mat source;
+    {
+        std::lock_guard guard(lock);
+        if (!_preview_dirty || _raw_preview.empty()) return latest_frame;
+        _preview_dirty = false;
+        source = _raw_preview;
+    }
+    cv::Mat img = draw_preview_marks(source, preview_marks(), state);
+    std::optional<Candidate> detection;
+    {
+        std::lock_guard guard(lock);
+        detection = yolo_raw_detection;
+    }
+    draw_preview_detection(img, detection, source.size());
+    cv::Mat rgb = preview_to_rgb(img);
+    std::lock_guard guard(lock);
+    latest_frame = rgb;
+    return rgb;
+}
+
+// ---------------------------------------------------------------------------------------------
+// tracker_instance
+// ---------------------------------------------------------------------------------------------
+RealTimeTracker& tracker_instance() {
+    static RealTimeTracker instance(0);
+    return instance;
+}
+
+bool prepare_tracker_instance() {
+    try {
+        tracker_instance();
+        return true;
+    } catch (const std::exception& e) {
+        std::cout << e.what() << std::endl;
+        return false;
+    }
+}
+
+}  // namespace quorvex::tracker
