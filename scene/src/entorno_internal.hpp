@@ -1,0 +1,37 @@
+// INTERNAL to the stadium module: what its three source files (the build and logos, the strike-zone
+// grid, the field themes) share. Nothing outside scene/src/entorno*.cpp includes it.
+#pragma once
+
+#include "quorvex/engine/entity.hpp"
+#include "quorvex/engine/math.hpp"
+
+#include <cstdint>
+#include <memory>
+
+namespace quorvex::engine {
+class Mesh;
+}
+
+namespace quorvex::scene::entorno::detail {
+
+// A colour written as 0xRRGGBB, opaque.
+constexpr engine::Color hex(std::uint32_t rgb) {
+    return engine::color::rgba255(static_cast<float>((rgb >> 16) & 0xFF), static_cast<float>((rgb >> 8) & 0xFF),
+                                  static_cast<float>(rgb & 0xFF));
+}
+
+// Fog density that every field theme starts from (and the one the start-up sets).
+inline constexpr float DENSIDAD_NIEBLA_BASE = 0.008f;
+
+// A stadium entity (parent nullptr: the world root) with its name, model, transform and colour.
+engine::Entity& pieza(engine::Entity* padre, const char* nombre, std::shared_ptr<const engine::Mesh> modelo,
+                      engine::Vec3 posicion, engine::Vec3 rotacion, engine::Vec3 escala, engine::Color color);
+
+// True while the stadium built by crear_entorno is alive (its scene has not been torn down).
+bool construido();
+
+// Builds the strike-zone grid (the frame with its dividers, cells and backdrop), fills obj_zona,
+// obj_cuadros and obj_fondo_zona, and returns the frame.
+engine::Entity& crear_zona();
+
+}  // namespace quorvex::scene::entorno::detail

@@ -1,0 +1,204 @@
+// The six field themes: recolouring the built stadium by name (grass, infield, dirt circles, fence
+// panels with band or outline, sky tint, clear and fog colours, fog density), day or night lighting
+// of the lamp heads, sun, ambient light and floodlights, and the base colours that the time-of-day
+// control starts from. Owns custom_theme_colors; changes objects in place, builds nothing.
+#include "entorno_internal.hpp"
+#include "quorvex/scene/consola.hpp"
+#include "quorvex/scene/entorno.hpp"
+
+#include "quorvex/engine/scene.hpp"
+
+#include <array>
+#include <exception>
+#include <stdexcept>
+#include <string>
+
+namespace quorvex::scene::entorno {
+
+namespace {
+
+using detail::hex;
+using engine::Color;
+
+// What one theme does; an empty colour leaves that element as it is.
+struct Tema {
+    std::optional<Color> pasto, infield, circulos, barda;
+    bool banda_visible = true;
+    std::optional<Color> banda;
+    bool contorno_visible = false;
+    std::optional<Color> contorno;
+    std::optional<Color> ventana, niebla, cielo;
+    float densidad = detail::DENSIDAD_NIEBLA_BASE;
+    bool noche = false;
+};
+
+struct TemaFijo {
+    std::string_view nombre;
+    Tema tema;
+};
+
+constexpr float DENSIDAD_NIEBLA_INVIERNO = 0.015f;
+
+// The fixed themes; "Personalizado" is made from custom_theme_colors.
+const std::array<TemaFijo, 5> TEMAS_FIJOS = {{
+    {"Clásico",
+     {hex(0x2E5C31), hex(0x8F653C), hex(0x7A5230), hex(0x0B2410), true, hex(0xFFFF00), false, std::nullopt,
+      hex(0x87CEEB), hex(0xB4D2E6), engine::color::white, detail::DENSIDAD_NIEBLA_BASE, false}},
+    {"Oscuro",  // outlines keep the colour they last had
+     {hex(0x101010), hex(0x181818), hex(0x111111), hex(0x000000), false, std::nullopt, true, std::nullopt,
+      hex(0x000000), hex(0x000000), hex(0x000000), detail::DENSIDAD_NIEBLA_BASE, true}},
+    {"Ocaso Dorado",
+     {hex(0x5A5C22), hex(0x8A451E), hex(0x733314), hex(0x360F0F), true, hex(0xE69A2E), false, std::nullopt,
+      hex(0xD9654B), hex(0xD99662), hex(0xDB8365), detail::DENSIDAD_NIEBLA_BASE, false}},
+    {"Invierno Ártico",
+     {hex(0xD4E8F2), hex(0xB5D0DB), hex(0x9CBFCF), hex(0x39A9B8), true, hex(0xE0E0E0), false, std::nullopt,
+      hex(0xBBE3F5), hex(0xD8EDF5), hex(0x9CCAE0), DENSIDAD_NIEBLA_INVIERNO, false}},
+    {"Synthwave",
+     {hex(0x1A0B2E), hex(0x3E0C4A), hex(0x2E0836), hex(0x0D0221), true, hex(0xFF007F), true, hex(0x00FFFF),
+      hex(0x0A0217), hex(0x7E00B3), hex(0x120424), detail::DENSIDAD_NIEBLA_BASE, true}},
+}};
+constexpr std::string_view TEMA_PERSONALIZADO = "Personalizado";
+
+// Lighting (all colours opaque).
+constexpr Color FOCOS_NOCHE = {1.0f, 1.0f, 0.9f, 1.0f};
+constexpr Color FOCOS_DIA = engine::color::gray;
+constexpr Color SOL_NOCHE = {0.7f, 0.7f, 0.8f, 1.0f};
+constexpr Color SOL_DIA = engine::color::white;
+constexpr Color AMBIENTE_NOCHE = {0.2f, 0.2f, 0.3f, 1.0f};
+constexpr Color AMBIENTE_DIA = {0.5f, 0.5f, 0.5f, 1.0f};
+constexpr Color LUCES_ESTADIO_NOCHE = {0.5f, 0.5f, 0.45f, 1.0f};
+constexpr Color LUCES_ESTADIO_DIA = engine::color::black;
+
+// A custom colour; a text that is not six hexadecimal digits leaves its element as it is.
+std::optional<Color> color_personalizado(const char* clave, const std::string& texto) {
+    try {
+        return engine::color::from_hex(texto);
+    } catch (const std::exception&) {
+        consola() << "Color de campo no válido para " << clave << ": \"" << texto << "\"" << std::endl;
+        return std::nullopt;
+    }
+}
+
+Tema tema_personalizado() {
+    const CustomThemeColors& c = custom_theme_colors;
+    Tema t;
+    t.pasto = color_personalizado("pasto", c.pasto);
+    t.infield = color_personalizado("infield", c.infield);
+    t.circulos = color_personalizado("circulos", c.circulos);
+    t.barda = color_personalizado("barda", c.barda);
+    t.banda_visible = false;
+    t.contorno_visible = true;
+    t.contorno = color_personalizado("lineas", c.lineas);
+    t.cielo = color_personalizado("cielo", c.cielo);
+    t.ventana = t.niebla = t.cielo;
+    return t;
+}
+
+// The theme of a name; a name outside the six changes no colour (day lighting, base fog).
+Tema tema_de(std::string_view nombre) {
+    if (nombre == TEMA_PERSONALIZADO) return tema_personalizado();
+    for (const TemaFijo& f : TEMAS_FIJOS)
+        if (f.nombre == nombre) return f.tema;
+    return Tema{};
+}
+
+void pintar(const Handle<Entity>& e, const std::optional<Color>& c) {
+    if (e && c) e->set_color(*c);
+}
+
+// Step common to every theme: bands shown, outlines hidden, logos shown, sky shown in white.
+void preparar(engine::Scene& escena) {
+    for (const SeccionBarda& s : entorno_objs.bardas) {
+        if (s.banda) s.banda->set_visible(true);
+        if (s.contorno) s.contorno->set_visible(false);
+    }
+    for (const auto& logo : entorno_objs.logo_barda)
+        if (logo) logo->set_visible(true);
+    if (sky_entity) {
+        sky_entity->set_visible(true);
+        sky_entity->set_color(engine::color::white);
+    }
+    escena.set_fog_density(detail::DENSIDAD_NIEBLA_BASE);
+}
+
+void colorear(engine::Scene& escena, const Tema& t) {
+    pintar(entorno_objs.pasto, t.pasto);
+    pintar(entorno_objs.infield, t.infield);
+    pintar(entorno_objs.pitcher_circle, t.circulos);
+    pintar(entorno_objs.home_circle, t.circulos);
+    for (const SeccionBarda& s : entorno_objs.bardas) {
+        pintar(s.panel, t.barda);
+        if (s.banda) s.banda->set_visible(t.banda_visible);
+        pintar(s.banda, t.banda);
+        if (s.contorno) s.contorno->set_visible(t.contorno_visible);
+        pintar(s.contorno, t.contorno);
+    }
+    if (t.ventana) escena.set_clear_color(*t.ventana);
+    if (t.niebla) escena.set_fog_color(*t.niebla);
+    if (sky_entity && t.cielo) sky_entity->set_color(*t.cielo);
+    escena.set_fog_density(t.densidad);
+}
+
+void iluminar(bool noche) {
+    for (const auto& foco : entorno_objs.focos) {
+        if (!foco) continue;
+        foco->set_color(noche ? FOCOS_NOCHE : FOCOS_DIA);
+        foco->set_unlit(noche);
+    }
+    if (sol_global) sol_global->set_color(noche ? SOL_NOCHE : SOL_DIA);
+    if (amb_global) amb_global->set_color(noche ? AMBIENTE_NOCHE : AMBIENTE_DIA);
+    for (const auto& luz : entorno_objs.luces_estadio)
+        if (luz) luz->set_color(noche ? LUCES_ESTADIO_NOCHE : LUCES_ESTADIO_DIA);
+}
+
+// The operator's fog density (video_settings/niebla of the interface's configuration), if any.
+void aplicar_niebla_configurada(engine::Scene& escena) {
+    if (ui_manager == nullptr) return;
+    const auto& config = ui_manager->config();
+    if (!config.is_object()) return;
+    const auto video = config.find("video_settings");
+    if (video == config.end()) return;
+    if (!video->is_object()) throw std::runtime_error("video_settings no es una tabla");
+    const auto niebla = video->find("niebla");
+    if (niebla == video->end()) return;
+    escena.set_fog_density(niebla->get<float>());
+}
+
+}  // namespace
+
+std::optional<BaseColors> set_tema_campo(std::string_view nombre) {
+    if (!detail::construido()) return std::nullopt;
+    engine::Scene& escena = entorno_objs.pasto->scene();
+    const Tema tema = tema_de(nombre);
+    preparar(escena);
+    colorear(escena, tema);
+    try {
+        iluminar(tema.noche);
+    } catch (const std::exception& e) {
+        consola() << "Error luces estadio entorno: " << e.what() << std::endl;
+    }
+    try {
+        aplicar_niebla_configurada(escena);
+    } catch (const std::exception& e) {
+        consola() << "No se pudo cargar la densidad de niebla: " << e.what() << std::endl;
+    }
+    // The engine's colours always carry their alpha, so nothing needs completing here.
+    BaseColors base{escena.clear_color(), escena.fog_color(),
+                    sky_entity ? sky_entity->color() : engine::color::white};
+    entorno_objs.base_colors = base;
+    return base;
+}
+
+void set_tema_personalizado(const std::map<std::string, std::string>& colores) {
+    CustomThemeColors& c = custom_theme_colors;
+    const std::array<std::pair<const char*, std::string*>, 6> claves = {{{"pasto", &c.pasto},
+                                                                         {"infield", &c.infield},
+                                                                         {"circulos", &c.circulos},
+                                                                         {"barda", &c.barda},
+                                                                         {"lineas", &c.lineas},
+                                                                         {"cielo", &c.cielo}}};
+    for (const auto& [clave, valor] : claves)
+        if (auto it = colores.find(clave); it != colores.end()) *valor = it->second;
+}
+
+}  // namespace quorvex::scene::entorno
