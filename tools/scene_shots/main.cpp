@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
             ok = shoot(app, out / ("vista_" + file_stem(view.name) + ".png")) && ok;
         }
         programa::wrapper_set_seguimiento();
-        ok = shoot(app, out / "vista_seguimiento.png") && ok;
+        ok = shoot(app, out / "vista_Seguimiento.png") && ok;
 
         programa::wrapper_set_camera(kThemeView);
         for (std::string_view theme : scene::entorno::TEMAS_CAMPO) {
