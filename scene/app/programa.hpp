@@ -4,6 +4,7 @@
 // interface manager for the whole run. Main thread only.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -31,14 +32,26 @@ inline engine::Handle<PelotaSoftball> pelota;
 inline bool pending_config_save = false;
 inline double last_config_change_time = 0.0;  // wall clock, seconds
 inline double last_preview_update = 0.0;      // wall clock, seconds
-inline InterfazManagerBase* ui_manager = nullptr;
+inline InterfazManagerEntrada* ui_manager = nullptr;
 inline engine::Handle<engine::Entity> admin_ui;
 inline engine::Handle<engine::Entity> preview_panel;
 inline std::vector<engine::Handle<engine::Button>> cam_buttons;
 inline int msaa = 0;
 
+// Makes the interface manager (start-up step 19), given the framework's camera and the three view
+// callbacks, in this order. Empty while the interface is not part of the program: start-up then
+// skips steps 19 to 22 and runs without the operator panels.
+using ViewCallback = std::function<void(std::string_view view_name)>;
+using FollowCallback = std::function<void()>;
+using ThemeChangedCallback = std::function<void(InterfazManagerEntrada& manager)>;
+using CrearInterfaz = std::function<std::unique_ptr<InterfazManagerEntrada>(
+    engine::Camera& camera, ViewCallback set_camera_cb, FollowCallback set_camara_seguimiento_cb,
+    ThemeChangedCallback on_theme_change)>;
+inline CrearInterfaz crear_interfaz;
+
 // The whole start-up, then the frame loop until the window closes; the process's exit status.
-int iniciar();
+// `argv0` is the path the program was started with (the updater restarts it by that path).
+int iniciar(const char* argv0 = nullptr);
 
 // The frame hook and the program-wide input hook.
 void update();
@@ -47,6 +60,6 @@ void input(std::string_view key);
 // The camera-view callbacks handed to the interface manager.
 void wrapper_set_camera(std::string_view view_name);
 void wrapper_set_seguimiento();
-void on_theme_change(InterfazManagerBase& manager);
+void on_theme_change(InterfazManagerEntrada& manager);
 
 }  // namespace quorvex::scene::programa

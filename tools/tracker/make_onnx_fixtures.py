@@ -13,6 +13,9 @@ one score per class; output name "output0"):
                                           its mean brightness, so a bright ball on a dark
                                           background is "detected"; boxes are the cells' centres
                                           with a side of twice the cell.
+  tests/data/tracker_unused_initializer.onnx  the fixed-output model with one initializer that
+                                          no node uses: ONNX Runtime warns about it while loading
+                                          (a record for its log).
 
 Run with Debian's python3-onnx and python3-numpy:  /usr/bin/python3 tools/tracker/make_onnx_fixtures.py
 The output is deterministic; the files are committed.
@@ -64,7 +67,7 @@ def save(graph_nodes, initializers, output_shape, path):
     print(f"{path}: {os.path.getsize(path)} bytes")
 
 
-def fixed_output(path):
+def fixed_output(path, extra_initializers=()):
     rows = np.array(FIXED_ROWS, dtype=np.float32).T  # [4 + C, N]
     channels, count = rows.shape
     # mean colour -> zero weights -> the bias, which is the fixed tensor.
@@ -79,7 +82,7 @@ def fixed_output(path):
         numpy_helper.from_array(rows.reshape(-1), "fixed"),
         numpy_helper.from_array(np.array([1, channels, count], np.int64), "shape"),
     ]
-    save(nodes, inits, [1, channels, count], path)
+    save(nodes, inits + list(extra_initializers), [1, channels, count], path)
 
 
 def blob_detector(path):
@@ -117,6 +120,8 @@ def main():
     os.makedirs(out_dir, exist_ok=True)
     fixed_output(os.path.join(out_dir, "tracker_fixed_output.onnx"))
     blob_detector(os.path.join(out_dir, "tracker_blob_detector.onnx"))
+    fixed_output(os.path.join(out_dir, "tracker_unused_initializer.onnx"),
+                 [numpy_helper.from_array(np.zeros(4, np.float32), "unused_weights")])
 
 
 if __name__ == "__main__":

@@ -14,9 +14,27 @@ namespace {
 
 constexpr const char* ORT_LOG_ID = "quorvex";
 
-// One environment for the whole process; its logger reports warnings and above.
+OrtLogSeverity severity_of(OrtLoggingLevel level) {
+    switch (level) {
+    case ORT_LOGGING_LEVEL_VERBOSE: return OrtLogSeverity::verbose;
+    case ORT_LOGGING_LEVEL_INFO: return OrtLogSeverity::info;
+    case ORT_LOGGING_LEVEL_WARNING: return OrtLogSeverity::warning;
+    case ORT_LOGGING_LEVEL_ERROR: return OrtLogSeverity::error;
+    case ORT_LOGGING_LEVEL_FATAL: return OrtLogSeverity::fatal;
+    }
+    return OrtLogSeverity::error;
+}
+
+void ORT_API_CALL log_record(void* /*param*/, OrtLoggingLevel severity, const char* category,
+                             const char* /*logid*/, const char* /*code_location*/, const char* message) {
+    forward_ort_log(severity_of(severity), category != nullptr ? category : "",
+                    message != nullptr ? message : "");
+}
+
+// One environment for the whole process; its logger reports warnings and above to the sink of
+// set_ort_log_sink.
 Ort::Env& ort_env() {
-    static Ort::Env env(ORT_LOGGING_LEVEL_WARNING, ORT_LOG_ID);
+    static Ort::Env env(ORT_LOGGING_LEVEL_WARNING, ORT_LOG_ID, log_record, nullptr);
     return env;
 }
 

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <stdexcept>
@@ -116,6 +117,15 @@ void _init_ort(const std::filesystem::path& model_path, std::ostream& console);
 // Detections in `img`, highest score first: with the module session when it exists, else `net`.
 std::vector<Box> predict_yolov8_onnx(cv::dnn::Net& net, const cv::Mat& img,
                                      float conf_threshold = DEFAULT_CONFIDENCE);
+
+// ONNX Runtime's own log: records of warning and above, from any of its threads.
+enum class OrtLogSeverity { verbose, info, warning, error, fatal };
+using OrtLogSink =
+    std::function<void(OrtLogSeverity severity, std::string_view category, std::string_view message)>;
+// Where ONNX Runtime's log records go from now on (any thread; the sink must be callable from
+// any thread). Empty, the start: standard error, one line each, as ONNX Runtime writes them.
+// Without ONNX Runtime in the build no record ever comes.
+void set_ort_log_sink(OrtLogSink sink);
 
 // ---------------------------------------------------------------------------------------------
 // Building blocks (the steps of predict_yolov8_onnx; tests and benchmarks call them too)

@@ -1,0 +1,350 @@
+// The ball entity: its model and trail pool, the frame hook that follows the tracker, the live
+// mapping of pixel positions into stadium metres, and the pitch end (plate crossing, simulated
+// flight, replay start and hand-off to the interface, the strike-zone grid and the camera rig).
+// Reads the tracker's state and calibration without a lock and its published position through
+// get_latest_position; writes nothing of the tracker but reset_state. Main thread only; creates
+// entities only in its constructor.
+//
+// Sections: constants - construction - trail - frame hook - live mapping - pitch end - flight -
+// reset and replay.
+#include "quorvex/scene/pelota.hpp"
+
+#include "quorvex/engine/mesh.hpp"
+#include "quorvex/engine/scene.hpp"
+#include "quorvex/scene/camaras.hpp"
+#include "quorvex/scene/consola.hpp"
+#include "quorvex/scene/entorno.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <exception>
+#include <string>
+
+#include <glm/geometric.hpp>
+
+namespace quorvex::scene {
+
+using tracker::TrackerState;
+
+namespace {
+
+// --- constants ----------------------------------------------------------------------------------
+constexpr float BALL_SCALE = 0.22f;          // the entity's own scale (also scales what hangs from it)
+constexpr float MODEL_SCALE = 5.0f;          // the model inside it: 1.1 times its stored size
+constexpr const char* BALL_MODEL = "bola.glb";
+constexpr float SPIN_BELOW_Z = 14.0f;        // the model spins only once the ball left the rubber
+constexpr float SPIN_DEG_PER_SECOND = -500.0f;  // about its x axis; top turns towards home
+
+constexpr float TRAIL_THICKNESS = 0.04f;     // metres, width and height of a segment
+constexpr float TRAIL_MIN_STEP_SQ = 0.0025f; // squared metres: a segment once past 0.05 m
+constexpr Color LIVE_TRAIL_COLOR = engine::color::rgba255(255, 255, 255, 120);
+
+// Live mapping.
+constexpr double PLATE_TO_RUBBER = 14.02;    // metres from home plate to the pitcher's plate
+constexpr double PROGRESS_MIN = -0.2;        // clamp of z_progress for the depth and scales
+constexpr double PROGRESS_MAX = 1.3;
+constexpr double ZONE_WIDTH_M = 0.6;         // what the strike-zone box stands for across
+constexpr double ZONE_HEIGHT_M = 0.7;        // ... and upwards
+constexpr double RUBBER_WIDTH_M = 0.61;      // what the pitcher's line stands for
+constexpr double ZONE_CENTRE_Y = 0.85;       // height of the strike zone's centre
+constexpr double LIVE_HEIGHT_GAIN = 0.4;     // the live height offset is damped ...
+constexpr double LIVE_HEIGHT_LIMIT = 0.5;    // ... and kept within this many metres
+constexpr double EASE_RATE = 25.0;           // per second; factor = rate x frame time, unclamped
+
+// Pitch end.
+constexpr size_t MIN_SAMPLES = 3;            // this many samples or fewer: the pitch is discarded
+constexpr double FILTER_START = -999.0;      // running maximum of the progress filter
+constexpr double CROSSING_X_LIMIT = 0.8;     // |final_x| at most, metres
+constexpr double CROSSING_Y_MIN = 0.05;
+constexpr double CROSSING_Y_MAX = 1.6;
+
+// Simulated flight.
+constexpr int FLIGHT_STRETCHES = 25;         // 26 points
+constexpr float DROP_BELOW_Y = 0.4f;
+constexpr float DROP_BEND = 0.1f;
+constexpr float RISER_ABOVE_Y = 0.8f;
+constexpr float RISER_BEND = 0.05f;
+
+constexpr const char* LIVE_MODE_TEXT = "🎯 Mapeo Híbrido: Intersección Vectorial Exacta Activada.";
+constexpr const char* DISCARDED_TEXT = "⚠️ Pitcheo descartado: muy pocos datos de YOLO.";
+constexpr const char* HANDOFF_FAILED_TEXT = "No se pudo notificar a la UI del pitcheo:";
+constexpr const char* UNKNOWN_ERROR_TEXT = "error desconocido";
+
+// The calibration fields that the mapping reads, each read whole once.
+struct Calibracion {
+    int home_x, home_y, sz_width, sz_height, pitcher_x, pitcher_y, pitcher_width;
+    bool invert_x, flip_v;
+};
+
+Calibracion leer_calibracion(const tracker::RealTimeTracker& t) {
+    return {t.home_x.load(),    t.home_y.load(),    t.sz_width.load(),      t.sz_height.load(),
+            t.pitcher_x.load(), t.pitcher_y.load(), t.pitcher_width.load(), t.invert_x.load(),
+            t.flip_v.load()};
+}
+
+// Metres per pixel at the plate, across and upwards.
+double across_at_home(const Calibracion& c) { return ZONE_WIDTH_M / std::max(1, c.sz_width); }
+double upwards_at_home(const Calibracion& c) { return ZONE_HEIGHT_M / std::max(1, c.sz_height); }
+
+// The lateral sign rule: negated by invert_x, and again when the picture shows home above the
+// pitcher (the two are independent).
+double lateral_sign(const Calibracion& c) {
+    double sign = c.invert_x ? -1.0 : 1.0;
+    if (c.pitcher_y > c.home_y) sign = -sign;
+    return sign;
+}
+
+// Height offsets are positive above the reference in the picture (smaller y), unless flip_v.
+double upward_pixels(const Calibracion& c, double reference_y, double y) {
+    return c.flip_v ? y - reference_y : reference_y - y;
+}
+
+}  // namespace
+
+// --- construction -----------------------------------------------------------------------------
+
+PelotaSoftball::PelotaSoftball(tracker::RealTimeTracker& tracker) : tracker_(tracker) {
+    set_scale(BALL_SCALE);
+    set_position(RELEASE_POINT);
+
+    auto& modelo = engine::spawn<engine::Entity>(this);
+    modelo.set_name("modelo_visual");
+    modelo.set_model(BALL_MODEL);  // a miss is reported by the lookup; the ball works without it
+    modelo.set_scale(MODEL_SCALE);
+    modelo_visual = modelo;
+
+    trail_pool.reserve(static_cast<size_t>(max_trail_segments));
+    for (int i = 0; i < max_trail_segments; ++i) {
+        auto& seg = engine::spawn<engine::Entity>();
+        seg.set_model(engine::meshes::cube());
+        seg.set_enabled(false);
+        trail_pool.emplace_back(seg);
+    }
+}
+
+void PelotaSoftball::activar_camara_real() {
+    modo_camara_real = true;
+    clear_trail();
+    consola() << LIVE_MODE_TEXT << std::endl;
+}
+
+// --- trail --------------------------------------------------------------------------------------
+
+void PelotaSoftball::clear_trail() {
+    for (auto& seg : trail_pool)
+        if (seg) seg->set_enabled(false);
+    trail_index = 0;
+}
+
+void PelotaSoftball::_add_trail_segment(Vec3 mid_pos, Vec3 look_at_pos, float dist, Color trail_color) {
+    if (trail_pool.empty()) return;
+    engine::Entity* seg = trail_pool[static_cast<size_t>(trail_index)].get();
+    trail_index = (trail_index + 1) % static_cast<int>(trail_pool.size());
+    if (seg == nullptr) return;
+
+    seg->set_enabled(true);
+    seg->set_color(trail_color);
+    seg->set_scale(Vec3(TRAIL_THICKNESS, TRAIL_THICKNESS, dist));
+    seg->set_position(mid_pos);
+    // Local z along the stretch: heading about the vertical axis, then a downward-positive pitch.
+    const Vec3 d = look_at_pos - mid_pos;
+    const float heading = glm::degrees(std::atan2(d.x, d.z));
+    const float pitch = glm::degrees(std::atan2(-d.y, std::sqrt(d.x * d.x + d.z * d.z)));
+    seg->set_rotation(Vec3(pitch, heading, 0.0f));
+}
+
+namespace {
+// Lays a segment from prev_pos to `nueva` once the ball has moved more than 0.05 m from it.
+void extender_rastro(PelotaSoftball& pelota, Vec3 nueva, Color color) {
+    const Vec3 paso = nueva - pelota.prev_pos;
+    if (glm::dot(paso, paso) <= TRAIL_MIN_STEP_SQ) return;
+    pelota._add_trail_segment((pelota.prev_pos + nueva) * 0.5f, nueva, glm::length(paso), color);
+    pelota.prev_pos = nueva;
+}
+}  // namespace
+
+// --- frame hook ---------------------------------------------------------------------------------
+
+namespace {
+void mapear_en_vivo(PelotaSoftball& pelota, const tracker::BallPosition& pos, double dt);
+void fin_de_pitcheo(PelotaSoftball& pelota);
+}  // namespace
+
+void PelotaSoftball::update() {
+    const double dt = scene().frame_time();
+
+    // 1. Spin, once the ball has left the rubber.
+    if (z() < SPIN_BELOW_Z && modelo_visual)
+        modelo_visual->set_rotation_x(modelo_visual->rotation().x +
+                                      SPIN_DEG_PER_SECOND * static_cast<float>(dt));
+
+    // 2. A running replay owns the frame; the tracker is not polled.
+    if (repeticion.en_repeticion) {
+        repeticion.actualizar(*this, dt);
+        return;
+    }
+    if (!modo_camara_real) return;
+
+    // 3. Poll and edges.
+    const TrackerState current = tracker_.state.load();
+    const TrackerState previous = _prev_tracker_state.value_or(TrackerState::IDLE);
+
+    if (previous != TrackerState::TRACKING && current == TrackerState::TRACKING) {
+        pitch_pixels.clear();
+        repeticion.detener();
+        clear_trail();
+        entorno::reset_zona();
+        set_position(RELEASE_POINT);
+        prev_pos = RELEASE_POINT;
+    }
+    if (current == TrackerState::TRACKING)
+        if (auto pos = tracker_.get_latest_position()) mapear_en_vivo(*this, *pos, dt);
+    if (previous == TrackerState::TRACKING && current != TrackerState::TRACKING) {
+        fin_de_pitcheo(*this);
+        pitch_pixels.clear();
+    }
+    _prev_tracker_state = current;
+}
+
+namespace {
+
+// --- live mapping -------------------------------------------------------------------------------
+
+void mapear_en_vivo(PelotaSoftball& pelota, const tracker::BallPosition& pos, double dt) {
+    const Calibracion c = leer_calibracion(pelota.tracker());
+    const double px = pos.x;
+    const double py = pos.y;
+
+    const double dx = c.home_x - c.pitcher_x;
+    const double dy = c.home_y - c.pitcher_y;
+    const double l2 = std::max(1.0, dx * dx + dy * dy);
+    const double z_progress = ((px - c.pitcher_x) * dx + (py - c.pitcher_y) * dy) / l2;
+    pelota.pitch_pixels.push_back({pos.x, pos.y, z_progress});
+
+    const double p = std::clamp(z_progress, PROGRESS_MIN, PROGRESS_MAX);
+    const double mapped_z = PLATE_TO_RUBBER - p * PLATE_TO_RUBBER;
+    const double center_px = c.pitcher_x + dx * p;
+    const double ground_py = c.pitcher_y + dy * p;
+
+    const double rubber = RUBBER_WIDTH_M / std::max(1, c.pitcher_width);
+    const double scale_x = rubber + (across_at_home(c) - rubber) * p;
+    const double scale_y = rubber + (upwards_at_home(c) - rubber) * p;
+
+    const double lateral = (px - center_px) * scale_x * lateral_sign(c);
+    const double offset = std::clamp(upward_pixels(c, ground_py, py) * scale_y * LIVE_HEIGHT_GAIN,
+                                     -LIVE_HEIGHT_LIMIT, LIVE_HEIGHT_LIMIT);
+    const Vec3 target(static_cast<float>(lateral), static_cast<float>(ZONE_CENTRE_Y + offset),
+                      static_cast<float>(mapped_z));
+
+    const Vec3 old = pelota.position();
+    const Vec3 nueva = old + (target - old) * static_cast<float>(EASE_RATE * dt);
+    pelota.set_position(nueva);
+    extender_rastro(pelota, nueva, LIVE_TRAIL_COLOR);
+}
+
+// --- pitch end ----------------------------------------------------------------------------------
+
+// The hand-off of a kept pitch: proposal, judgement, close-up, in this order; the first failure
+// skips the rest and is reported on the console.
+void entregar_pitcheo(PelotaSoftball& pelota, float final_x, float final_y) {
+    try {
+        if (pelota.ui_manager != nullptr)
+            pelota.ui_manager->proponer_pitcheo(final_x, final_y, entorno::es_strike(final_x, final_y));
+        entorno::evaluar_pitcheo(final_x, final_y);
+        camaras::animar_camara_fin_pitcheo(pelota.position());
+    } catch (const std::exception& e) {
+        consola() << HANDOFF_FAILED_TEXT << ' ' << e.what() << std::endl;
+    } catch (...) {
+        consola() << HANDOFF_FAILED_TEXT << ' ' << UNKNOWN_ERROR_TEXT << std::endl;
+    }
+}
+
+void fin_de_pitcheo(PelotaSoftball& pelota) {
+    if (pelota.pitch_pixels.size() <= MIN_SAMPLES) {
+        consola() << DISCARDED_TEXT << std::endl;
+        return;
+    }
+
+    // Keep the samples that each reached further along the corridor than all before them.
+    const PitchSample* p1 = nullptr;
+    const PitchSample* p2 = nullptr;
+    double maximo = FILTER_START;
+    for (const PitchSample& s : pelota.pitch_pixels) {
+        if (s.z_progress > maximo) {
+            maximo = s.z_progress;
+            p1 = p2;
+            p2 = &s;
+        }
+    }
+    if (p1 == nullptr) return;
+
+    // The line through the last two kept samples, taken at progress 1 (the plate).
+    const double t = (1.0 - p1->z_progress) / (p2->z_progress - p1->z_progress);
+    const double cross_x = p1->x + t * (p2->x - p1->x);
+    const double cross_y = p1->y + t * (p2->y - p1->y);
+
+    const Calibracion c = leer_calibracion(pelota.tracker());
+    const double final_x = std::clamp((cross_x - c.home_x) * across_at_home(c) * lateral_sign(c),
+                                      -CROSSING_X_LIMIT, CROSSING_X_LIMIT);
+    const double final_y = std::clamp(ZONE_CENTRE_Y + upward_pixels(c, c.home_y, cross_y) * upwards_at_home(c),
+                                      CROSSING_Y_MIN, CROSSING_Y_MAX);
+    const auto fx = static_cast<float>(final_x);
+    const auto fy = static_cast<float>(final_y);
+
+    pelota.repeticion.ultima_grabacion = PelotaSoftball::generar_curva_bezier(RELEASE_POINT, Vec3(fx, fy, 0.0f));
+    pelota.repeticion.camara_lenta = false;
+    pelota.repeticion.iniciar(pelota);
+
+    entregar_pitcheo(pelota, fx, fy);
+}
+
+}  // namespace
+
+// --- flight -------------------------------------------------------------------------------------
+
+std::vector<Vec3> PelotaSoftball::generar_curva_bezier(Vec3 p_inicio, Vec3 p_fin) {
+    const Vec3 p0(p_inicio.x, p_inicio.y, static_cast<float>(PLATE_TO_RUBBER));
+    const Vec3 p2(p_fin.x, p_fin.y, 0.0f);
+    Vec3 p1 = (p0 + p2) * 0.5f;
+
+    const char* tipo = "RECTA";
+    if (p2.y < DROP_BELOW_Y) {
+        p1.y -= DROP_BEND;
+        tipo = "DROP";
+    } else if (p2.y > RISER_ABOVE_Y) {
+        p1.y += RISER_BEND;
+        tipo = "RISER";
+    }
+    char linea[160];
+    std::snprintf(linea, sizeof linea, "✨ Trayectoria Simulada: %s (Coordenada Final X:%.2f, Y:%.2f)", tipo,
+                  static_cast<double>(p2.x), static_cast<double>(p2.y));
+    consola() << linea << std::endl;
+
+    std::vector<Vec3> puntos;
+    puntos.reserve(FLIGHT_STRETCHES + 1);
+    for (int i = 0; i <= FLIGHT_STRETCHES; ++i) {
+        const float t = static_cast<float>(i) / FLIGHT_STRETCHES;
+        const float u = 1.0f - t;
+        puntos.push_back(u * u * p0 + 2.0f * u * t * p1 + t * t * p2);
+    }
+    return puntos;
+}
+
+// --- reset and replay ---------------------------------------------------------------------------
+
+void PelotaSoftball::reset_position() {
+    set_position(RELEASE_POINT);
+    repeticion.detener();
+    clear_trail();
+    prev_pos = RELEASE_POINT;
+    if (modelo_visual) modelo_visual->set_rotation(Vec3(0.0f));
+    tracker_.reset_state();
+}
+
+void PelotaSoftball::replay_last_pitch() {
+    if (!repeticion.en_repeticion) repeticion.camara_lenta = true;
+    repeticion.iniciar(*this);
+}
+
+}  // namespace quorvex::scene

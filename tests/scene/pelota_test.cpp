@@ -1,0 +1,279 @@
+// The ball entity: creation, the live mapping of published pixel positions into stadium metres,
+// the ease, the trail pool, the spin and the reset.
+#include <cmath>
+#include <ostream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "ball_fixture.hpp"
+#include "quorvex/engine/scene.hpp"
+#include "quorvex/scene/pelota.hpp"
+
+namespace quorvex::scene {
+namespace {
+
+using engine::Vec3;
+using testing::BallScene;
+using testing::expect_vec_near;
+using tracker::TrackerState;
+
+// With this frame time the ease factor is exactly 1: the ball lands on its target.
+constexpr double UNIT_EASE_DT = 0.04;
+
+TEST(PelotaCreation, RestsAtTheReleasePointWithItsPoolAndModel) {
+    BallScene s;
+    PelotaSoftball& ball = *s.ball;
+    expect_vec_near(ball.position(), RELEASE_POINT);
+    expect_vec_near(ball.scale(), Vec3(0.22f));
+    ASSERT_TRUE(ball.modelo_visual);
+    EXPECT_EQ(ball.modelo_visual->parent(), &ball);
+    expect_vec_near(ball.modelo_visual->scale(), Vec3(5.0f));
+    ASSERT_EQ(ball.trail_pool.size(), 60u);
+    for (auto& seg : ball.trail_pool) {
+        ASSERT_TRUE(seg);
+        EXPECT_FALSE(seg->enabled());
+        EXPECT_EQ(seg->parent(), &ball.scene().root());
+        EXPECT_TRUE(seg->model());
+    }
+    EXPECT_FALSE(ball.modo_camara_real);
+    EXPECT_FALSE(ball.repeticion.en_repeticion);
+    EXPECT_TRUE(ball.repeticion.camara_lenta);
+
+    // Without the follow mode the tracker is never read.
+    s.publish(640, 400);
+    s.frame(UNIT_EASE_DT);
+    expect_vec_near(ball.position(), RELEASE_POINT);
+    EXPECT_TRUE(ball.pitch_pixels.empty());
+
+    ball.activar_camara_real();
+    EXPECT_TRUE(ball.modo_camara_real);
+    EXPECT_EQ(s.lines_equal("🎯 Mapeo Híbrido: Intersección Vectorial Exacta Activada."), 1);
+}
+
+struct MappingCase {
+    const char* name;
+    int home_x, home_y, pitcher_x, pitcher_y;
+    bool invert_x, flip_v;
+    int px, py;
+    double z_progress;  // kept unclamped in the sample
+    Vec3 target;
+};
+
+// Default marks: home (640, 600), pitcher (640, 200), box 150 x 180, pitcher's line 60. The
+// horizontal corridor (pitcher (200, 400), home (1000, 400)) separates height from progress.
+const MappingCase kMappingCases[] = {
+    {"pitcher_centre", 640, 600, 640, 200, false, false, 640, 200, 0.0, {0, 0.85f, 14.02f}},
+    {"box_centre", 640, 600, 640, 200, false, false, 640, 600, 1.0, {0, 0.85f, 0}},
+    {"progress_1_5_clamped_to_1_3", 640, 600, 640, 200, false, false, 640, 800, 1.5, {0, 0.785822f, -4.206f}},
+    {"progress_minus_0_5_clamped", 640, 600, 640, 200, false, false, 640, 0, -0.5, {0, 1.35f, 16.824f}},
+    {"right_of_corridor", 640, 600, 640, 200, false, false, 700, 400, 0.5, {0.425f, 0.85f, 7.01f}},
+    {"invert_x", 640, 600, 640, 200, true, false, 700, 400, 0.5, {-0.425f, 0.85f, 7.01f}},
+    {"home_above_pitcher", 640, 200, 640, 600, false, false, 700, 400, 0.5, {-0.425f, 0.85f, 7.01f}},
+    {"both_negations", 640, 200, 640, 600, true, false, 700, 400, 0.5, {0.425f, 0.85f, 7.01f}},
+    {"above_corridor", 1000, 400, 200, 400, false, false, 600, 350, 0.5, {0, 0.990556f, 7.01f}},
+    {"above_corridor_flip_v", 1000, 400, 200, 400, false, true, 600, 350, 0.5, {0, 0.709444f, 7.01f}},
+    {"far_above_capped", 1000, 400, 200, 400, false, false, 600, 0, 0.5, {0, 1.35f, 7.01f}},
+    {"far_below_capped", 1000, 400, 200, 400, false, false, 600, 720, 0.5, {0, 0.35f, 7.01f}},
+};
+
+void PrintTo(const MappingCase& c, std::ostream* os) { *os << c.name; }
+
+class LiveMapping : public ::testing::TestWithParam<MappingCase> {};
+
+TEST_P(LiveMapping, FirstPublishedPositionMapsToItsTarget) {
+    const MappingCase& c = GetParam();
+    BallScene s;
+    s.tracker->home_x = c.home_x;
+    s.tracker->home_y = c.home_y;
+    s.tracker->pitcher_x = c.pitcher_x;
+    s.tracker->pitcher_y = c.pitcher_y;
+    s.tracker->invert_x = c.invert_x;
+    s.tracker->flip_v = c.flip_v;
+    s.ball->activar_camara_real();
+
+    s.publish(c.px, c.py);
+    s.frame(UNIT_EASE_DT);
+
+    ASSERT_EQ(s.ball->pitch_pixels.size(), 1u);
+    EXPECT_EQ(s.ball->pitch_pixels[0].x, c.px);
+    EXPECT_EQ(s.ball->pitch_pixels[0].y, c.py);
+    EXPECT_NEAR(s.ball->pitch_pixels[0].z_progress, c.z_progress, 1e-9);
+    expect_vec_near(s.ball->position(), c.target);
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, LiveMapping, ::testing::ValuesIn(kMappingCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LiveMappingEdges, ZeroSizedMarksDoNotDivideByZero) {
+    BallScene s;
+    s.tracker->home_x = 640;
+    s.tracker->home_y = 200;  // home on the pitcher's line: the corridor has no length
+    s.tracker->sz_width = 0;
+    s.tracker->sz_height = 0;
+    s.tracker->pitcher_width = 0;
+    s.ball->activar_camara_real();
+    s.publish(650, 190);
+    s.frame(UNIT_EASE_DT);
+    const Vec3 p = s.ball->position();
+    EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
+    ASSERT_EQ(s.ball->pitch_pixels.size(), 1u);
+    EXPECT_TRUE(std::isfinite(s.ball->pitch_pixels[0].z_progress));
+}
+
+TEST(LiveMappingEdges, LongFrameOvershootsAndLaterFramesComeBack) {
+    BallScene s;
+    s.ball->activar_camara_real();
+    s.publish(640, 200);  // target (0, 0.85, 14.02), from the release point at 0.6 m
+    s.frame(0.08);        // factor 2
+    EXPECT_NEAR(s.ball->y(), 0.6f + 0.25f * 2.0f, 1e-5);
+    s.frame(0.02);  // factor 0.5, back towards the target
+    EXPECT_NEAR(s.ball->y(), 1.1f - 0.25f * 0.5f, 1e-5);
+    s.run_for(0.5);
+    EXPECT_NEAR(s.ball->y(), 0.85f, 1e-4);
+}
+
+TEST(LiveMappingEdges, MissedDetectionAddsNoSampleAndLeavesTheBall) {
+    BallScene s;
+    s.ball->activar_camara_real();
+    s.publish(640, 300);
+    s.frame(UNIT_EASE_DT);
+    const Vec3 before = s.ball->position();
+    s.publish_nothing();
+    s.frame(UNIT_EASE_DT);
+    EXPECT_EQ(s.ball->pitch_pixels.size(), 1u);
+    expect_vec_near(s.ball->position(), before, 0.0f);
+}
+
+TEST(LiveMappingEdges, StartEdgeClearsTheLastPitchAndStartsFromTheReleasePoint) {
+    BallScene s;
+    s.ball->activar_camara_real();
+    s.ball->pitch_pixels.push_back({1, 2, 0.5});
+    s.ball->set_position(Vec3(0.3f, 0.9f, 0.0f));
+    s.ball->_add_trail_segment(Vec3(0, 1, 1), Vec3(0, 1, 2), 1.0f, engine::color::white);
+
+    s.publish(640, 200);
+    s.frame(0.02);  // factor 0.5 from the release point
+    EXPECT_EQ(s.lines_equal("⏹ Repetición finalizada. [R] para resetear, [P] para ver de nuevo."), 1);
+    ASSERT_EQ(s.ball->pitch_pixels.size(), 1u);
+    EXPECT_EQ(s.ball->pitch_pixels[0].y, 200);
+    expect_vec_near(s.ball->position(), {0.0f, 0.725f, 14.02f});
+    // The old segment is gone; the first stretch of this pitch (0.125 m) took slot 0.
+    EXPECT_TRUE(s.ball->trail_pool[0]->enabled());
+    EXPECT_FALSE(s.ball->trail_pool[1]->enabled());
+    EXPECT_EQ(s.ball->trail_index, 1);
+}
+
+TEST(Trail, SegmentSpansItsStretch) {
+    BallScene s;
+    PelotaSoftball& ball = *s.ball;
+    const Vec3 from(0.1f, 0.9f, 3.0f), to(0.4f, 0.5f, 2.0f);
+    const Vec3 mid = (from + to) * 0.5f;
+    const float dist = glm::length(to - from);
+    const engine::Color c = engine::color::rgba255(255, 255, 0, 200);
+    ball._add_trail_segment(mid, to, dist, c);
+
+    engine::Entity& seg = *ball.trail_pool[0];
+    EXPECT_TRUE(seg.enabled());
+    testing::expect_color_near(seg.color(), c);
+    expect_vec_near(seg.scale(), {0.04f, 0.04f, dist});
+    expect_vec_near(seg.world_position(), mid);
+    expect_vec_near(seg.forward(), glm::normalize(to - from));
+    EXPECT_EQ(ball.trail_index, 1);
+}
+
+TEST(Trail, LiveTrailFollowsSmallMovesAndReusesThePool) {
+    BallScene s;
+    PelotaSoftball& ball = *s.ball;
+    ball.activar_camara_real();
+    s.publish(640, 200);
+    s.frame(UNIT_EASE_DT);  // 0.25 m up from the release point: one segment
+    EXPECT_EQ(ball.trail_index, 1);
+    testing::expect_color_near(ball.trail_pool[0]->color(), engine::color::rgba255(255, 255, 255, 120));
+
+    // One pixel down the default corridor is 14.02 / 400 = 0.035 m: a segment every second frame.
+    for (int py = 201; py <= 206; ++py) {
+        s.publish(640, py);
+        s.frame(UNIT_EASE_DT);
+        EXPECT_EQ(ball.trail_index, 1 + (py - 200) / 2) << py;
+    }
+    expect_vec_near(ball.prev_pos, {0, 0.85f, 14.02f * (1 - 6.0f / 400)});
+
+    // Two pixels a frame lay one segment each; the 61st goes back to slot 0.
+    int py = 206;
+    while (ball.trail_index != 0) {
+        py += 2;
+        s.publish(640, py);
+        s.frame(UNIT_EASE_DT);
+    }
+    for (auto& seg : ball.trail_pool) EXPECT_TRUE(seg->enabled());
+    py += 2;
+    s.publish(640, py);
+    s.frame(UNIT_EASE_DT);
+    EXPECT_EQ(ball.trail_index, 1);
+    const float z_mid = 14.02f * (1 - (py - 1 - 200) / 400.0f);
+    EXPECT_NEAR(ball.trail_pool[0]->z(), z_mid, 1e-4);
+}
+
+TEST(Spin, TurnsOnlyAwayFromTheRubber) {
+    BallScene s;
+    PelotaSoftball& ball = *s.ball;
+    s.frame(0.1);
+    EXPECT_FLOAT_EQ(ball.modelo_visual->rotation().x, 0.0f);
+    ball.set_z(13.9f);
+    s.frame(0.1);
+    EXPECT_NEAR(ball.modelo_visual->rotation().x, -50.0f, 1e-3);
+}
+
+TEST(Reset, PutsTheBallBackAndResetsTheTracker) {
+    BallScene s;
+    PelotaSoftball& ball = *s.ball;
+    ball.activar_camara_real();
+    s.publish(640, 200);
+    s.frame(UNIT_EASE_DT);
+    s.publish(660, 300);
+    s.frame(UNIT_EASE_DT);
+    ball.modelo_visual->set_rotation({-30, 0, 0});
+    const auto samples = ball.pitch_pixels.size();
+    s.clear_console();
+
+    ball.reset_position();
+    expect_vec_near(ball.position(), RELEASE_POINT, 0.0f);
+    expect_vec_near(ball.prev_pos, RELEASE_POINT, 0.0f);
+    expect_vec_near(ball.modelo_visual->rotation(), Vec3(0.0f), 0.0f);
+    EXPECT_EQ(ball.trail_index, 0);
+    for (auto& seg : ball.trail_pool) EXPECT_FALSE(seg->enabled());
+    EXPECT_EQ(s.tracker->state.load(), TrackerState::IDLE);
+    EXPECT_FALSE(s.tracker->get_latest_position());
+    EXPECT_EQ(ball.pitch_pixels.size(), samples);  // R keeps the samples for the end edge
+
+    ball.reset_position();
+    EXPECT_EQ(s.lines_equal("⏹ Repetición finalizada. [R] para resetear, [P] para ver de nuevo."), 2);
+    expect_vec_near(ball.position(), RELEASE_POINT, 0.0f);
+}
+
+// The tracker's own state machine, driven by scripted detections, hands the ball a pitch: the
+// ball sees the start edge, follows the smoothed positions and, at the landing, ends the pitch.
+TEST(TrackerToBall, ScriptedPitchIsFollowedAndEnded) {
+    BallScene s;
+    PelotaSoftball& ball = *s.ball;
+    ball.activar_camara_real();
+    const cv::Mat frame(720, 1280, CV_8UC3, cv::Scalar::all(0));
+    auto iterate = [&](int x, int y) {
+        s.detector->push({testing::ball_box(x, y)});
+        s.tracker->_update_step(frame);
+        s.frame(1.0 / 60);
+    };
+    iterate(640, 240);  // inside the windup box
+    EXPECT_EQ(s.tracker->state.load(), TrackerState::IDLE);
+    EXPECT_TRUE(ball.pitch_pixels.empty());
+    for (int y = 260; y <= 620; y += 40) iterate(642, y);
+    EXPECT_EQ(s.tracker->state.load(), TrackerState::LANDED);
+    EXPECT_TRUE(ball.pitch_pixels.empty());  // emptied by the pitch end
+    EXPECT_TRUE(ball.repeticion.en_repeticion);
+    EXPECT_EQ(ball.repeticion.ultima_grabacion.size(), 26u);
+    EXPECT_NE(s.console().find("✨ Trayectoria Simulada: "), std::string::npos);
+}
+
+}  // namespace
+}  // namespace quorvex::scene

@@ -1,0 +1,348 @@
+// The entry module without a window: the antialiasing read, the frame hook (debounced calibration
+// save, preview refresh), the follow view, the view callbacks and the re-application of the view
+// after an overlay rebuild, and start-up steps 19 to 22 with a stand-in interface manager.
+#include "programa.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <mutex>
+
+#include "ball_fixture.hpp"
+#include "programa_detalle.hpp"
+#include "quorvex/engine/engine.hpp"
+#include "quorvex/scene/entorno.hpp"
+
+namespace quorvex::scene::programa {
+namespace {
+
+namespace fs = std::filesystem;
+using engine::Vec3;
+using testing::BallScene;
+using testing::expect_color_near;
+using testing::expect_vec_near;
+
+// --- antialiasing ------------------------------------------------------------------------------
+
+TEST(ProgramaMsaa, StoredAntialiasingGivesTheSampleCount) {
+    BallScene scene;  // a temporary folder and the console captured
+    struct Case {
+        const char* what;
+        const char* file;  // nullptr: no file
+        int samples;
+        bool error_line;
+    };
+    const Case cases[] = {
+        {"no file", nullptr, 2, true},
+        {"2x", R"({"video_settings": {"antialiasing": "2x"}})", 2, false},
+        {"4x", R"({"video_settings": {"antialiasing": "4x"}})", 4, false},
+        {"8x", R"({"video_settings": {"antialiasing": "8x"}})", 8, false},
+        {"Apagado", R"({"video_settings": {"antialiasing": "Apagado"}})", 0, false},
+        {"another text", R"({"video_settings": {"antialiasing": "16x"}})", 0, false},
+        {"no antialiasing key", R"({"video_settings": {"niebla": 0.01}})", 2, false},
+        {"no video_settings", R"({"theme": "Dark Glass"})", 2, false},
+        {"not JSON", "{video_settings", 2, true},
+        {"not an object", R"(["4x"])", 2, true},
+        {"video_settings of the wrong kind", R"({"video_settings": "4x"})", 2, true},
+        {"antialiasing of the wrong kind", R"({"video_settings": {"antialiasing": 4}})", 2, true},
+    };
+    const fs::path file = scene.folder / "ui_config.json";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(file);
+        if (c.file != nullptr) std::ofstream(file) << c.file;
+        scene.clear_console();
+        EXPECT_EQ(detalle::leer_msaa(file), c.samples);
+        const std::string out = scene.console();
+        if (c.error_line) {
+            EXPECT_EQ(out.rfind("Error cargando config para MSAA: ", 0), 0u) << out;
+            EXPECT_GT(out.size(), std::string("Error cargando config para MSAA: \n").size()) << out;  // with the error's text
+            EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+        } else {
+            EXPECT_EQ(out, "");
+        }
+    }
+}
+
+// --- frame hook ----------------------------------------------------------------------------------
+
+class ProgramaFrameHook : public ::testing::Test {
+protected:
+    void SetUp() override {
+        pending_config_save = false;
+        last_config_change_time = 0.0;
+        last_preview_update = 0.0;
+        admin_ui.reset();
+        preview_panel.reset();
+    }
+    void TearDown() override {
+        admin_ui.reset();
+        preview_panel.reset();
+    }
+    fs::path config() const { return scene.tracker->config_file; }
+    // A camera frame waiting for the preview: a red band along the top, the rest black.
+    void new_camera_frame() {
+        cv::Mat frame(720, 1280, CV_8UC3, cv::Scalar(0, 0, 0));
+        frame.rowRange(0, 16).setTo(cv::Scalar(0, 0, 255));
+        std::lock_guard guard(scene.tracker->lock);
+        scene.tracker->_raw_preview = frame;
+        scene.tracker->_preview_dirty = true;
+    }
+    // The operator panels with a preview quad, shown.
+    engine::Entity& make_panels() {
+        engine::Entity& root = engine::spawn<engine::Entity>(&scene.app->ui());
+        engine::Entity& quad = engine::spawn<engine::Entity>(&root);
+        quad.set_model(engine::meshes::quad());
+        admin_ui = root;
+        preview_panel = quad;
+        return quad;
+    }
+    BallScene scene;
+};
+
+TEST_F(ProgramaFrameHook, CalibrationIsSavedOnceAfterHalfASecondWithoutKeys) {
+    const double t0 = 1000.0;
+    // A held key: its events keep moving the time of the last change.
+    for (int i = 0; i < 10; ++i) {
+        pending_config_save = true;
+        last_config_change_time = t0 + 0.1 * i;
+        detalle::actualizar(*scene.tracker, t0 + 0.1 * i + 0.05);
+        EXPECT_FALSE(fs::exists(config())) << i;
+    }
+    const double last = t0 + 0.9;
+    detalle::actualizar(*scene.tracker, last + 0.5);  // not more than 0.5 s: not yet
+    EXPECT_FALSE(fs::exists(config()));
+    EXPECT_TRUE(pending_config_save);
+    scene.tracker->home_x = 777;
+    // The operator panels are hidden (none exist): the save is still written.
+    detalle::actualizar(*scene.tracker, last + 0.51);
+    ASSERT_TRUE(fs::exists(config()));
+    EXPECT_FALSE(pending_config_save);
+    EXPECT_EQ(nlohmann::json::parse(std::ifstream(config()))["home_x"], 777);
+    fs::remove(config());
+    detalle::actualizar(*scene.tracker, last + 5.0);  // once per burst
+    EXPECT_FALSE(fs::exists(config()));
+}
+
+TEST_F(ProgramaFrameHook, PreviewFillsOneTexturePerPanelAtMostEvery33Ms) {
+    engine::Entity& panel = make_panels();
+    const double t0 = 2000.0;
+    detalle::actualizar(*scene.tracker, t0);  // no camera frame yet: nothing drawn, asked again
+    EXPECT_EQ(panel.texture(), nullptr);
+    EXPECT_EQ(last_preview_update, 0.0);
+
+    new_camera_frame();
+    detalle::actualizar(*scene.tracker, t0 + 0.001);
+    const std::shared_ptr<engine::Texture> tex = panel.texture();
+    ASSERT_NE(tex, nullptr);
+    EXPECT_EQ(tex, detalle::video_tex());
+    EXPECT_EQ(tex->width(), 480);
+    EXPECT_EQ(tex->height(), 270);
+    EXPECT_EQ(tex->format(), engine::PixelFormat::RGB8);
+    EXPECT_EQ(tex->filter(), engine::TextureFilter::Linear);
+    EXPECT_EQ(last_preview_update, t0 + 0.001);
+    // The picture's first (top) row is the texture's bottom row: upside down on the panel.
+    const auto bottom = tex->texel(240, 0);
+    EXPECT_GT(bottom[0], 200);
+    EXPECT_LT(bottom[2], 60);
+    const std::uint64_t version = tex->version();
+
+    new_camera_frame();
+    detalle::actualizar(*scene.tracker, t0 + 0.001 + 0.03);  // too soon
+    EXPECT_EQ(tex->version(), version);
+    detalle::actualizar(*scene.tracker, t0 + 0.001 + 0.034);
+    EXPECT_GT(tex->version(), version);  // refilled in place
+    EXPECT_EQ(panel.texture(), tex);
+
+    // Panels hidden: the preview stands still.
+    admin_ui->set_enabled(false);
+    const std::uint64_t still = tex->version();
+    new_camera_frame();
+    detalle::actualizar(*scene.tracker, t0 + 1.0);
+    EXPECT_EQ(tex->version(), still);
+
+    // An overlay rebuild: a new panel gets a texture of its own at the next refresh.
+    engine::Entity& rebuilt = make_panels();
+    detalle::actualizar(*scene.tracker, t0 + 2.0);
+    ASSERT_NE(rebuilt.texture(), nullptr);
+    EXPECT_NE(rebuilt.texture(), tex);
+}
+
+// --- view callbacks ------------------------------------------------------------------------------
+
+// The interface manager as the entry module sees it: records each btn_click and, like the real
+// one, paints the buttons and applies the view through the entry module's callbacks.
+class FakeManager final : public InterfazManagerEntrada {
+public:
+    struct Click {
+        std::string view;
+        engine::Button* button;
+        engine::Color accent, idle;
+    };
+    void proponer_pitcheo(float, float, bool) override {}
+    const nlohmann::ordered_json& config() const override { return config_; }
+    void renderizar() override {
+        events.push_back("renderizar");
+        engine::Entity& root = engine::spawn<engine::Entity>(&engine::scene().ui());
+        admin_ui = root;
+        preview_panel = engine::spawn<engine::Entity>(&root);
+        cam_buttons.clear();
+        for (int i = 0; i < 4; ++i) cam_buttons.push_back(engine::spawn<engine::Button>("", &root));
+    }
+    void btn_click(std::string_view view, engine::Button* button, engine::Color accent, engine::Color idle) override {
+        events.push_back("btn_click " + std::string(view));
+        clicks.push_back({std::string(view), button, accent, idle});
+        for (auto& b : cam_buttons) b->set_color(idle);
+        if (button != nullptr) button->set_color(accent);
+        if (view == "Seguimiento") wrapper_set_seguimiento();
+        else wrapper_set_camera(view);
+    }
+    std::vector<std::string> events;
+    std::vector<Click> clicks;
+
+private:
+    nlohmann::ordered_json config_ = nlohmann::ordered_json::object();
+};
+
+class ProgramaViews : public ::testing::Test {
+protected:
+    void SetUp() override {
+        pelota = *scene.ball;
+        camara_libre = camaras::inicializar_camaras();
+        modo_actual = "Seguimiento";
+    }
+    void TearDown() override {
+        crear_interfaz = nullptr;
+        detalle::terminar(nullptr);
+        admin_ui.reset();
+        preview_panel.reset();
+        cam_buttons.clear();
+    }
+    camaras::StadiumCamera& rig() { return *camara_libre; }
+    Vec3 camera() { return scene.app->camera().world_position(); }
+    BallScene scene{true};
+};
+
+TEST_F(ProgramaViews, FollowViewHangsTheRigFromTheBall) {
+    camaras::set_camera("Cenital", rig());
+    rig().set_enabled(false);
+    wrapper_set_seguimiento();
+    EXPECT_EQ(modo_actual, "Seguimiento");
+    EXPECT_TRUE(rig().enabled());
+    EXPECT_EQ(rig().parent(), scene.ball);
+    expect_vec_near(rig().position(), {0, 0, 0});
+    EXPECT_FLOAT_EQ(rig().rotation().y, 171.9f);
+    EXPECT_FLOAT_EQ(rig().rotation().x, 9.35f);
+    EXPECT_FLOAT_EQ(rig().zoom_target(), -25.0f);
+    EXPECT_FLOAT_EQ(rig().camera_distance(), -25.0f);
+    EXPECT_EQ(scene.app->camera().parent(), &rig());
+
+    // 5.5 m from the ball: about 5.4 m behind it on the pitcher's side, 0.9 m above it and
+    // 0.8 m towards third base.
+    const Vec3 offset = camera() - scene.ball->world_position();
+    EXPECT_NEAR(std::sqrt(offset.x * offset.x + offset.y * offset.y + offset.z * offset.z), 5.5f, 1e-3f);
+    expect_vec_near(offset, {-0.757f, 0.894f, 5.372f}, 0.01f);
+
+    // The rig follows the ball, and the bounds do not act there.
+    scene.ball->set_position({0.3f, 1.0f, 5.0f});
+    scene.frame();
+    expect_vec_near(camera() - scene.ball->world_position(), offset, 0.01f);
+}
+
+TEST_F(ProgramaViews, FixedViewCallbackRecordsTheViewAndAppliesIt) {
+    wrapper_set_camera("Bateador");
+    EXPECT_EQ(modo_actual, "Bateador");
+    EXPECT_EQ(rig().parent(), &scene.app->scene().root());
+    const camaras::CameraView& v = *camaras::find_view("Bateador");
+    expect_vec_near(rig().position(), v.pivot);
+    EXPECT_FLOAT_EQ(rig().zoom_target(), v.zoom);
+
+    // A follow-view close-up parks the rig at the plate, still in "Seguimiento"; the follow view
+    // applied again takes it back to the ball.
+    wrapper_set_seguimiento();
+    camaras::animar_camara_fin_pitcheo(scene.ball->position());
+    scene.run_for(1.5);
+    EXPECT_EQ(rig().parent(), &scene.app->scene().root());
+    EXPECT_EQ(modo_actual, "Seguimiento");
+    wrapper_set_seguimiento();
+    EXPECT_EQ(rig().parent(), scene.ball);
+}
+
+TEST_F(ProgramaViews, OverlayRebuildTakesThePanelsAndReappliesTheCurrentView) {
+    FakeManager manager;
+    manager.tema_actual = "Zelmo Zen";
+    manager.renderizar();
+    wrapper_set_camera("Cenital");
+    // The operator orbits and zooms away from the preset.
+    rig().set_rotation_y(40.0f);
+    rig().set_position({3.0f, 6.0f, 2.0f});
+    rig().set_zoom(-30.0f);
+
+    on_theme_change(manager);
+    EXPECT_EQ(admin_ui, manager.admin_ui);
+    EXPECT_EQ(preview_panel, manager.preview_panel);
+    ASSERT_EQ(cam_buttons.size(), 4u);
+    ASSERT_EQ(manager.clicks.size(), 1u);
+    EXPECT_EQ(manager.clicks[0].view, "Cenital");
+    EXPECT_EQ(manager.clicks[0].button, manager.cam_buttons[2].get());
+    expect_color_near(manager.clicks[0].accent, engine::color::from_hex("#0A84FF"));
+    expect_color_near(manager.clicks[0].idle, engine::color::from_hex("#2C2C2E"));
+    // Snapped back to the view's preset pose.
+    const camaras::CameraView& v = *camaras::find_view("Cenital");
+    expect_vec_near(rig().position(), v.pivot);
+    EXPECT_FLOAT_EQ(rig().rotation().y, v.rot.y);
+    EXPECT_FLOAT_EQ(rig().zoom_target(), v.zoom);
+
+    // Under "Cyber Neon" the current view's button is pink; "Seguimiento" is the fourth button.
+    manager.tema_actual = "Cyber Neon";
+    manager.renderizar();
+    wrapper_set_seguimiento();
+    on_theme_change(manager);
+    ASSERT_EQ(manager.clicks.size(), 2u);
+    EXPECT_EQ(manager.clicks[1].view, "Seguimiento");
+    EXPECT_EQ(manager.clicks[1].button, manager.cam_buttons[3].get());
+    expect_color_near(manager.clicks[1].accent, engine::color::from_hex("#FF007F"));
+    expect_color_near(manager.cam_buttons[3]->color(), engine::color::from_hex("#FF007F"));
+    expect_color_near(manager.cam_buttons[0]->color(), engine::color::from_hex("#2C2C2E"));
+    EXPECT_EQ(rig().parent(), scene.ball);
+}
+
+TEST_F(ProgramaViews, InterfaceManagerIsMadeHandedOverRenderedThenTheViewReapplied) {
+    FakeManager* made = nullptr;
+    engine::Camera* given_camera = nullptr;
+    crear_interfaz = [&](engine::Camera& camera, ViewCallback set_camera_cb, FollowCallback seguimiento_cb,
+                         ThemeChangedCallback theme_cb) {
+        given_camera = &camera;
+        auto m = std::make_unique<FakeManager>();
+        m->tema_actual = "Dark Glass";
+        made = m.get();
+        // The callbacks handed over are the entry module's own.
+        set_camera_cb("Umpire");
+        EXPECT_EQ(modo_actual, "Umpire");
+        seguimiento_cb();
+        EXPECT_EQ(modo_actual, "Seguimiento");
+        EXPECT_TRUE(static_cast<bool>(theme_cb));
+        return m;
+    };
+    detalle::crear_interfaz_manager(*scene.app);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(given_camera, &scene.app->camera());
+    EXPECT_EQ(ui_manager, made);
+    EXPECT_EQ(scene.ball->ui_manager, made);
+    EXPECT_EQ(entorno::ui_manager, made);
+    EXPECT_EQ(made->events, (std::vector<std::string>{"renderizar", "btn_click Seguimiento"}));
+    EXPECT_EQ(admin_ui, made->admin_ui);
+}
+
+TEST_F(ProgramaViews, WithoutAnInterfaceTheStadiumShowsTheDefaultFieldTheme) {
+    ASSERT_FALSE(entorno::entorno_objs.base_colors.has_value());
+    detalle::crear_interfaz_manager(*scene.app);
+    EXPECT_EQ(ui_manager, nullptr);
+    ASSERT_TRUE(entorno::entorno_objs.base_colors.has_value());
+    expect_color_near(entorno::entorno_objs.base_colors->fog, engine::color::from_hex("#B4D2E6"));
+}
+
+}  // namespace
+}  // namespace quorvex::scene::programa
