@@ -24,7 +24,7 @@ inline constexpr engine::Vec3 DIRECCION_SOL{1.0f, -1.0f, -1.0f};
 inline constexpr engine::Vec2 PELICULA_SOMBRAS{150.0f, 150.0f};
 inline constexpr float SOMBRAS_CERCA = -200.0f;
 inline constexpr float SOMBRAS_LEJOS = 200.0f;
-inline constexpr const char* TEXTURA_CIELO = "sky_default.png";
+inline constexpr const char* TEXTURA_CIELO = "cielo.png";
 
 // The current view's button colours after a rebuild.
 inline constexpr const char* ACENTO = "#0A84FF";

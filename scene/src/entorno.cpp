@@ -41,6 +41,7 @@ constexpr float Z_PITCHER = 14.02f;
 constexpr float ANCHO_LINEA = 0.15f;
 constexpr float LARGO_LINEA_FOUL = 80.0f;
 constexpr float CENTRO_LINEA_FOUL = 29.284f;
+constexpr float GIRO_LINEA_FOUL = 45.0f;  // along the diagonals from home plate
 constexpr float LADO_BASE = 0.4f;
 constexpr float ANCHO_PLACA_PITCHER = 0.6f;
 constexpr float FONDO_PLACA_PITCHER = 0.15f;
@@ -191,9 +192,9 @@ void crear_suelo() {
     entorno_objs.infield = plano("infield", engine::meshes::disc(SEGMENTOS_INFIELD), {0.0f, Y_INFIELD, Z_INFIELD},
                                  DIAMETRO_INFIELD, DIAMETRO_INFIELD, 0.0f, COLOR_INFIELD);
     plano("linea_foul_primera", quad, {CENTRO_LINEA_FOUL, Y_LINEAS, CENTRO_LINEA_FOUL}, ANCHO_LINEA, LARGO_LINEA_FOUL,
-          45.0f, engine::color::white);
+          GIRO_LINEA_FOUL, engine::color::white);
     plano("linea_foul_tercera", quad, {-CENTRO_LINEA_FOUL, Y_LINEAS, CENTRO_LINEA_FOUL}, ANCHO_LINEA,
-          LARGO_LINEA_FOUL, -45.0f, engine::color::white);
+          LARGO_LINEA_FOUL, -GIRO_LINEA_FOUL, engine::color::white);
     for (const Base& b : BASES) plano(b.nombre, quad, b.centro, LADO_BASE, LADO_BASE, GIRO_BASES, b.color);
     const auto circulo = engine::meshes::disc(SEGMENTOS_CIRCULO);
     entorno_objs.pitcher_circle = plano("pitcher_circle", circulo, {0.0f, Y_CIRCULOS, Z_PITCHER},

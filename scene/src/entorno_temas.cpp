@@ -10,6 +10,7 @@
 
 #include <array>
 #include <exception>
+#include <stdexcept>
 #include <string>
 
 namespace quorvex::scene::entorno {
@@ -156,7 +157,8 @@ void aplicar_niebla_configurada(engine::Scene& escena) {
     const auto& config = ui_manager->config();
     if (!config.is_object()) return;
     const auto video = config.find("video_settings");
-    if (video == config.end() || !video->is_object()) return;
+    if (video == config.end()) return;
+    if (!video->is_object()) throw std::runtime_error("video_settings no es una tabla");
     const auto niebla = video->find("niebla");
     if (niebla == video->end()) return;
     escena.set_fog_density(niebla->get<float>());

@@ -1,0 +1,105 @@
+// quorvex_scene_shots DIR: builds the program's scene (sky, lights, fog, stadium, camera rig,
+// picture shader, ball at the release point) in a 1280 x 720 window and writes PNG pictures into
+// DIR: each fixed view and the follow view under "Clásico", then each field theme from the
+// batter's view. Needs a display (xvfb-run -a ...). No camera and no detector model are used.
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "programa.hpp"
+#include "programa_detalle.hpp"
+#include "quorvex/engine/engine.hpp"
+#include "quorvex/scene/entorno.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace quorvex;
+
+constexpr int kWidth = 1280;
+constexpr int kHeight = 720;
+constexpr int kSamples = 2;            // the program's default antialiasing
+constexpr int kSettleFrames = 3;       // frames drawn before each picture
+constexpr const char* kThemeView = "Bateador";
+
+// The tracker stands still: no camera, and a detector that never sees a ball.
+class NoBall final : public tracker::Detector {
+public:
+    std::vector<tracker::Box> detect(const cv::Mat&, float) override { return {}; }
+};
+
+// A name as a file name: blanks become underscores ("Invierno Ártico" -> "Invierno_Ártico").
+std::string file_stem(std::string_view name) {
+    std::string out(name);
+    std::replace(out.begin(), out.end(), ' ', '_');
+    return out;
+}
+
+bool shoot(engine::Application& app, const fs::path& file) {
+    for (int i = 0; i < kSettleFrames; ++i) app.step(1.0 / 60.0);
+    const engine::Image img = app.capture();
+    if (img.width == 0) return false;
+    cv::Mat rgba(img.height, img.width, CV_8UC4, const_cast<std::uint8_t*>(img.rgba.data()));
+    cv::Mat bgr;
+    cv::cvtColor(rgba, bgr, cv::COLOR_RGBA2BGR);
+    if (!cv::imwrite(file.string(), bgr)) return false;
+    std::cout << file.string() << std::endl;
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::cerr << "usage: " << argv[0] << " DIR   (writes PNG pictures of the stadium into DIR)" << std::endl;
+        return EXIT_FAILURE;
+    }
+    const fs::path out = argv[1];
+    std::error_code ec;
+    fs::create_directories(out, ec);
+    try {
+        const fs::path work = fs::temp_directory_path() / "quorvex-scene-shots";
+        fs::create_directories(work);
+        tracker::TrackerOptions options;
+        options.config_file = work / tracker::CONFIG_FILE_NAME;  // never written
+        options.detector = std::make_unique<NoBall>();
+        options.open_camera = false;
+        tracker::RealTimeTracker tracker(0, std::move(options));
+
+        engine::Application app({.title = "Quorvex", .samples = kSamples, .borderless_fullscreen = false,
+                                 .width = kWidth, .height = kHeight});
+        namespace programa = scene::programa;
+        programa::detalle::construir_escena(app, tracker);
+        scene::entorno::set_tema_campo("Clásico");
+
+        bool ok = true;
+        for (const auto& view : scene::camaras::camera_views) {
+            programa::wrapper_set_camera(view.name);
+            ok = shoot(app, out / ("vista_" + file_stem(view.name) + ".png")) && ok;
+        }
+        programa::wrapper_set_seguimiento();
+        ok = shoot(app, out / "vista_Seguimiento.png") && ok;
+
+        programa::wrapper_set_camera(kThemeView);
+        for (std::string_view theme : scene::entorno::TEMAS_CAMPO) {
+            scene::entorno::set_tema_campo(theme);
+            ok = shoot(app, out / ("tema_" + file_stem(theme) + ".png")) && ok;
+        }
+        programa::pelota.reset();
+        programa::camara_libre.reset();
+        if (!ok) {
+            std::cerr << "could not write every picture into " << out.string() << std::endl;
+            return EXIT_FAILURE;
+        }
+    } catch (const std::exception& e) {
+        std::cerr << "Error: " << e.what() << std::endl;
+        return EXIT_FAILURE;
+    }
+    return EXIT_SUCCESS;
+}
