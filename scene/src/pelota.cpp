@@ -50,7 +50,12 @@ constexpr double RUBBER_WIDTH_M = 0.61;      // what the pitcher's line stands f
 constexpr double ZONE_CENTRE_Y = 0.85;       // height of the strike zone's centre
 constexpr double LIVE_HEIGHT_GAIN = 0.4;     // the live height offset is damped ...
 constexpr double LIVE_HEIGHT_LIMIT = 0.5;    // ... and kept within this many metres
-constexpr double EASE_RATE = 25.0;           // per second; factor = rate x frame time, unclamped
+constexpr double EASE_RATE = 25.0;           // per second; factor = rate x frame time
+// A frame longer than 1/25 s carries the ball past its target. Beyond this factor (frames longer
+// than 0.06 s) each step would overshoot by more than half the distance, and at a factor of 2 or
+// more (frame rates below 12.5 fps) the ball would swing out further every frame instead of
+// settling; the factor stops here so that a run of long frames still brings the ball in.
+constexpr double MAX_EASE_FACTOR = 1.5;
 
 // Pitch end.
 constexpr size_t MIN_SAMPLES = 3;            // this many samples or fewer: the pitch is discarded
@@ -238,7 +243,7 @@ void mapear_en_vivo(PelotaSoftball& pelota, const tracker::BallPosition& pos, do
                       static_cast<float>(mapped_z));
 
     const Vec3 old = pelota.position();
-    const Vec3 nueva = old + (target - old) * static_cast<float>(EASE_RATE * dt);
+    const Vec3 nueva = old + (target - old) * static_cast<float>(std::min(EASE_RATE * dt, MAX_EASE_FACTOR));
     pelota.set_position(nueva);
     extender_rastro(pelota, nueva, LIVE_TRAIL_COLOR);
 }

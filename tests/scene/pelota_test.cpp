@@ -125,12 +125,26 @@ TEST(LiveMappingEdges, LongFrameOvershootsAndLaterFramesComeBack) {
     BallScene s;
     s.ball->activar_camara_real();
     s.publish(640, 200);  // target (0, 0.85, 14.02), from the release point at 0.6 m
-    s.frame(0.08);        // factor 2
-    EXPECT_NEAR(s.ball->y(), 0.6f + 0.25f * 2.0f, 1e-5);
+    s.frame(0.05);        // factor 1.25
+    EXPECT_NEAR(s.ball->y(), 0.6f + 0.25f * 1.25f, 1e-5);
     s.frame(0.02);  // factor 0.5, back towards the target
-    EXPECT_NEAR(s.ball->y(), 1.1f - 0.25f * 0.5f, 1e-5);
+    EXPECT_NEAR(s.ball->y(), 0.9125f - 0.0625f * 0.5f, 1e-5);
     s.run_for(0.5);
     EXPECT_NEAR(s.ball->y(), 0.85f, 1e-4);
+}
+
+// At 5 frames a second an unbounded factor (5) would swing the ball out four times further each
+// frame; the factor stops at 1.5, so the ball overshoots by half and settles.
+TEST(LiveMappingEdges, SustainedLongFramesStillSettle) {
+    BallScene s;
+    s.ball->activar_camara_real();
+    s.publish(640, 200);
+    s.frame(0.2);
+    EXPECT_NEAR(s.ball->y(), 0.6f + 0.25f * 1.5f, 1e-5);
+    s.frame(0.2);
+    EXPECT_NEAR(s.ball->y(), 0.85f - 0.125f * 0.5f, 1e-5);  // half the overshoot, on the other side
+    for (int i = 0; i < 20; ++i) s.frame(0.2);
+    expect_vec_near(s.ball->position(), {0.0f, 0.85f, 14.02f}, 1e-5f);
 }
 
 TEST(LiveMappingEdges, MissedDetectionAddsNoSampleAndLeavesTheBall) {

@@ -1,0 +1,75 @@
+// quorvex-pitchsim: writes one synthetic pitch video (MJPG AVI) and its ground truth (JSON).
+// Owns only argument parsing; the drawing lives in the quorvex_pitchsim library.
+#include <charconv>
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <string_view>
+
+#include "pitchsim/pitchsim.hpp"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: quorvex-pitchsim OUT.avi OUT.json [options]\n"
+    "  --seed N          seed of the video (default 1); the same seed gives the same video\n"
+    "  --pitches K       pitches thrown one after another (default 1)\n"
+    "  --no-pitch        the ball only moves inside the windup box (same as --pitches 0)\n"
+    "  --frames F        length in frames (default: as the pitches need; no pitch: 300)\n"
+    "  --no-distractors  no round object at rest and no glare spots\n";
+
+template <typename T>
+bool parse_number(std::string_view text, T& out) {
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+    return ec == std::errc() && end == text.data() + text.size();
+}
+
+int usage_error(const std::string& message) {
+    std::fprintf(stderr, "quorvex-pitchsim: %s\n%s", message.c_str(), kUsage);
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    quorvex::pitchsim::Options options;
+    std::string paths[2];
+    int path_count = 0;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        auto value = [&](auto& out) {
+            if (i + 1 >= argc || !parse_number(argv[i + 1], out)) return false;
+            ++i;
+            return true;
+        };
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        } else if (arg == "--seed") {
+            if (!value(options.seed)) return usage_error("--seed needs a whole number of 0 or more");
+        } else if (arg == "--pitches") {
+            if (!value(options.pitches) || options.pitches < 0) return usage_error("--pitches needs a whole number of 0 or more");
+        } else if (arg == "--frames") {
+            if (!value(options.frames) || options.frames < 1) return usage_error("--frames needs a whole number of 1 or more");
+        } else if (arg == "--no-pitch") {
+            options.pitches = 0;
+        } else if (arg == "--no-distractors") {
+            options.distractors = false;
+        } else if (arg.starts_with("--") || path_count == 2) {
+            return usage_error("unexpected argument " + std::string(arg));
+        } else {
+            paths[path_count++] = std::string(arg);
+        }
+    }
+    if (path_count != 2) return usage_error("give the video and the ground-truth file");
+    try {
+        const quorvex::pitchsim::PitchVideo video(options);
+        quorvex::pitchsim::write_video(video, paths[0], paths[1]);
+        std::printf("%s: %d frames, %zu pitch(es); ground truth in %s\n", paths[0].c_str(), video.frame_count(),
+                    video.truth().pitches.size(), paths[1].c_str());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "quorvex-pitchsim: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
