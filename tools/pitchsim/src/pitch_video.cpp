@@ -1,5 +1,7 @@
 // PitchVideo: a planned video, its ground truth and its frames; writing it as MJPG AVI with JSON.
-// The ground truth is read off the same plan the frames are drawn from, at each frame's time.
+// The ground truth is read off the same plan the frames are drawn from, at each frame's time; with
+// a hold, every scene frame and its record stand for `hold` frames of the video in a row.
+#include <climits>
 #include <cmath>
 #include <fstream>
 #include <mutex>
@@ -16,7 +18,7 @@ namespace quorvex::pitchsim {
 
 struct PitchVideo::Impl {
     detail::Plan plan;
-    Truth truth;
+    Truth truth;  // in the held video's frames
     // The static picture, drawn at the first frame asked for (the ground truth alone needs none).
     std::once_flag backdrop_drawn;
     detail::Backdrop backdrop;
@@ -68,6 +70,24 @@ Truth make_truth(const detail::Plan& plan) {
     return truth;
 }
 
+// The truth of the scene's frames -> the truth of the video with every frame given `hold` times.
+Truth held(Truth scene, int hold) {
+    if (hold == 1) return scene;
+    Truth truth = std::move(scene);
+    truth.hold = hold;
+    std::vector<FrameTruth> frames;
+    frames.reserve(truth.frames.size() * static_cast<std::size_t>(hold));
+    for (const FrameTruth& f : truth.frames) frames.insert(frames.end(), static_cast<std::size_t>(hold), f);
+    truth.frames = std::move(frames);
+    for (PitchTruth& p : truth.pitches) {
+        p.set_frame *= hold;
+        p.release_frame *= hold;
+        p.plate_frame *= hold;
+        p.last_frame = p.last_frame * hold + hold - 1;  // the last copy of the last frame
+    }
+    return truth;
+}
+
 const char* phase_name(Phase p) {
     switch (p) {
         case Phase::held: return "held";
@@ -102,22 +122,25 @@ std::filesystem::path temporary_beside(const std::filesystem::path& p, const cha
 }  // namespace
 
 PitchVideo::PitchVideo(const Options& options) : impl_(std::make_unique<Impl>()) {
+    if (options.hold < 1) throw std::invalid_argument("every frame must be given at least once (hold 1 or more)");
     impl_->plan = detail::make_plan(options);
-    impl_->truth = make_truth(impl_->plan);
+    if (impl_->plan.frame_count > INT_MAX / options.hold)
+        throw std::invalid_argument("the held video would have more frames than can be counted");
+    impl_->truth = held(make_truth(impl_->plan), options.hold);
 }
 
 PitchVideo::~PitchVideo() = default;
 PitchVideo::PitchVideo(PitchVideo&&) noexcept = default;
 PitchVideo& PitchVideo::operator=(PitchVideo&&) noexcept = default;
 
-int PitchVideo::frame_count() const { return impl_->plan.frame_count; }
+int PitchVideo::frame_count() const { return static_cast<int>(impl_->truth.frames.size()); }
 const Truth& PitchVideo::truth() const { return impl_->truth; }
 
 cv::Mat PitchVideo::frame(int index) const {
     if (index < 0 || index >= frame_count())
         throw std::out_of_range("frame " + std::to_string(index) + " is not in the video");
     std::call_once(impl_->backdrop_drawn, [this] { impl_->backdrop = detail::draw_backdrop(impl_->plan); });
-    return detail::draw_frame(impl_->plan, impl_->backdrop, index);
+    return detail::draw_frame(impl_->plan, impl_->backdrop, index / impl_->truth.hold);
 }
 
 nlohmann::ordered_json truth_to_json(const Truth& truth) {
@@ -126,6 +149,7 @@ nlohmann::ordered_json truth_to_json(const Truth& truth) {
     j["width"] = truth.width;
     j["height"] = truth.height;
     j["fps"] = truth.fps;
+    j["hold"] = truth.hold;
     j["frame_count"] = truth.frames.size();
     j["jpeg_quality"] = truth.jpeg_quality;
     const SceneMarks& m = truth.marks;
@@ -161,7 +185,13 @@ void write_video(const PitchVideo& video, const std::filesystem::path& avi, cons
                                kFramesPerSecond, cv::Size(kFrameWidth, kFrameHeight));
         if (!writer.isOpened()) throw std::runtime_error("cannot write " + avi.string());
         writer.set(cv::VIDEOWRITER_PROP_QUALITY, kVideoJpegQuality);
-        for (int i = 0; i < video.frame_count(); ++i) writer.write(video.frame(i));
+        // The frames of one hold are one picture: drawn once, written `hold` times.
+        const int hold = video.truth().hold;
+        cv::Mat picture;
+        for (int i = 0; i < video.frame_count(); ++i) {
+            if (i % hold == 0) picture = video.frame(i);
+            writer.write(picture);
+        }
     }
     {
         std::ofstream out(json_part);
