@@ -1,6 +1,7 @@
 // PitchVideo: a planned video, its ground truth and its frames; writing it as MJPG AVI with JSON.
 // The ground truth is read off the same plan the frames are drawn from, at each frame's time; with
 // a hold, every scene frame and its record stand for `hold` frames of the video in a row.
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <fstream>
@@ -8,6 +9,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include <opencv2/core/utility.hpp>
 #include <opencv2/videoio.hpp>
 
 #include "draw.hpp"
@@ -26,6 +28,7 @@ struct PitchVideo::Impl {
 
 namespace {
 
+constexpr int kDrawBatchPerThread = 2;  // pictures drawn at once per thread while writing a video
 constexpr int kVideoJpegQuality = 90;  // the MJPG stream's own compression, over the drawn artefacts
 
 // First frame whose time is at or after t.
@@ -185,12 +188,19 @@ void write_video(const PitchVideo& video, const std::filesystem::path& avi, cons
                                kFramesPerSecond, cv::Size(kFrameWidth, kFrameHeight));
         if (!writer.isOpened()) throw std::runtime_error("cannot write " + avi.string());
         writer.set(cv::VIDEOWRITER_PROP_QUALITY, kVideoJpegQuality);
-        // The frames of one hold are one picture: drawn once, written `hold` times.
+        // The frames of one hold are one picture: drawn once, written `hold` times. Pictures are
+        // drawn a batch at a time on all cores (drawing costs far more than encoding).
         const int hold = video.truth().hold;
-        cv::Mat picture;
-        for (int i = 0; i < video.frame_count(); ++i) {
-            if (i % hold == 0) picture = video.frame(i);
-            writer.write(picture);
+        const int pictures = video.frame_count() / hold;
+        const int batch = kDrawBatchPerThread * std::max(1, cv::getNumThreads());
+        std::vector<cv::Mat> drawn(static_cast<std::size_t>(batch));
+        for (int first = 0; first < pictures; first += batch) {
+            const int count = std::min(batch, pictures - first);
+            cv::parallel_for_(cv::Range(0, count), [&](const cv::Range& r) {
+                for (int k = r.start; k < r.end; ++k) drawn[static_cast<std::size_t>(k)] = video.frame((first + k) * hold);
+            });
+            for (int k = 0; k < count; ++k)
+                for (int copy = 0; copy < hold; ++copy) writer.write(drawn[static_cast<std::size_t>(k)]);
         }
     }
     {
