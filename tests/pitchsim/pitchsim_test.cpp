@@ -180,6 +180,38 @@ TEST(PitchVideo, RejectsOptionsItCannotMeet) {
     EXPECT_THROW((void)v.frame(v.frame_count()), std::out_of_range);
 }
 
+TEST(PitchVideo, HeldVideoGivesEachSceneFrameInARow) {
+    constexpr int kHold = 3;
+    const PitchVideo scene(pitches(5, 1));
+    Options o = pitches(5, 1);
+    o.hold = kHold;
+    const PitchVideo held(o);
+    ASSERT_EQ(held.frame_count(), scene.frame_count() * kHold);
+    const auto& s = scene.truth();
+    const auto& h = held.truth();
+    EXPECT_EQ(h.hold, kHold);
+    for (int f : sample_frames(scene)) {
+        for (int copy = 0; copy < kHold; ++copy) {
+            const int g = f * kHold + copy;
+            EXPECT_TRUE(same_picture(held.frame(g), scene.frame(f))) << "frame " << g;
+            const auto& ht = h.frames.at(static_cast<std::size_t>(g));
+            ASSERT_TRUE(ht.ball);
+            EXPECT_EQ(ht.ball->x, s.frames.at(static_cast<std::size_t>(f)).ball->x);
+        }
+    }
+    const auto& sp = s.pitches.at(0);
+    const auto& hp = h.pitches.at(0);
+    EXPECT_EQ(hp.release_frame, sp.release_frame * kHold);
+    EXPECT_EQ(hp.plate_frame, sp.plate_frame * kHold);
+    EXPECT_EQ(hp.last_frame, sp.last_frame * kHold + kHold - 1);
+    EXPECT_EQ(h.frames.at(static_cast<std::size_t>(hp.release_frame)).phase, Phase::flight);
+    EXPECT_NE(h.frames.at(static_cast<std::size_t>(hp.release_frame - 1)).phase, Phase::flight);
+    EXPECT_DOUBLE_EQ(hp.plate_time, sp.plate_time);  // times stay the scene's own
+
+    o.hold = 0;
+    EXPECT_THROW(PitchVideo{o}, std::invalid_argument);
+}
+
 class WrittenVideo : public testing::Test {
 protected:
     std::filesystem::path dir = std::filesystem::temp_directory_path() /

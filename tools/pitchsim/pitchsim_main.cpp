@@ -15,7 +15,10 @@ constexpr const char* kUsage =
     "  --seed N          seed of the video (default 1); the same seed gives the same video\n"
     "  --pitches K       pitches thrown one after another (default 1)\n"
     "  --no-pitch        the ball only moves inside the windup box (same as --pitches 0)\n"
-    "  --frames F        length in frames (default: as the pitches need; no pitch: 300)\n"
+    "  --frames F        length in frames before holding (default: as the pitches need; no pitch: 300)\n"
+    "  --hold N          every frame written N times in a row (default 1), so that a reader taking frames\n"
+    "                    as fast as it decodes them sees the pitch N times as long; the ground truth\n"
+    "                    counts frames of the held video\n"
     "  --no-distractors  no round object at rest and no glare spots\n";
 
 template <typename T>
@@ -51,6 +54,8 @@ int main(int argc, char** argv) {
             if (!value(options.pitches) || options.pitches < 0) return usage_error("--pitches needs a whole number of 0 or more");
         } else if (arg == "--frames") {
             if (!value(options.frames) || options.frames < 1) return usage_error("--frames needs a whole number of 1 or more");
+        } else if (arg == "--hold") {
+            if (!value(options.hold) || options.hold < 1) return usage_error("--hold needs a whole number of 1 or more");
         } else if (arg == "--no-pitch") {
             options.pitches = 0;
         } else if (arg == "--no-distractors") {

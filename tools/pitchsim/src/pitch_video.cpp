@@ -1,11 +1,15 @@
 // PitchVideo: a planned video, its ground truth and its frames; writing it as MJPG AVI with JSON.
-// The ground truth is read off the same plan the frames are drawn from, at each frame's time.
+// The ground truth is read off the same plan the frames are drawn from, at each frame's time; with
+// a hold, every scene frame and its record stand for `hold` frames of the video in a row.
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <fstream>
 #include <mutex>
 #include <stdexcept>
 #include <system_error>
 
+#include <opencv2/core/utility.hpp>
 #include <opencv2/videoio.hpp>
 
 #include "draw.hpp"
@@ -16,7 +20,7 @@ namespace quorvex::pitchsim {
 
 struct PitchVideo::Impl {
     detail::Plan plan;
-    Truth truth;
+    Truth truth;  // in the held video's frames
     // The static picture, drawn at the first frame asked for (the ground truth alone needs none).
     std::once_flag backdrop_drawn;
     detail::Backdrop backdrop;
@@ -24,6 +28,7 @@ struct PitchVideo::Impl {
 
 namespace {
 
+constexpr int kDrawBatchPerThread = 2;  // pictures drawn at once per thread while writing a video
 constexpr int kVideoJpegQuality = 90;  // the MJPG stream's own compression, over the drawn artefacts
 
 // First frame whose time is at or after t.
@@ -68,6 +73,24 @@ Truth make_truth(const detail::Plan& plan) {
     return truth;
 }
 
+// The truth of the scene's frames -> the truth of the video with every frame given `hold` times.
+Truth held(Truth scene, int hold) {
+    if (hold == 1) return scene;
+    Truth truth = std::move(scene);
+    truth.hold = hold;
+    std::vector<FrameTruth> frames;
+    frames.reserve(truth.frames.size() * static_cast<std::size_t>(hold));
+    for (const FrameTruth& f : truth.frames) frames.insert(frames.end(), static_cast<std::size_t>(hold), f);
+    truth.frames = std::move(frames);
+    for (PitchTruth& p : truth.pitches) {
+        p.set_frame *= hold;
+        p.release_frame *= hold;
+        p.plate_frame *= hold;
+        p.last_frame = p.last_frame * hold + hold - 1;  // the last copy of the last frame
+    }
+    return truth;
+}
+
 const char* phase_name(Phase p) {
     switch (p) {
         case Phase::held: return "held";
@@ -102,22 +125,25 @@ std::filesystem::path temporary_beside(const std::filesystem::path& p, const cha
 }  // namespace
 
 PitchVideo::PitchVideo(const Options& options) : impl_(std::make_unique<Impl>()) {
+    if (options.hold < 1) throw std::invalid_argument("every frame must be given at least once (hold 1 or more)");
     impl_->plan = detail::make_plan(options);
-    impl_->truth = make_truth(impl_->plan);
+    if (impl_->plan.frame_count > INT_MAX / options.hold)
+        throw std::invalid_argument("the held video would have more frames than can be counted");
+    impl_->truth = held(make_truth(impl_->plan), options.hold);
 }
 
 PitchVideo::~PitchVideo() = default;
 PitchVideo::PitchVideo(PitchVideo&&) noexcept = default;
 PitchVideo& PitchVideo::operator=(PitchVideo&&) noexcept = default;
 
-int PitchVideo::frame_count() const { return impl_->plan.frame_count; }
+int PitchVideo::frame_count() const { return static_cast<int>(impl_->truth.frames.size()); }
 const Truth& PitchVideo::truth() const { return impl_->truth; }
 
 cv::Mat PitchVideo::frame(int index) const {
     if (index < 0 || index >= frame_count())
         throw std::out_of_range("frame " + std::to_string(index) + " is not in the video");
     std::call_once(impl_->backdrop_drawn, [this] { impl_->backdrop = detail::draw_backdrop(impl_->plan); });
-    return detail::draw_frame(impl_->plan, impl_->backdrop, index);
+    return detail::draw_frame(impl_->plan, impl_->backdrop, index / impl_->truth.hold);
 }
 
 nlohmann::ordered_json truth_to_json(const Truth& truth) {
@@ -126,6 +152,7 @@ nlohmann::ordered_json truth_to_json(const Truth& truth) {
     j["width"] = truth.width;
     j["height"] = truth.height;
     j["fps"] = truth.fps;
+    j["hold"] = truth.hold;
     j["frame_count"] = truth.frames.size();
     j["jpeg_quality"] = truth.jpeg_quality;
     const SceneMarks& m = truth.marks;
@@ -161,7 +188,20 @@ void write_video(const PitchVideo& video, const std::filesystem::path& avi, cons
                                kFramesPerSecond, cv::Size(kFrameWidth, kFrameHeight));
         if (!writer.isOpened()) throw std::runtime_error("cannot write " + avi.string());
         writer.set(cv::VIDEOWRITER_PROP_QUALITY, kVideoJpegQuality);
-        for (int i = 0; i < video.frame_count(); ++i) writer.write(video.frame(i));
+        // The frames of one hold are one picture: drawn once, written `hold` times. Pictures are
+        // drawn a batch at a time on all cores (drawing costs far more than encoding).
+        const int hold = video.truth().hold;
+        const int pictures = video.frame_count() / hold;
+        const int batch = kDrawBatchPerThread * std::max(1, cv::getNumThreads());
+        std::vector<cv::Mat> drawn(static_cast<std::size_t>(batch));
+        for (int first = 0; first < pictures; first += batch) {
+            const int count = std::min(batch, pictures - first);
+            cv::parallel_for_(cv::Range(0, count), [&](const cv::Range& r) {
+                for (int k = r.start; k < r.end; ++k) drawn[static_cast<std::size_t>(k)] = video.frame((first + k) * hold);
+            });
+            for (int k = 0; k < count; ++k)
+                for (int copy = 0; copy < hold; ++copy) writer.write(drawn[static_cast<std::size_t>(k)]);
+        }
     }
     {
         std::ofstream out(json_part);

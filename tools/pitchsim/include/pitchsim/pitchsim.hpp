@@ -38,7 +38,13 @@ struct Options {
     std::uint64_t seed = 1;
     int pitches = 1;              // pitches thrown one after another; 0: the ball never leaves the windup box
     int frames = 0;               // 0: as many as the pitches need (no pitch: kDefaultNoPitchFrames);
-                                  // more than the pitches need: hidden-ball frames at the end
+                                  // more than the pitches need: hidden-ball frames at the end.
+                                  // Counted before `hold`.
+    // Every frame is given this many times in a row (1: none repeated): the video then holds
+    // frames * hold frames and the ground truth counts in those (see Truth). A reader that takes
+    // frames as fast as it decodes them, as the tracker does with a video file, thus sees a pitch
+    // for hold times as many iterations.
+    int hold = 1;
     bool distractors = true;      // the round bright object at rest and the glare spots
     // Distractors and glare spots keep away from the windup box (more than the tracker's 250 px reach
     // from a ball seen in it). Training data turns this off so that they also appear near the pitcher.
@@ -55,6 +61,10 @@ struct Ball {
 
 enum class Phase { hidden, held, windup, flight };
 
+// Frame numbers below are those of the video as written, with every frame held `Truth::hold`
+// times: frame f is the scene's frame f / hold (the fraction dropped). Times in seconds are the
+// scene's own; played at fps, the held video shows them hold times slower.
+
 struct FrameTruth {
     std::optional<Ball> ball;  // none when the ball is hidden (in the glove, caught, out of the frame)
     int pitch = -1;            // index into Truth::pitches, -1 outside a pitch
@@ -64,7 +74,7 @@ struct FrameTruth {
 struct PitchTruth {
     int set_frame = 0;         // first frame with the ball held, before the windmill
     int release_frame = 0;     // first frame of the flight (the ball has left the hand)
-    int plate_frame = 0;       // first frame at or after the moment the flight meets the plate
+    int plate_frame = 0;       // first frame showing the moment the flight meets the plate or later
     int last_frame = 0;        // last frame with the ball visible in this pitch
     double release_time = 0;   // seconds from the start of the video
     double plate_time = 0;
@@ -82,6 +92,7 @@ struct Truth {
     std::uint64_t seed = 0;
     int width = kFrameWidth, height = kFrameHeight;
     double fps = kFramesPerSecond;
+    int hold = 1;              // each scene frame is this many frames of the video in a row
     int jpeg_quality = 0;      // the JPEG-like artefacts drawn into every frame
     SceneMarks marks;
     std::vector<FrameTruth> frames;
@@ -92,7 +103,7 @@ struct Truth {
 class PitchVideo {
 public:
     // Plans the video. Throws std::invalid_argument for options that cannot be met (negative
-    // counts, or fewer frames than the pitches need).
+    // counts, a hold below 1, fewer frames than the pitches need, or a held video too long to count).
     explicit PitchVideo(const Options& options);
     ~PitchVideo();
     PitchVideo(PitchVideo&&) noexcept;
@@ -101,7 +112,7 @@ public:
     int frame_count() const;
     const Truth& truth() const;
     // Frame `index` (0 to frame_count() - 1) as 8-bit BGR, 1280 x 720, as it goes into the video.
-    // Thread-safe; the same index always gives the same picture.
+    // Thread-safe; the same index always gives the same picture (and the frames of one hold too).
     cv::Mat frame(int index) const;
 
 private:

@@ -1,0 +1,157 @@
+// The tracker end to end: the committed detector model, the state machine and the published
+// positions, iteration by iteration on every frame of synthetic pitch videos (written as MJPG AVI
+// and read back, as a camera file would be), against the videos' ground truth. What the program's
+// replay does between pitches, the test does too: reset_state once a pitch has landed.
+#include <cmath>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <opencv2/videoio.hpp>
+
+#include "pitchsim/pitchsim.hpp"
+#include "quorvex/tracker/real_time_tracker.hpp"
+
+namespace quorvex::tracker {
+namespace {
+
+namespace ps = quorvex::pitchsim;
+
+// How far a published position may be from where the ball is. The detector's own centre error
+// is about 1.5 px; the blurred flight and whole-pixel positions add a little.
+constexpr double kRawTolerancePx = 4.0;
+// The published position is smoothed; compared with the truth smoothed the same way it also
+// carries the truncation to whole pixels of each step.
+constexpr double kSmoothedTolerancePx = 4.0;
+// A pitch counts for the program when more than this many published positions rise along the
+// corridor (towards home, which with the default calibration is down the picture).
+constexpr int kSamplesForAPitch = 3;
+
+// One detection iteration as the test saw it.
+struct Step {
+    int frame = 0;
+    IterationResult result;
+};
+
+class TrackerEndToEnd : public ::testing::Test {
+protected:
+    std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                ("tracker_e2e_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                                 "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    void SetUp() override { std::filesystem::create_directories(dir); }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+
+    // Writes the video, then runs the tracker on each of its frames in order, resetting it on the
+    // iteration after one that landed.
+    std::vector<Step> track(const ps::PitchVideo& video) {
+        write_video(video, dir / "v.avi", dir / "v.json");
+        TrackerOptions options;
+        options.config_file = dir / "config_quorvex.json";  // none there: the default calibration
+        options.model_path = std::filesystem::path(QUORVEX_SOURCE_DIR) / "assets" / "models" / "best.onnx";
+        options.open_camera = false;
+        RealTimeTracker tracker(0, std::move(options));
+
+        cv::VideoCapture cap((dir / "v.avi").string());
+        EXPECT_TRUE(cap.isOpened());
+        std::vector<Step> steps;
+        cv::Mat frame;
+        for (int f = 0; cap.read(frame); ++f) {
+            if (!steps.empty() && steps.back().result.state == TrackerState::LANDED)
+                tracker.reset_state();
+            steps.push_back({f, tracker._update_step(frame)});
+        }
+        EXPECT_EQ(static_cast<int>(steps.size()), video.frame_count()) << "every frame read back";
+        return steps;
+    }
+};
+
+ps::Options pitches(std::uint64_t seed, int count) {
+    ps::Options o;
+    o.seed = seed;
+    o.pitches = count;
+    return o;
+}
+
+double distance(const Candidate& c, const ps::Ball& b) { return std::hypot(c.x - b.x, c.y - b.y); }
+
+// One pitch as the tracker followed it: where it started and landed, and what it published.
+struct Followed {
+    int start = -1, landed = -1;     // frames of the first TRACKING and the first LANDED iteration
+    int rising = 0;                  // published positions lower in the picture than the one before
+    int published = 0;
+};
+
+TEST_F(TrackerEndToEnd, EachPitchIsFollowedOnceFromReleaseToThePlate) {
+    for (std::uint64_t seed : {101, 102}) {
+        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        const ps::PitchVideo video(pitches(seed, 2));
+        const ps::Truth& truth = video.truth();
+        const std::vector<Step> steps = track(video);
+
+        std::vector<Followed> followed;
+        double sx = 0, sy = 0;  // the truth smoothed as the tracker smooths its positions
+        bool smoothing = false;
+        int last_y = -1;        // of the last published position; -1: none yet in this pitch
+        TrackerState previous = TrackerState::IDLE;
+        for (const Step& s : steps) {
+            const IterationResult& r = s.result;
+            ASSERT_TRUE(r.published) << "no reset comes during an iteration here";
+            const auto& ft = truth.frames.at(static_cast<std::size_t>(s.frame));
+            if (previous == TrackerState::IDLE && r.state == TrackerState::TRACKING) {
+                followed.push_back({s.frame});
+                smoothing = false;
+                last_y = -1;
+            }
+            if (previous == TrackerState::TRACKING && r.state == TrackerState::LANDED) followed.back().landed = s.frame;
+            // IDLE -> LANDED would skip the flight; LANDED only ever ends with the reset.
+            EXPECT_FALSE(previous == TrackerState::IDLE && r.state == TrackerState::LANDED) << "frame " << s.frame;
+            previous = r.state;
+
+            if (!r.latest_pos) continue;
+            SCOPED_TRACE(testing::Message() << "frame " << s.frame);
+            ASSERT_TRUE(ft.ball) << "a position is published only while the ball is in sight";
+            ASSERT_TRUE(r.yolo_raw_detection);
+            EXPECT_LE(distance(*r.yolo_raw_detection, *ft.ball), kRawTolerancePx);
+            sx = smoothing ? SMOOTHING_ALPHA * ft.ball->x + (1 - SMOOTHING_ALPHA) * sx : ft.ball->x;
+            sy = smoothing ? SMOOTHING_ALPHA * ft.ball->y + (1 - SMOOTHING_ALPHA) * sy : ft.ball->y;
+            smoothing = true;
+            EXPECT_LE(std::hypot(r.latest_pos->x - sx, r.latest_pos->y - sy), kSmoothedTolerancePx);
+            Followed& p = followed.back();
+            ++p.published;
+            if (last_y >= 0 && r.latest_pos->y > last_y) ++p.rising;
+            last_y = r.latest_pos->y;
+        }
+
+        ASSERT_EQ(followed.size(), truth.pitches.size()) << "each pitch starts exactly once";
+        for (std::size_t k = 0; k < followed.size(); ++k) {
+            const ps::PitchTruth& t = truth.pitches[k];
+            const Followed& p = followed[k];
+            SCOPED_TRACE(testing::Message() << "pitch " << k);
+            EXPECT_GE(p.start, t.release_frame) << "not before the ball has left the hand";
+            EXPECT_LT(p.start, t.plate_frame);
+            // At the plate, or when the ball, caught short of it, has been out of sight too long.
+            EXPECT_GE(p.landed, t.plate_frame - 2) << "not on the way";
+            EXPECT_LE(p.landed, t.last_frame + MAX_MISSES + 1);
+            EXPECT_GT(p.rising, kSamplesForAPitch);
+        }
+    }
+}
+
+TEST_F(TrackerEndToEnd, NoPitchNeverLeavesIdle) {
+    for (std::uint64_t seed : {104, 105}) {
+        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        ps::Options o = pitches(seed, 0);
+        o.frames = 240;
+        const ps::PitchVideo video(o);
+        ASSERT_FALSE(video.truth().distractors.empty());
+        for (const Step& s : track(video)) {
+            EXPECT_EQ(s.result.state, TrackerState::IDLE) << "frame " << s.frame;
+            EXPECT_FALSE(s.result.latest_pos) << "frame " << s.frame;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace quorvex::tracker
