@@ -144,6 +144,27 @@ TEST(DetectorDecode, FixedOutputToThePixelOnEveryEngine) {
     }
 }
 
+TEST(DetectorDecode, ScoredBoxesAreTheBoxesWithTheirBestClassScore) {
+    // Two classes; box 1 overlaps box 0 with a lower score; box 2 stands apart.
+    const float rows[6][3] = {
+        {100, 104, 300},  // centre x
+        {100, 102, 50},   // centre y
+        {20, 20, 10},     // width
+        {20, 20, 10},     // height
+        {0.3f, 0.5f, 0.2f},
+        {0.9f, 0.1f, 0.05f},
+    };
+    const int sizes[] = {1, 6, 3};
+    const cv::Mat output(3, sizes, CV_32F, const_cast<float*>(&rows[0][0]));
+    const std::vector<ScoredBox> scored = decode_yolov8_scored(output, 2.0, 0.15f);
+    ASSERT_EQ(scored.size(), 2u);
+    EXPECT_EQ(scored[0].box, (Box{180, 180, 220, 220}));
+    EXPECT_FLOAT_EQ(scored[0].score, 0.9f);
+    EXPECT_EQ(scored[1].box, (Box{590, 90, 610, 110}));
+    EXPECT_FLOAT_EQ(scored[1].score, 0.2f);
+    EXPECT_EQ(decode_yolov8_output(output, 2.0, 0.15f), (std::vector<Box>{scored[0].box, scored[1].box}));
+}
+
 TEST(DetectorDecode, OutputOfTheWrongShapeIsAnError) {
     const int sizes[] = {1, 4, 10};  // no class row
     EXPECT_THROW(decode_yolov8_output(cv::Mat(3, sizes, CV_32F, cv::Scalar(0)), 1.0, 0.1f),

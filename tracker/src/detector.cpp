@@ -273,7 +273,7 @@ cv::Mat make_input_blob(const cv::Mat& img, double& scale) {
     return _input_blob;
 }
 
-std::vector<Box> decode_yolov8_output(const cv::Mat& output, double scale, float conf_threshold) {
+std::vector<ScoredBox> decode_yolov8_scored(const cv::Mat& output, double scale, float conf_threshold) {
     if (output.dims != 3 || output.size[0] < 1 || output.size[1] < 5 || output.type() != CV_32F ||
         !output.isContinuous()) {
         throw std::runtime_error("la salida del modelo no tiene la forma [1, 4 + C, N]");
@@ -306,12 +306,21 @@ std::vector<Box> decode_yolov8_output(const cv::Mat& output, double scale, float
 
     std::vector<int> keep;
     cv::dnn::NMSBoxes(rects, scores, conf_threshold, NMS_IOU_THRESHOLD, keep);
-    std::vector<Box> boxes;
+    std::vector<ScoredBox> boxes;
     boxes.reserve(keep.size());
     for (int i : keep) {
         const cv::Rect& r = rects[i];
-        boxes.push_back({r.x, r.y, clamp_to_int(0LL + r.x + r.width), clamp_to_int(0LL + r.y + r.height)});
+        const Box box{r.x, r.y, clamp_to_int(0LL + r.x + r.width), clamp_to_int(0LL + r.y + r.height)};
+        boxes.push_back({box, scores[i]});
     }
+    return boxes;
+}
+
+std::vector<Box> decode_yolov8_output(const cv::Mat& output, double scale, float conf_threshold) {
+    const std::vector<ScoredBox> scored = decode_yolov8_scored(output, scale, conf_threshold);
+    std::vector<Box> boxes;
+    boxes.reserve(scored.size());
+    for (const ScoredBox& s : scored) boxes.push_back(s.box);
     return boxes;
 }
 
