@@ -4,19 +4,32 @@
 //   preprocess/<input>                 canvas + blob alone
 //   decode/<model>                     reading the output alone (scores, boxes, suppression)
 //   preview_build                      the 480 x 270 calibration preview of a 1280 x 720 frame
+//   iteration/<model>/<engine>         with --video=PATH (or QUORVEX_BENCH_VIDEO): the tracker's
+//                                      whole detection iteration (_update_step) on each frame of
+//                                      the video in turn, as quorvex-track runs it (calibration:
+//                                      the working directory's config_quorvex.json, else the
+//                                      defaults); one benchmark iteration per video frame, the
+//                                      video's frame count of them. Counters: model_ms (the
+//                                      engine's run alone), around_ms (canvas, blob, decoding,
+//                                      suppression, candidates, state), around_pct (its share
+//                                      of the iteration) and per_second (iterations per second)
 // Models: the committed fixtures, the program's model (assets/models/best.onnx) when it exists,
 // and any given with --model=PATH (repeatable) or QUORVEX_BENCH_MODEL.
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 #include <opencv2/imgproc.hpp>
+#include <opencv2/videoio.hpp>
 
 #include "quorvex/tracker/detector.hpp"
 #include "quorvex/tracker/preview.hpp"
+#include "quorvex/tracker/real_time_tracker.hpp"
 
 namespace qt = quorvex::tracker;
 namespace fs = std::filesystem;
@@ -24,6 +37,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* MODEL_FLAG = "--model=";
+constexpr const char* VIDEO_FLAG = "--video=";
+using Clock = std::chrono::steady_clock;
 
 // A 1280 x 720 camera-like frame: dark, with one bright ball.
 cv::Mat camera_frame() {
@@ -42,22 +57,104 @@ std::vector<Input> inputs(const cv::Mat& frame) {
     return {{"frame_1280x720", frame}, {"window_720x720", frame(cv::Rect(340, 0, 720, 720))}};
 }
 
-std::vector<fs::path> models(int& argc, char** argv) {
-    std::vector<fs::path> list = {fs::path(QUORVEX_SOURCE_DIR) / "tests/data/tracker_fixed_output.onnx",
-                                  fs::path(QUORVEX_SOURCE_DIR) / "tests/data/tracker_blob_detector.onnx"};
+struct Arguments {
+    std::vector<fs::path> models;
+    fs::path video;  // empty: no iteration benchmarks
+};
+
+// Takes this program's own flags out of argv (the rest is Google Benchmark's).
+Arguments arguments(int& argc, char** argv) {
+    Arguments args;
+    args.models = {fs::path(QUORVEX_SOURCE_DIR) / "tests/data/tracker_fixed_output.onnx",
+                   fs::path(QUORVEX_SOURCE_DIR) / "tests/data/tracker_blob_detector.onnx"};
     const fs::path program_model = fs::path(QUORVEX_SOURCE_DIR) / qt::MODEL_ASSET;
-    if (fs::exists(program_model)) list.push_back(program_model);
-    if (const char* env = std::getenv("QUORVEX_BENCH_MODEL"); env && *env) list.emplace_back(env);
+    if (fs::exists(program_model)) args.models.push_back(program_model);
+    if (const char* env = std::getenv("QUORVEX_BENCH_MODEL"); env && *env) args.models.emplace_back(env);
+    if (const char* env = std::getenv("QUORVEX_BENCH_VIDEO"); env && *env) args.video = env;
     int kept = 1;
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], MODEL_FLAG, std::strlen(MODEL_FLAG)) == 0) {
-            list.emplace_back(argv[i] + std::strlen(MODEL_FLAG));
+            args.models.emplace_back(argv[i] + std::strlen(MODEL_FLAG));
+        } else if (std::strncmp(argv[i], VIDEO_FLAG, std::strlen(VIDEO_FLAG)) == 0) {
+            args.video = argv[i] + std::strlen(VIDEO_FLAG);
         } else {
             argv[kept++] = argv[i];
         }
     }
     argc = kept;
-    return list;
+    return args;
+}
+
+// predict_with's steps, with the engine's run timed apart.
+class TimedDetector final : public qt::Detector {
+public:
+    explicit TimedDetector(qt::InferenceEngine& engine, Clock::duration& in_model)
+        : engine_(engine), in_model_(in_model) {}
+    std::vector<qt::Box> detect(const cv::Mat& img, float conf_threshold) override {
+        double scale = 1;
+        const cv::Mat blob = qt::make_input_blob(img, scale);
+        const auto t0 = Clock::now();
+        const cv::Mat output = engine_.run(blob);
+        in_model_ += Clock::now() - t0;
+        return qt::decode_yolov8_output(output, scale, conf_threshold);
+    }
+
+private:
+    qt::InferenceEngine& engine_;
+    Clock::duration& in_model_;
+};
+
+// Swallows the tracker's console lines.
+struct NullBuffer : std::streambuf {
+    int overflow(int c) override { return c; }
+};
+
+void register_iteration(const std::string& name, qt::InferenceEngine* engine, const fs::path& video) {
+    const int frames = static_cast<int>(cv::VideoCapture(video.string()).get(cv::CAP_PROP_FRAME_COUNT));
+    if (frames < 1) {
+        std::fprintf(stderr, "no frames in the video %s\n", video.string().c_str());
+        return;
+    }
+    benchmark::RegisterBenchmark(("iteration/" + name).c_str(), [engine, video](benchmark::State& state) {
+        Clock::duration in_model{}, in_iterations{};
+        NullBuffer null_buffer;
+        std::ostream null_console(&null_buffer);
+        qt::TrackerOptions options;
+        options.detector = std::make_unique<TimedDetector>(*engine, in_model);
+        options.open_camera = false;
+        options.console = &null_console;
+        qt::RealTimeTracker tracker(0, std::move(options));
+        cv::VideoCapture capture(video.string());
+        cv::Mat frame;
+        for (auto _ : state) {
+            if (!capture.read(frame) || frame.empty()) {  // from the start again, a new pitch
+                capture.open(video.string());
+                tracker.reset_state();
+                if (!capture.read(frame) || frame.empty()) {
+                    state.SkipWithError("the video cannot be read");
+                    break;
+                }
+            }
+            const cv::Mat flipped = qt::apply_flips(frame, tracker.flip_h, tracker.flip_v);
+            const auto t0 = Clock::now();
+            benchmark::DoNotOptimize(tracker._update_step(flipped));
+            const Clock::duration spent = Clock::now() - t0;
+            in_iterations += spent;
+            state.SetIterationTime(std::chrono::duration<double>(spent).count());
+            frame = cv::Mat();  // a new image for the next read, as from a camera
+        }
+        const double total = std::chrono::duration<double>(in_iterations).count();
+        const double model = std::chrono::duration<double>(in_model).count();
+        const double n = static_cast<double>(state.iterations());
+        if (n < 1 || total <= 0) return;
+        state.counters["model_ms"] = 1e3 * model / n;
+        state.counters["around_ms"] = 1e3 * (total - model) / n;
+        state.counters["around_pct"] = 100 * (total - model) / total;
+        state.counters["per_second"] = n / total;
+    })
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(frames);
 }
 
 // Engines live for the whole run; the benchmarks refer to them.
@@ -68,7 +165,7 @@ struct Loaded {
 };
 std::vector<std::unique_ptr<Loaded>> engines;
 
-void register_model(const fs::path& model, const cv::Mat& frame) {
+void register_model(const fs::path& model, const cv::Mat& frame, const fs::path& video) {
     const std::string stem = model.stem().string();
     std::vector<std::pair<std::string, std::unique_ptr<Loaded>>> loaded;
     try {
@@ -104,6 +201,7 @@ void register_model(const fs::path& model, const cv::Mat& frame) {
                 for (auto _ : state) benchmark::DoNotOptimize(qt::decode_yolov8_output(output, scale, 0.1f));
             })->Unit(benchmark::kMicrosecond);
         }
+        if (!video.empty()) register_iteration(stem + "/" + engine_name, engine, video);
         engines.push_back(std::move(l));
     }
 }
@@ -112,7 +210,7 @@ void register_model(const fs::path& model, const cv::Mat& frame) {
 
 int main(int argc, char** argv) {
     const cv::Mat frame = camera_frame();
-    const std::vector<fs::path> list = models(argc, argv);
+    const Arguments args = arguments(argc, argv);
 
     for (const Input& in : inputs(frame)) {
         benchmark::RegisterBenchmark((std::string("preprocess/") + in.name).c_str(),
@@ -129,7 +227,7 @@ int main(int argc, char** argv) {
             benchmark::DoNotOptimize(qt::build_preview(frame, marks, qt::TrackerState::TRACKING, detection));
         }
     })->Unit(benchmark::kMicrosecond);
-    for (const fs::path& model : list) register_model(model, frame);
+    for (const fs::path& model : args.models) register_model(model, frame, args.video);
 
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -68,16 +68,37 @@ TEST(DetectorInput, ImageSitsInTheCanvasCornerAndTheBlobIsRgbFromZeroToOne) {
     }
 }
 
-TEST(DetectorInput, BlobIsWhatBlobFromImageMakesOfTheCanvas) {
-    for (const cv::Size size : {cv::Size(1280, 720), cv::Size(720, 720), cv::Size(400, 720)}) {
+// The blob is made only from the image's part of the canvas; it must still be, bit for bit, what
+// blobFromImage makes of the whole padded canvas, for any shape and after any earlier shape (the
+// table runs in order: same side with another shape, side changes both ways, scale exactly 2, 3
+// and 4, odd sides, images smaller than the input, one-pixel strips).
+TEST(DetectorInput, BlobIsWhatBlobFromImageMakesOfThePaddedCanvas) {
+    const cv::Size shapes[] = {
+        {1280, 720}, {720, 1280}, {1280, 1280}, {1280, 100}, {400, 720}, {720, 720}, {1919, 1081},
+        {1081, 1919}, {1280, 720}, {1920, 1080}, {2560, 1440}, {641, 640}, {640, 641}, {1281, 719},
+        {639, 480}, {100, 37}, {37, 100}, {1, 1}, {1, 700}, {3000, 2}, {640, 640}, {1280, 720},
+    };
+    cv::RNG rng(7);
+    for (const cv::Size size : shapes) {
+        SCOPED_TRACE(size);
         cv::Mat frame(size, CV_8UC3);
-        cv::randu(frame, 0, 256);
+        rng.fill(frame, cv::RNG::UNIFORM, 0, 256);
+        frame.row(frame.rows - 1).setTo(cv::Scalar::all(255));  // bright edges next to the padding
+        frame.col(frame.cols - 1).setTo(cv::Scalar::all(255));
+        const int side = std::max(size.width, size.height);
+        cv::Mat canvas = cv::Mat::zeros(side, side, CV_8UC3);
+        frame.copyTo(canvas(cv::Rect(cv::Point(), size)));
+        const cv::Mat expected =
+            cv::dnn::blobFromImage(canvas, 1 / 255.0, cv::Size(640, 640), cv::Scalar(), true, false, CV_32F);
+
         double scale = 0;
         const cv::Mat blob = make_input_blob(frame, scale).clone();
-        const cv::Mat expected = cv::dnn::blobFromImage(_padded_canvas, 1 / 255.0, cv::Size(640, 640),
-                                                        cv::Scalar(), true, false, CV_32F);
+        EXPECT_DOUBLE_EQ(scale, side / 640.0);
+        ASSERT_EQ(_padded_canvas.size(), canvas.size());
+        EXPECT_EQ(cv::norm(_padded_canvas, canvas, cv::NORM_INF), 0);
         ASSERT_EQ(blob.total(), expected.total());
-        EXPECT_EQ(std::memcmp(blob.data, expected.data, blob.total() * sizeof(float)), 0) << size;
+        EXPECT_EQ(cv::norm(blob.reshape(1, 1), expected.reshape(1, 1), cv::NORM_INF), 0);
+        EXPECT_EQ(std::memcmp(blob.data, expected.data, blob.total() * sizeof(float)), 0) << "bits";
     }
 }
 
@@ -121,6 +142,27 @@ TEST(DetectorDecode, FixedOutputToThePixelOnEveryEngine) {
             EXPECT_EQ(predict_with(*engine, cv::Mat(c.size, CV_8UC3, cv::Scalar::all(0)), c.conf), c.boxes);
         }
     }
+}
+
+TEST(DetectorDecode, ScoredBoxesAreTheBoxesWithTheirBestClassScore) {
+    // Two classes; box 1 overlaps box 0 with a lower score; box 2 stands apart.
+    const float rows[6][3] = {
+        {100, 104, 300},  // centre x
+        {100, 102, 50},   // centre y
+        {20, 20, 10},     // width
+        {20, 20, 10},     // height
+        {0.3f, 0.5f, 0.2f},
+        {0.9f, 0.1f, 0.05f},
+    };
+    const int sizes[] = {1, 6, 3};
+    const cv::Mat output(3, sizes, CV_32F, const_cast<float*>(&rows[0][0]));
+    const std::vector<ScoredBox> scored = decode_yolov8_scored(output, 2.0, 0.15f);
+    ASSERT_EQ(scored.size(), 2u);
+    EXPECT_EQ(scored[0].box, (Box{180, 180, 220, 220}));
+    EXPECT_FLOAT_EQ(scored[0].score, 0.9f);
+    EXPECT_EQ(scored[1].box, (Box{590, 90, 610, 110}));
+    EXPECT_FLOAT_EQ(scored[1].score, 0.2f);
+    EXPECT_EQ(decode_yolov8_output(output, 2.0, 0.15f), (std::vector<Box>{scored[0].box, scored[1].box}));
 }
 
 TEST(DetectorDecode, OutputOfTheWrongShapeIsAnError) {

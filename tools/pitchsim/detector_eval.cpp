@@ -1,12 +1,14 @@
 // quorvex-detector-eval: checks a detector model file against the program's requirements and
 // measures it on held-out synthetic pitch videos.
 //
-//   1. loads the model in ONNX Runtime (CPU, all graph optimisations, 4 intra-op threads) and in
-//      OpenCV DNN, and checks the layout: input [1, 3, 640, 640], output [1, 4 + C, N];
+//   1. loads the model with the tracker's engines (ONNX Runtime when the build has it, and OpenCV
+//      DNN), which must take the blob [1, 3, 640, 640] and give an output [1, 4 + C, N] (the
+//      engine or the decoding refuses anything else);
 //   2. compares the detections of the two engines on the same frames;
-//   3. precision, recall and centre error by ball radius, decoding the output the way the tracker
-//      does (square canvas, blob, score threshold, box scaling with truncation, NMS at IoU 0.45),
-//      on whole 1280 x 720 frames and on the tracker's 720 x 720 search windows;
+//   3. precision, recall and centre error by ball radius, with the tracker's own steps (square
+//      canvas and blob, score threshold, box scaling with truncation, NMS at IoU 0.45: its
+//      make_input_blob and decoding, and its box-to-candidate rule), on whole 1280 x 720 frames
+//      and on the tracker's 720 x 720 search windows;
 //   4. time per detection on a whole frame, split into the work around the model and the model.
 //
 // Owns nothing the program uses; reads the model file, writes only to standard output.
@@ -25,23 +27,18 @@
 #include <vector>
 
 #include <opencv2/core.hpp>
-#include <opencv2/dnn.hpp>
-#include <opencv2/imgproc.hpp>
-
-#ifdef QUORVEX_EVAL_WITH_ONNXRUNTIME
-#include <onnxruntime_cxx_api.h>
-#endif
 
 #include "pitchsim/pitchsim.hpp"
+#include "quorvex/tracker/detector.hpp"
+#include "quorvex/tracker/pitch.hpp"
 
 namespace {
 
 namespace ps = quorvex::pitchsim;
+namespace qt = quorvex::tracker;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kInputSide = 640;
-constexpr int kOrtThreads = 4;
-constexpr float kNmsIou = 0.45f;
+constexpr int kOpenCvThreads = qt::ORT_INTRA_OP_THREADS;  // OpenCV DNN's threads, as many
 constexpr int kSearchHalf = 360;                 // the tracker's search window: 720 x 720
 constexpr std::uint64_t kHeldOutSeedBase = 2'000'000;  // neither training nor test nor demo seeds
 constexpr double kThresholds[] = {0.25, 0.15, 0.1};
@@ -55,122 +52,47 @@ double ms_since(Clock::time_point t0) {
     return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
 }
 
-// ---- engines ----------------------------------------------------------------------------------
+// ---- engines and the tracker's way of running the model ----------------------------------------
 
-class Engine {
-public:
-    virtual ~Engine() = default;
-    virtual std::string name() const = 0;
-    // Runs the model on a [1, 3, 640, 640] blob; returns the first output as [4 + C, N] floats.
-    virtual cv::Mat run(const cv::Mat& blob) = 0;
+// One of the tracker's engines on the model (the OpenCV network lives here, the engine refers to it).
+struct Engine {
+    std::string name;
+    cv::dnn::Net net;
+    std::unique_ptr<qt::InferenceEngine> engine;
 };
 
-class DnnEngine final : public Engine {
-public:
-    explicit DnnEngine(const std::string& path) : net_(cv::dnn::readNetFromONNX(path)) {
-        if (net_.empty()) throw std::runtime_error("OpenCV DNN cannot load " + path);
-        net_.setPreferableBackend(cv::dnn::DNN_BACKEND_OPENCV);
-        net_.setPreferableTarget(cv::dnn::DNN_TARGET_CPU);
-    }
-    std::string name() const override { return "OpenCV DNN"; }
-    cv::Mat run(const cv::Mat& blob) override {
-        net_.setInput(blob);
-        const cv::Mat out = net_.forward();
-        if (out.dims != 3 || out.size[0] != 1) throw std::runtime_error("OpenCV DNN: output is not [1, 4 + C, N]");
-        return cv::Mat(out.size[1], out.size[2], CV_32F, const_cast<float*>(out.ptr<float>())).clone();
-    }
+std::unique_ptr<Engine> onnxruntime_engine(const std::string& path) {
+    auto e = std::make_unique<Engine>();
+    e->name = "ONNX Runtime";
+    e->engine = qt::load_onnxruntime_engine(path);
+    return e;
+}
 
-private:
-    cv::dnn::Net net_;
-};
-
-#ifdef QUORVEX_EVAL_WITH_ONNXRUNTIME
-class OrtEngine final : public Engine {
-public:
-    explicit OrtEngine(const std::string& path) : env_(ORT_LOGGING_LEVEL_WARNING, "quorvex-detector-eval") {
-        Ort::SessionOptions options;
-        options.SetIntraOpNumThreads(kOrtThreads);
-        options.SetGraphOptimizationLevel(GraphOptimizationLevel::ORT_ENABLE_ALL);
-        session_ = std::make_unique<Ort::Session>(env_, path.c_str(), options);
-        Ort::AllocatorWithDefaultOptions alloc;
-        input_name_ = session_->GetInputNameAllocated(0, alloc).get();
-        output_name_ = session_->GetOutputNameAllocated(0, alloc).get();
-        const auto in_shape = session_->GetInputTypeInfo(0).GetTensorTypeAndShapeInfo().GetShape();
-        if (in_shape != std::vector<std::int64_t>{1, 3, kInputSide, kInputSide})
-            throw std::runtime_error("the model's input is not [1, 3, 640, 640]");
-    }
-    std::string name() const override { return "ONNX Runtime"; }
-    cv::Mat run(const cv::Mat& blob) override {
-        const std::int64_t shape[] = {1, 3, kInputSide, kInputSide};
-        const auto memory = Ort::MemoryInfo::CreateCpu(OrtArenaAllocator, OrtMemTypeDefault);
-        Ort::Value input = Ort::Value::CreateTensor<float>(memory, const_cast<float*>(blob.ptr<float>()), blob.total(),
-                                                           shape, 4);
-        const char* in_names[] = {input_name_.c_str()};
-        const char* out_names[] = {output_name_.c_str()};
-        auto outputs = session_->Run(Ort::RunOptions{nullptr}, in_names, &input, 1, out_names, 1);
-        const auto out_shape = outputs[0].GetTensorTypeAndShapeInfo().GetShape();
-        if (out_shape.size() != 3 || out_shape[0] != 1 || out_shape[1] < 5)
-            throw std::runtime_error("ONNX Runtime: output is not [1, 4 + C, N]");
-        return cv::Mat(static_cast<int>(out_shape[1]), static_cast<int>(out_shape[2]), CV_32F,
-                       outputs[0].GetTensorMutableData<float>())
-            .clone();
-    }
-
-private:
-    Ort::Env env_;
-    std::unique_ptr<Ort::Session> session_;
-    std::string input_name_, output_name_;
-};
-#endif
-
-// ---- the tracker's way of running the model ----------------------------------------------------
-
-struct Box {
-    int x1, y1, x2, y2;
-    float score;
-};
+std::unique_ptr<Engine> dnn_engine(const std::string& path) {
+    auto e = std::make_unique<Engine>();
+    e->name = "OpenCV DNN";
+    e->net = qt::load_dnn_model(path);
+    e->engine = std::make_unique<qt::DnnEngine>(e->net);
+    return e;
+}
 
 struct Timing {
     double around = 0, model = 0;  // milliseconds
 };
 
+// The tracker's detection (predict_with's steps), timed step by step, with the boxes' scores.
 class Detector {
 public:
     explicit Detector(Engine& engine) : engine_(engine) {}
 
-    std::vector<Box> detect(const cv::Mat& img, double threshold, Timing* timing = nullptr) {
+    std::vector<qt::ScoredBox> detect(const cv::Mat& img, double threshold, Timing* timing = nullptr) {
         const auto t0 = Clock::now();
-        const int side = std::max(img.rows, img.cols);
-        if (canvas_.empty() || canvas_.rows != side) canvas_ = cv::Mat(side, side, CV_8UC3, cv::Scalar::all(0));
-        else canvas_.setTo(cv::Scalar::all(0));
-        img.copyTo(canvas_(cv::Rect(0, 0, img.cols, img.rows)));
-        const double scale = side / static_cast<double>(kInputSide);
-        const cv::Mat blob = cv::dnn::blobFromImage(canvas_, 1.0 / 255.0, cv::Size(kInputSide, kInputSide), cv::Scalar(),
-                                                    true, false);
+        double scale = 1;
+        const cv::Mat blob = qt::make_input_blob(img, scale);
         const auto t1 = Clock::now();
-        const cv::Mat out = engine_.run(blob);
+        const cv::Mat out = engine_.engine->run(blob);
         const auto t2 = Clock::now();
-        const cv::Mat rows = out.t();
-        std::vector<cv::Rect> rects;
-        std::vector<float> scores;
-        for (int i = 0; i < rows.rows; ++i) {
-            const float* r = rows.ptr<float>(i);
-            const float score = *std::max_element(r + 4, r + rows.cols);
-            if (score < threshold) continue;
-            const double cx = r[0] * scale, cy = r[1] * scale, w = r[2] * scale, h = r[3] * scale;
-            rects.emplace_back(static_cast<int>(cx - w / 2), static_cast<int>(cy - h / 2), static_cast<int>(w),
-                               static_cast<int>(h));
-            scores.push_back(score);
-        }
-        std::vector<Box> boxes;
-        if (!rects.empty()) {
-            std::vector<int> keep;
-            cv::dnn::NMSBoxes(rects, scores, static_cast<float>(threshold), kNmsIou, keep);
-            for (int i : keep) {
-                const cv::Rect& b = rects[static_cast<std::size_t>(i)];
-                boxes.push_back({b.x, b.y, b.x + b.width, b.y + b.height, scores[static_cast<std::size_t>(i)]});
-            }
-        }
+        std::vector<qt::ScoredBox> boxes = qt::decode_yolov8_scored(out, scale, static_cast<float>(threshold));
         if (timing) {
             timing->model += std::chrono::duration<double, std::milli>(t2 - t1).count();
             timing->around += std::chrono::duration<double, std::milli>(t1 - t0).count() + ms_since(t2);
@@ -180,16 +102,11 @@ public:
 
 private:
     Engine& engine_;
-    cv::Mat canvas_;
 };
 
-// A candidate as the tracker makes it from a box.
-struct Candidate {
-    int x, y, radius;
-};
-
-Candidate candidate(const Box& b, cv::Point offset) {
-    return {(b.x1 + b.x2) / 2 + offset.x, (b.y1 + b.y2) / 2 + offset.y, ((b.x2 - b.x1) + (b.y2 - b.y1)) / 4};
+// A candidate as the tracker makes it from a box of a region whose corner is `offset`.
+qt::Candidate candidate(const qt::ScoredBox& b, cv::Point offset) {
+    return qt::candidate_of(b.box, offset.x, offset.y);
 }
 
 // ---- held-out videos --------------------------------------------------------------------------
@@ -249,7 +166,7 @@ struct Tally {
     int images = 0;
 
     // Scores one image: boxes against the ball (in the same coordinates).
-    void add(const std::vector<Box>& boxes, cv::Point offset, const std::optional<ps::Ball>& ball,
+    void add(const std::vector<qt::ScoredBox>& boxes, cv::Point offset, const std::optional<ps::Ball>& ball,
              const std::vector<ps::Distractor>* distractors) {
         ++images;
         detections += static_cast<long>(boxes.size());
@@ -259,7 +176,7 @@ struct Tally {
             ++balls[bin];
             double best = std::max(kMatchFloorPx, ball->radius);
             for (std::size_t i = 0; i < boxes.size(); ++i) {
-                const Candidate c = candidate(boxes[i], offset);
+                const qt::Candidate c = candidate(boxes[i], offset);
                 const double d = std::hypot(c.x - ball->x, c.y - ball->y);
                 if (d <= best) {
                     best = d;
@@ -275,7 +192,7 @@ struct Tally {
         false_detections += static_cast<long>(boxes.size()) - (matched >= 0 ? 1 : 0);
         for (std::size_t i = 0; i < boxes.size(); ++i) {
             if (static_cast<int>(i) == matched) continue;
-            const Candidate c = candidate(boxes[i], offset);
+            const qt::Candidate c = candidate(boxes[i], offset);
             if (ball && std::hypot(c.x - ball->x, c.y - ball->y) < 3 * ball->radius + kMatchFloorPx) {
                 ++false_near_ball;
                 continue;
@@ -345,12 +262,12 @@ void check_agreement(Engine& a, Engine& b, const std::vector<Sample>& samples) {
         ++frames;
         if (ba.size() != bb.size()) ++mismatched;
         // Pair each box with the other engine's nearest: nearly equal scores may come in either order.
-        for (const Box& x : ba) {
-            const Box* best = nullptr;
+        for (const qt::ScoredBox& x : ba) {
+            const qt::ScoredBox* best = nullptr;
             int shift = 1 << 30;
-            for (const Box& y : bb) {
-                const int d = std::max({std::abs(x.x1 - y.x1), std::abs(x.y1 - y.y1), std::abs(x.x2 - y.x2),
-                                        std::abs(x.y2 - y.y2)});
+            for (const qt::ScoredBox& y : bb) {
+                const int d = std::max({std::abs(x.box.x1 - y.box.x1), std::abs(x.box.y1 - y.box.y1),
+                                        std::abs(x.box.x2 - y.box.x2), std::abs(x.box.y2 - y.box.y2)});
                 if (d < shift) {
                     shift = d;
                     best = &y;
@@ -364,7 +281,7 @@ void check_agreement(Engine& a, Engine& b, const std::vector<Sample>& samples) {
     }
     std::printf("\n%s and %s on %d frames at threshold 0.1: %d frames with a different number of detections; "
                 "%d boxes paired, largest box edge difference %d px, largest score difference %.5f\n",
-                a.name().c_str(), b.name().c_str(), frames, mismatched, boxes, max_shift, max_score_diff);
+                a.name.c_str(), b.name.c_str(), frames, mismatched, boxes, max_shift, max_score_diff);
 }
 
 void evaluate(Engine& engine, const Args& args) {
@@ -422,7 +339,7 @@ void bench(Engine& engine, const cv::Mat& frame, const cv::Mat& window, int iter
         const double med = median(totals);
         std::printf("%s, %s: median %.2f ms per detection (%.1f per second); of the mean, model %.2f ms, "
                     "around the model %.2f ms (%.1f%%)\n",
-                    engine.name().c_str(), what, med, 1000.0 / med, sum.model / iterations, sum.around / iterations,
+                    engine.name.c_str(), what, med, 1000.0 / med, sum.model / iterations, sum.around / iterations,
                     100.0 * sum.around / (sum.around + sum.model));
     }
 }
@@ -464,14 +381,12 @@ int main(int argc, char** argv) {
     }
     try {
         std::vector<std::unique_ptr<Engine>> engines;
-#ifdef QUORVEX_EVAL_WITH_ONNXRUNTIME
-        engines.push_back(std::make_unique<OrtEngine>(args.model));
-#endif
-        if (args.with_dnn || engines.empty()) engines.push_back(std::make_unique<DnnEngine>(args.model));
+        if (qt::HAVE_ONNXRUNTIME) engines.push_back(onnxruntime_engine(args.model));
+        if (args.with_dnn || engines.empty()) engines.push_back(dnn_engine(args.model));
         std::printf("model %s loads in", args.model.c_str());
-        for (const auto& e : engines) std::printf(" %s", e->name().c_str());
+        for (const auto& e : engines) std::printf(" %s", e->name.c_str());
         std::printf("\n");
-        cv::setNumThreads(kOrtThreads);
+        cv::setNumThreads(kOpenCvThreads);
 
         ps::Options demo;
         demo.seed = kHeldOutSeedBase + 999;

@@ -12,6 +12,7 @@
 #include <iostream>
 #include <system_error>
 
+#include <opencv2/core/hal/intrin.hpp>
 #include <opencv2/imgproc.hpp>
 
 namespace quorvex::tracker {
@@ -24,9 +25,18 @@ int _padded_canvas_size = 0;
 
 namespace {
 // Buffers of make_input_blob, kept like the canvas (internal; the detection thread's alone).
-cv::Mat _resized_canvas;
-cv::Mat _canvas_planes[3];
-cv::Mat _input_blob;
+cv::Mat _resized_canvas;  // 640 x 640, 8-bit BGR; only its top-left image part is kept current
+cv::Mat _input_blob;      // [1, 3, 640, 640]; zero outside its image part
+// What the last call left behind: the part of the canvas that holds an image (the rest is
+// black) and the part of the blob that holds one (the rest is 0), each as columns x rows from
+// the top-left corner, with the buffer they belong to. A buffer that is not the one recorded
+// (made again, or replaced by someone else) counts as holding nothing known.
+struct Written {
+    const uchar* buffer = nullptr;
+    cv::Size extent;
+};
+Written _canvas_written;
+Written _blob_written;
 }  // namespace
 
 namespace {
@@ -115,6 +125,95 @@ std::vector<Box> YoloDetector::detect(const cv::Mat& img, float conf_threshold) 
 }
 
 // Building blocks ------------------------------------------------------------------------------
+namespace {
+
+// Row bands that the per-pixel copies of make_input_blob run in at once: one thread alone does
+// not move memory as fast as a few together (a 1280 x 720 copy takes about 0.2 ms alone).
+constexpr int INPUT_ROW_BANDS = 4;
+
+// body(first_row, end_row) over [0, rows), in INPUT_ROW_BANDS bands run in parallel.
+template <class Body>
+void for_row_bands(int rows, const Body& body) {
+    cv::parallel_for_(cv::Range(0, rows), [&](const cv::Range& band) { body(band.start, band.end); },
+                      INPUT_ROW_BANDS);
+}
+
+// Sets to `value` the part of the 2-D region `mat` that lies inside `before` but outside `now`
+// (both extents from the top-left corner): what an earlier image covered and the new one does not.
+void clear_beyond(cv::Mat mat, cv::Size before, cv::Size now, const cv::Scalar& value) {
+    before.width = std::min(before.width, mat.cols);
+    before.height = std::min(before.height, mat.rows);
+    if (before.width > now.width) {
+        mat(cv::Rect(now.width, 0, before.width - now.width, before.height)).setTo(value);
+    }
+    if (before.height > now.height) {
+        const int cols = std::min(before.width, now.width);
+        if (cols > 0) mat(cv::Rect(0, now.height, cols, before.height - now.height)).setTo(value);
+    }
+}
+
+// The canvas columns (or rows) to resize for an image `extent` pixels wide (or high) on a canvas
+// of side `side`, and how many output columns (rows) they make at `inv_scale`: what
+// cv::resize(src, dst, Size(), inv_scale, inv_scale) makes of them. One black column past the
+// image is enough: a tap beyond the part given lands, by border replication, on that column,
+// which is as black as the canvas column it stands for; and every output column past the ones
+// made has both taps on black, so it is 0 in the blob. (More black columns are taken only when
+// so few would make no output column.)
+struct ResizeSpan {
+    int source;
+    int made;
+};
+ResizeSpan resize_span(int extent, int side, double inv_scale) {
+    ResizeSpan span{std::min(side, extent + 1), 0};
+    span.made = cvRound(span.source * inv_scale);
+    while (span.made < 1 && span.source < side) span.made = cvRound(++span.source * inv_scale);
+    return span;
+}
+
+// Rows [first_row, end_row) of the blob's planes R, G, B (rows of MODEL_INPUT_SIZE floats, planes
+// one after the other) from the first `size.width` columns of the 8-bit BGR image `bgr`: each
+// value v becomes float(v) * float(BLOB_SCALE), the very arithmetic of convertTo(CV_32F) followed
+// by a scaling of the floats (blobFromImage's steps), in one pass without planes in between.
+void bgr_to_planes(const cv::Mat& bgr, cv::Size size, float* blob, int first_row, int end_row) {
+    constexpr size_t plane = static_cast<size_t>(MODEL_INPUT_SIZE) * MODEL_INPUT_SIZE;
+    const float a = static_cast<float>(BLOB_SCALE);
+    for (int y = first_row; y < end_row; ++y) {
+        const uchar* src = bgr.ptr<uchar>(y);
+        float* red = blob + static_cast<size_t>(y) * MODEL_INPUT_SIZE;
+        float* green = red + plane;
+        float* blue = green + plane;
+        int x = 0;
+#if CV_SIMD128
+        constexpr int LANES = cv::v_uint8x16::nlanes;
+        const cv::v_float32x4 va = cv::v_setall_f32(a);
+        auto store = [&](const cv::v_uint8x16& v, float* dst) {
+            cv::v_uint16x8 lo, hi;
+            cv::v_expand(v, lo, hi);
+            cv::v_uint32x4 q[4];
+            cv::v_expand(lo, q[0], q[1]);
+            cv::v_expand(hi, q[2], q[3]);
+            for (int i = 0; i < 4; ++i) {
+                cv::v_store(dst + x + 4 * i, cv::v_cvt_f32(cv::v_reinterpret_as_s32(q[i])) * va);
+            }
+        };
+        for (; x + LANES <= size.width; x += LANES) {
+            cv::v_uint8x16 b, g, r;
+            cv::v_load_deinterleave(src + 3 * x, b, g, r);
+            store(r, red);
+            store(g, green);
+            store(b, blue);
+        }
+#endif
+        for (; x < size.width; ++x) {
+            blue[x] = static_cast<float>(src[3 * x]) * a;
+            green[x] = static_cast<float>(src[3 * x + 1]) * a;
+            red[x] = static_cast<float>(src[3 * x + 2]) * a;
+        }
+    }
+}
+
+}  // namespace
+
 cv::Mat make_input_blob(const cv::Mat& img, double& scale) {
     if (img.empty() || img.type() != CV_8UC3) {
         throw std::invalid_argument("el detector espera una imagen BGR de 8 bits");
@@ -122,34 +221,59 @@ cv::Mat make_input_blob(const cv::Mat& img, double& scale) {
     const int h = img.rows;
     const int w = img.cols;
     const int side = std::max(h, w);
+    const cv::Size image(w, h);
+
+    // Canvas: the image in the top-left corner, black elsewhere. Only this function writes the
+    // canvas, so blacking out what the last image covered and this one does not clears it all.
     if (_padded_canvas.empty() || _padded_canvas_size != side) {
         _padded_canvas = cv::Mat::zeros(side, side, CV_8UC3);
         _padded_canvas_size = side;
-    } else {
-        // The image covers the top-left corner; black out the rest (a strip right or below).
-        if (w < side) _padded_canvas(cv::Rect(w, 0, side - w, side)).setTo(cv::Scalar::all(0));
-        if (h < side) _padded_canvas(cv::Rect(0, h, side, side - h)).setTo(cv::Scalar::all(0));
+        _canvas_written = {_padded_canvas.data, {}};
+    } else if (_canvas_written.buffer != _padded_canvas.data) {
+        _padded_canvas.setTo(cv::Scalar::all(0));
+        _canvas_written = {_padded_canvas.data, {}};
     }
-    img.copyTo(_padded_canvas(cv::Rect(0, 0, w, h)));
+    clear_beyond(_padded_canvas, _canvas_written.extent, image, cv::Scalar::all(0));
+    for_row_bands(h, [&](int first, int end) {
+        img.rowRange(first, end).copyTo(_padded_canvas(cv::Rect(0, first, w, end - first)));
+    });
+    _canvas_written.extent = image;
     scale = side / static_cast<double>(MODEL_INPUT_SIZE);
 
     // What cv::dnn::blobFromImage(canvas, BLOB_SCALE, 640 x 640, no mean, swapRB, no crop) makes,
-    // step by step and bit for bit (bilinear resize, to 32-bit reals times the scale, planes in
-    // R, G, B order), but into buffers kept from call to call: a fresh 5 MB blob and its 5 MB
-    // temporary on every call cost more than the arithmetic, in page faults.
-    const cv::Size input(MODEL_INPUT_SIZE, MODEL_INPUT_SIZE);
-    cv::resize(_padded_canvas, _resized_canvas, input, 0, 0, cv::INTER_LINEAR);
-    cv::split(_resized_canvas, _canvas_planes);
+    // bit for bit, into buffers kept from call to call (a fresh 5 MB blob and its temporaries on
+    // every call cost more than the arithmetic, in page faults), and only for the part of the
+    // canvas that the image reaches: the rest of the blob is 0 and stays so from call to call.
+    // The bilinear resize runs on the image's corner of the canvas (with one black row and column
+    // past it, see resize_span) at the whole canvas's scale, so every output pixel it makes has
+    // the taps and weights that the whole canvas's resize gives it.
+    const double inv_scale = static_cast<double>(MODEL_INPUT_SIZE) / side;  // as cv::resize has it
+    const ResizeSpan cols = resize_span(w, side, inv_scale);
+    const ResizeSpan rows = resize_span(h, side, inv_scale);
+    const cv::Size made(cols.made, rows.made);
+    _resized_canvas.create(MODEL_INPUT_SIZE, MODEL_INPUT_SIZE, CV_8UC3);
+    cv::Mat resized = _resized_canvas(cv::Rect(cv::Point(), made));
+    cv::resize(_padded_canvas(cv::Rect(0, 0, cols.source, rows.source)), resized, cv::Size(), inv_scale,
+               inv_scale, cv::INTER_LINEAR);
+    CV_Assert(resized.data == _resized_canvas.data && resized.size() == made);  // made in place
+
     const int shape[] = {1, 3, MODEL_INPUT_SIZE, MODEL_INPUT_SIZE};
     _input_blob.create(4, shape, CV_32F);
-    for (int channel = 0; channel < 3; ++channel) {
-        cv::Mat plane(input, CV_32F, _input_blob.ptr<float>(0, channel));
-        _canvas_planes[2 - channel].convertTo(plane, CV_32F, BLOB_SCALE);  // B, G, R -> R, G, B
+    if (_blob_written.buffer != _input_blob.data) {
+        _input_blob.setTo(cv::Scalar::all(0));
+        _blob_written = {_input_blob.data, {}};
     }
+    for (int channel = 0; channel < 3; ++channel) {
+        const cv::Mat plane(MODEL_INPUT_SIZE, MODEL_INPUT_SIZE, CV_32F, _input_blob.ptr<float>(0, channel));
+        clear_beyond(plane, _blob_written.extent, made, cv::Scalar::all(0));
+    }
+    float* blob = _input_blob.ptr<float>();
+    for_row_bands(made.height, [&](int first, int end) { bgr_to_planes(resized, made, blob, first, end); });
+    _blob_written.extent = made;
     return _input_blob;
 }
 
-std::vector<Box> decode_yolov8_output(const cv::Mat& output, double scale, float conf_threshold) {
+std::vector<ScoredBox> decode_yolov8_scored(const cv::Mat& output, double scale, float conf_threshold) {
     if (output.dims != 3 || output.size[0] < 1 || output.size[1] < 5 || output.type() != CV_32F ||
         !output.isContinuous()) {
         throw std::runtime_error("la salida del modelo no tiene la forma [1, 4 + C, N]");
@@ -182,12 +306,21 @@ std::vector<Box> decode_yolov8_output(const cv::Mat& output, double scale, float
 
     std::vector<int> keep;
     cv::dnn::NMSBoxes(rects, scores, conf_threshold, NMS_IOU_THRESHOLD, keep);
-    std::vector<Box> boxes;
+    std::vector<ScoredBox> boxes;
     boxes.reserve(keep.size());
     for (int i : keep) {
         const cv::Rect& r = rects[i];
-        boxes.push_back({r.x, r.y, clamp_to_int(0LL + r.x + r.width), clamp_to_int(0LL + r.y + r.height)});
+        const Box box{r.x, r.y, clamp_to_int(0LL + r.x + r.width), clamp_to_int(0LL + r.y + r.height)};
+        boxes.push_back({box, scores[i]});
     }
+    return boxes;
+}
+
+std::vector<Box> decode_yolov8_output(const cv::Mat& output, double scale, float conf_threshold) {
+    const std::vector<ScoredBox> scored = decode_yolov8_scored(output, scale, conf_threshold);
+    std::vector<Box> boxes;
+    boxes.reserve(scored.size());
+    for (const ScoredBox& s : scored) boxes.push_back(s.box);
     return boxes;
 }
 

@@ -89,18 +89,21 @@ SearchPlan plan_search(const PitchFields& f, int frame_w, int frame_h) noexcept 
     return {clamp_to_int(x0), clamp_to_int(y0), clamp_to_int(x1), clamp_to_int(y1), WINDOW_CONFIDENCE};
 }
 
+Candidate candidate_of(const Box& b, int x0, int y0) noexcept {
+    // Whole-number division truncates towards zero, as the centre and radius must.
+    const long long cx = (static_cast<long long>(b.x1) + b.x2) / 2 + x0;
+    const long long cy = (static_cast<long long>(b.y1) + b.y2) / 2 + y0;
+    const long long r = ((static_cast<long long>(b.x2) - b.x1) + (static_cast<long long>(b.y2) - b.y1)) / 4;
+    return {clamp_to_int(cx), clamp_to_int(cy), clamp_to_int(r)};
+}
+
 std::vector<Candidate> make_candidates(std::span<const Box> boxes, const SearchPlan& plan,
                                        TrackerState state, const CorridorMarks& marks) {
     const double home_exclusion = HOME_EXCLUSION_FRACTION * corridor_of(marks).len;
     std::vector<Candidate> out;
     out.reserve(boxes.size());
     for (const Box& b : boxes) {
-        // Whole-number division truncates towards zero, as the centre and radius must.
-        const long long cx = (static_cast<long long>(b.x1) + b.x2) / 2 + plan.x0;
-        const long long cy = (static_cast<long long>(b.y1) + b.y2) / 2 + plan.y0;
-        const long long r =
-            ((static_cast<long long>(b.x2) - b.x1) + (static_cast<long long>(b.y2) - b.y1)) / 4;
-        const Candidate c{clamp_to_int(cx), clamp_to_int(cy), clamp_to_int(r)};
+        const Candidate c = candidate_of(b, plan.x0, plan.y0);
         if (state == TrackerState::IDLE &&
             distance(c.x, c.y, marks.home_x, marks.home_y) < home_exclusion) {
             continue;

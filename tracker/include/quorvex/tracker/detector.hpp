@@ -132,11 +132,22 @@ void set_ort_log_sink(OrtLogSink sink);
 // ---------------------------------------------------------------------------------------------
 // Puts `img` (8-bit BGR) in the top-left corner of the cached black square canvas and makes the
 // model's input blob from it, as cv::dnn::blobFromImage does. `scale` receives canvas side / 640.
-// The blob is a buffer kept for the next call: use it before calling again.
+// The blob is a buffer kept for the next call: use it before calling again, and never write it.
+// Only this function writes the canvas and the blob, so that it clears just what the last image
+// left and converts just the part of the canvas that the image reaches.
 cv::Mat make_input_blob(const cv::Mat& img, double& scale);
 
 // Reads the output [1, 4 + C, N]: scores, threshold, scaling to image pixels, suppression.
+// Throws std::runtime_error when the output has another shape.
 std::vector<Box> decode_yolov8_output(const cv::Mat& output, double scale, float conf_threshold);
+
+// A surviving box with its score (its best class score).
+struct ScoredBox {
+    Box box;
+    float score = 0;
+};
+// decode_yolov8_output's boxes, in the same order, each with its score.
+std::vector<ScoredBox> decode_yolov8_scored(const cv::Mat& output, double scale, float conf_threshold);
 
 // make_input_blob + engine.run + decode_yolov8_output.
 std::vector<Box> predict_with(InferenceEngine& engine, const cv::Mat& img,

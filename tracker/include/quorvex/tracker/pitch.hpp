@@ -114,6 +114,10 @@ struct SearchPlan {
 };
 SearchPlan plan_search(const PitchFields& fields, int frame_w, int frame_h) noexcept;
 
+// One box of a region whose top-left corner is (x0, y0) in the frame -> its candidate: the box's
+// centre plus the offset, and a quarter of its width plus height (whole-number division).
+Candidate candidate_of(const Box& box, int x0, int y0) noexcept;
+
 // Boxes -> candidates in full-frame pixels, detector order kept; in IDLE the ones near home go.
 std::vector<Candidate> make_candidates(std::span<const Box> boxes, const SearchPlan& plan,
                                        TrackerState state, const CorridorMarks& marks);
