@@ -85,26 +85,32 @@ Arguments arguments(int& argc, char** argv) {
     return args;
 }
 
-// predict_with's steps, with the engine's run timed apart.
+// The tracker's detection (predict_with) on an engine whose runs are timed apart.
 class TimedDetector final : public qt::Detector {
 public:
-    explicit TimedDetector(qt::InferenceEngine& engine, Clock::duration& in_model)
-        : engine_(engine), in_model_(in_model) {}
+    explicit TimedDetector(qt::InferenceEngine& engine, Clock::duration& in_model) : timed_(engine, in_model) {}
     std::vector<qt::Box> detect(const cv::Mat& img, float conf_threshold) override {
-        double scale = 1;
-        const cv::Mat blob = qt::make_input_blob(img, scale);
-        const auto t0 = Clock::now();
-        const cv::Mat output = engine_.run(blob);
-        in_model_ += Clock::now() - t0;
-        return qt::decode_yolov8_output(output, scale, conf_threshold);
+        return qt::predict_with(timed_, img, conf_threshold);
     }
 
 private:
-    qt::InferenceEngine& engine_;
-    Clock::duration& in_model_;
+    class TimedEngine final : public qt::InferenceEngine {
+    public:
+        TimedEngine(qt::InferenceEngine& engine, Clock::duration& in_model) : engine_(engine), in_model_(in_model) {}
+        cv::Mat run(const cv::Mat& blob) override {
+            const auto t0 = Clock::now();
+            cv::Mat output = engine_.run(blob);
+            in_model_ += Clock::now() - t0;
+            return output;
+        }
+
+    private:
+        qt::InferenceEngine& engine_;
+        Clock::duration& in_model_;
+    };
+    TimedEngine timed_;
 };
 
-// Swallows the tracker's console lines.
 struct NullBuffer : std::streambuf {
     int overflow(int c) override { return c; }
 };
