@@ -41,7 +41,8 @@ function(quorvex_add_gtest name)
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
     target_compile_definitions(${name} PRIVATE
-        QUORVEX_SOURCE_DIR="${CMAKE_SOURCE_DIR}" QUORVEX_BIN_DIR="${QUORVEX_BIN_DIR}")
+        QUORVEX_SOURCE_DIR="${CMAKE_SOURCE_DIR}" QUORVEX_BIN_DIR="${QUORVEX_BIN_DIR}"
+        QUORVEX_TEST_PROGRAM_DIR="${QUORVEX_TEST_PROGRAM_DIR}")
     quorvex_defaults(${name})
     gtest_discover_tests(${name}
         WORKING_DIRECTORY "${CMAKE_BINARY_DIR}/tests"
@@ -56,6 +57,20 @@ function(quorvex_add_gtest name)
         "    LABELS [==[${ARG_LABELS}]==] ENVIRONMENT [==[${ARG_ENV}]==])\n"
         "endif()\n")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${props}")
+endfunction()
+
+# quorvex_offline_installation(<dir> [WITH_ASSETS]): an updater.json in <dir>, where test or benchmark
+# programs run, that points the update check at the loopback address, so that no test or benchmark
+# run leaves the machine. WITH_ASSETS also links the program's asset folders below <dir>, for a
+# copy of the program that runs from there.
+function(quorvex_offline_installation dir)
+    cmake_parse_arguments(ARG "WITH_ASSETS" "" "" ${ARGN})
+    file(MAKE_DIRECTORY "${dir}")
+    file(WRITE "${dir}/updater.json" "{\"host\": \"127.0.0.1\"}\n")
+    if(ARG_WITH_ASSETS)
+        file(CREATE_LINK "${CMAKE_SOURCE_DIR}/assets" "${dir}/assets" SYMBOLIC)
+        file(CREATE_LINK "${QUORVEX_BIN_DIR}/media" "${dir}/media" SYMBOLIC)
+    endif()
 endfunction()
 
 # quorvex_add_bench(<name> SOURCES ... LIBS ...): one Google Benchmark program in bench/.

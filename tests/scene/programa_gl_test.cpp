@@ -5,190 +5,26 @@
 // and a failure status before any window.
 #include <gtest/gtest.h>
 
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <dlfcn.h>
-#include <fcntl.h>
-#include <signal.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <opencv2/videoio.hpp>
 
+#include "program_runner.hpp"
+
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-constexpr auto kStartPatience = 30s;  // start-up, window included, on a slow machine
-constexpr auto kExitPatience = 15s;   // from the close request to the end of the process
-
-std::string read_text(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) out.push_back(line);
-    return out;
-}
-
-// Xlib, opened at run time (the test program does not link it).
-class X11 {
-public:
-    X11() {
-        lib_ = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
-        if (lib_ == nullptr) return;
-        bool ok = true;
-        auto get = [&](auto& fn, const char* name) {
-            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(lib_, name));
-            ok = ok && fn != nullptr;
-        };
-        get(open_display, "XOpenDisplay");
-        get(close_display, "XCloseDisplay");
-        get(default_root, "XDefaultRootWindow");
-        get(query_tree, "XQueryTree");
-        get(x_free, "XFree");
-        get(intern_atom, "XInternAtom");
-        get(get_property, "XGetWindowProperty");
-        get(send_event, "XSendEvent");
-        get(flush, "XFlush");
-        get(get_attributes, "XGetWindowAttributes");
-        get(display_width, "XDisplayWidth");
-        get(display_height, "XDisplayHeight");
-        if (ok) dpy_ = open_display(nullptr);
-    }
-    ~X11() {
-        if (dpy_ != nullptr) close_display(dpy_);
-        if (lib_ != nullptr) dlclose(lib_);
-    }
-    bool ready() const { return dpy_ != nullptr; }
-
-    // The viewable top-level window whose _NET_WM_PID is `pid`.
-    std::optional<Window> window_of(pid_t pid) {
-        Window root_return = 0, parent = 0;
-        Window* children = nullptr;
-        unsigned count = 0;
-        if (query_tree(dpy_, default_root(dpy_), &root_return, &parent, &children, &count) == 0) return {};
-        std::optional<Window> found;
-        const Atom pid_atom = intern_atom(dpy_, "_NET_WM_PID", False);
-        for (unsigned i = 0; i < count && !found; ++i) {
-            Atom type = 0;
-            int format = 0;
-            unsigned long items = 0, after = 0;
-            unsigned char* data = nullptr;
-            if (get_property(dpy_, children[i], pid_atom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
-                             &data) == Success &&
-                data != nullptr) {
-                if (items == 1 && static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) == pid) {
-                    XWindowAttributes a{};
-                    if (get_attributes(dpy_, children[i], &a) != 0 && a.map_state == IsViewable) found = children[i];
-                }
-                x_free(data);
-            }
-        }
-        if (children != nullptr) x_free(children);
-        return found;
-    }
-    XWindowAttributes attributes(Window w) {
-        XWindowAttributes a{};
-        get_attributes(dpy_, w, &a);
-        return a;
-    }
-    int screen_width() { return display_width(dpy_, 0); }
-    int screen_height() { return display_height(dpy_, 0); }
-
-    // What a window manager sends when the operator closes the window.
-    void request_close(Window w) {
-        XEvent ev{};
-        ev.xclient.type = ClientMessage;
-        ev.xclient.window = w;
-        ev.xclient.message_type = intern_atom(dpy_, "WM_PROTOCOLS", False);
-        ev.xclient.format = 32;
-        ev.xclient.data.l[0] = static_cast<long>(intern_atom(dpy_, "WM_DELETE_WINDOW", False));
-        ev.xclient.data.l[1] = CurrentTime;
-        send_event(dpy_, w, False, NoEventMask, &ev);
-        flush(dpy_);
-    }
-
-private:
-    void* lib_ = nullptr;
-    Display* dpy_ = nullptr;
-    Display* (*open_display)(const char*) = nullptr;
-    int (*close_display)(Display*) = nullptr;
-    Window (*default_root)(Display*) = nullptr;
-    Status (*query_tree)(Display*, Window, Window*, Window*, Window**, unsigned*) = nullptr;
-    int (*x_free)(void*) = nullptr;
-    Atom (*intern_atom)(Display*, const char*, Bool) = nullptr;
-    int (*get_property)(Display*, Window, Atom, long, long, Bool, Atom, Atom*, int*, unsigned long*,
-                        unsigned long*, unsigned char**) = nullptr;
-    Status (*send_event)(Display*, Window, Bool, long, XEvent*) = nullptr;
-    int (*flush)(Display*) = nullptr;
-    Status (*get_attributes)(Display*, Window, XWindowAttributes*) = nullptr;
-    int (*display_width)(Display*, int) = nullptr;
-    int (*display_height)(Display*, int) = nullptr;
-};
-
-// The program running in its own working folder, its standard output and error in files there.
-class Program {
-public:
-    explicit Program(const fs::path& work) : work_(work) {
-        const std::string exe = std::string(QUORVEX_BIN_DIR) + "/quorvex";
-        pid_ = fork();
-        if (pid_ == 0) {
-            if (chdir(work.c_str()) != 0) _exit(126);
-            const int out = open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            const int err = open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            dup2(out, STDOUT_FILENO);
-            dup2(err, STDERR_FILENO);
-            execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-    }
-    ~Program() {
-        if (!status_) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    pid_t pid() const { return pid_; }
-    std::string out() const { return read_text(work_ / "stdout.txt"); }
-    std::string err() const { return read_text(work_ / "stderr.txt"); }
-
-    // The wait status once the process has ended, else nothing.
-    std::optional<int> ended() {
-        if (!status_) {
-            int st = 0;
-            if (waitpid(pid_, &st, WNOHANG) == pid_) status_ = st;
-        }
-        return status_;
-    }
-    // Waits up to `patience` for the end; a process still running is killed (and reported as hung).
-    std::optional<int> wait_end(std::chrono::seconds patience) {
-        const auto until = std::chrono::steady_clock::now() + patience;
-        while (!ended() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(20ms);
-        return ended();
-    }
-
-private:
-    fs::path work_;
-    pid_t pid_ = -1;
-    std::optional<int> status_;
-};
+using namespace quorvex::testing_program;
 
 class ProgramaStartUp : public ::testing::Test {
 protected:
@@ -213,24 +49,12 @@ protected:
     // window; returns the wait status (nothing when it did not end in time).
     std::optional<int> run_and_close(const std::string& last_line, std::chrono::milliseconds linger = 500ms) {
         Program p(work);
-        const auto until = std::chrono::steady_clock::now() + kStartPatience;
-        std::optional<Window> win;
-        while (std::chrono::steady_clock::now() < until && !p.ended()) {
-            win = x.window_of(p.pid());
-            if (win && p.out().find(last_line) != std::string::npos) break;
-            std::this_thread::sleep_for(50ms);
-        }
-        out = p.out();
-        EXPECT_TRUE(win.has_value()) << "no window\n" << out << p.err();
-        if (!win) return p.ended();
-        const XWindowAttributes a = x.attributes(*win);
-        window_size = {a.width, a.height};
-        std::this_thread::sleep_for(linger);  // some frames with everything running
-        x.request_close(*win);
-        const auto status = p.wait_end(kExitPatience);
-        out = p.out();
-        err = p.err();
-        return status;
+        const RunOutcome r = run_until_and_close(p, x, last_line, linger);
+        out = r.out;
+        err = r.err;
+        window_size = r.window_size;
+        EXPECT_TRUE(r.window_seen) << "no window\n" << out << err;
+        return r.status;
     }
 
     // `wanted` appear among `lines` in this order; an entry ending in ": " is the start of its line.

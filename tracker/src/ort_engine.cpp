@@ -1,6 +1,7 @@
 // ONNX Runtime engine of the ball detector (built only when ONNX Runtime is found).
 // Owns the process's ONNX Runtime environment and the sessions made from model files; never
 // touches images other than the blob it is given.
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -31,10 +32,19 @@ void ORT_API_CALL log_record(void* /*param*/, OrtLoggingLevel severity, const ch
                     message != nullptr ? message : "");
 }
 
-// One environment for the whole process; its logger reports warnings and above to the sink of
-// set_ort_log_sink.
+// ONNX Runtime's Linux builds send usage reports to their vendor unless this variable says no
+// before the environment is made; the program never contacts a host of its own accord.
+constexpr const char* ORT_TELEMETRY_OFF_VARIABLE = "ORT_DISABLE_TELEMETRY";
+
+// One environment for the whole process, with its usage reports off; its logger reports warnings
+// and above to the sink of set_ort_log_sink.
 Ort::Env& ort_env() {
-    static Ort::Env env(ORT_LOGGING_LEVEL_WARNING, ORT_LOG_ID, log_record, nullptr);
+    static Ort::Env env = [] {
+        setenv(ORT_TELEMETRY_OFF_VARIABLE, "1", /*overwrite=*/1);
+        Ort::Env made(ORT_LOGGING_LEVEL_WARNING, ORT_LOG_ID, log_record, nullptr);
+        made.DisableTelemetryEvents();
+        return made;
+    }();
     return env;
 }
 

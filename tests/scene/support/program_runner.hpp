@@ -1,0 +1,107 @@
+// Runs the quorvex program as a separate process under the test's display: the test installation's
+// copy of the program (build/test-program/quorvex, whose updater.json keeps the update check on the
+// loopback address) in a working folder of the test's own, with its standard output and error in
+// files there; and the few Xlib calls that find its window and close it as a window manager does.
+// Test code only; never linked into the program.
+#pragma once
+
+#include <X11/Xlib.h>
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace quorvex::testing_program {
+
+inline constexpr std::chrono::seconds kStartPatience{30};  // start-up, window included, on a slow machine
+inline constexpr std::chrono::seconds kExitPatience{15};   // from the close request to the end
+
+// The program of the test installation.
+std::filesystem::path program_path();
+
+// The whole content of a file ("" when it cannot be read).
+std::string read_text(const std::filesystem::path& p);
+std::vector<std::string> lines_of(const std::string& text);
+
+// Xlib, opened at run time (the test programs do not link it).
+class X11 {
+public:
+    X11();
+    ~X11();
+    X11(const X11&) = delete;
+    X11& operator=(const X11&) = delete;
+    bool ready() const { return dpy_ != nullptr; }
+
+    // The viewable top-level window whose _NET_WM_PID is `pid`.
+    std::optional<Window> window_of(pid_t pid);
+    XWindowAttributes attributes(Window w);
+    int screen_width();
+    int screen_height();
+    // What a window manager sends when the operator closes the window.
+    void request_close(Window w);
+
+private:
+    void* lib_ = nullptr;
+    Display* dpy_ = nullptr;
+    Display* (*open_display)(const char*) = nullptr;
+    int (*close_display)(Display*) = nullptr;
+    Window (*default_root)(Display*) = nullptr;
+    Status (*query_tree)(Display*, Window, Window*, Window*, Window**, unsigned*) = nullptr;
+    int (*x_free)(void*) = nullptr;
+    Atom (*intern_atom)(Display*, const char*, Bool) = nullptr;
+    int (*get_property)(Display*, Window, Atom, long, long, Bool, Atom, Atom*, int*, unsigned long*,
+                        unsigned long*, unsigned char**) = nullptr;
+    Status (*send_event)(Display*, Window, Bool, long, XEvent*) = nullptr;
+    int (*flush)(Display*) = nullptr;
+    Status (*get_attributes)(Display*, Window, XWindowAttributes*) = nullptr;
+    int (*display_width)(Display*, int) = nullptr;
+    int (*display_height)(Display*, int) = nullptr;
+};
+
+// The program running in `work`, its standard output and error in stdout.txt and stderr.txt there.
+// `wrapper` goes before the program on the command line (a tracer, say); the process that it
+// starts is the one waited for and killed.
+class Program {
+public:
+    explicit Program(const std::filesystem::path& work, std::vector<std::string> wrapper = {});
+    ~Program();  // kills a process still running
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    pid_t pid() const { return pid_; }
+    // The program's own process: pid(), or under a wrapper the wrapper's first child (-1 before it
+    // has one).
+    pid_t program_pid() const;
+    std::string out() const { return read_text(work_ / "stdout.txt"); }
+    std::string err() const { return read_text(work_ / "stderr.txt"); }
+
+    // The wait status once the process has ended, else nothing.
+    std::optional<int> ended();
+    // Waits up to `patience` for the end; a process still running then is reported as nothing.
+    std::optional<int> wait_end(std::chrono::seconds patience);
+
+private:
+    std::filesystem::path work_;
+    bool wrapped_ = false;
+    pid_t pid_ = -1;
+    std::optional<int> status_;
+};
+
+// What run_until_and_close saw.
+struct RunOutcome {
+    bool window_seen = false;
+    std::pair<int, int> window_size{0, 0};
+    std::optional<int> status;  // the wait status; nothing when it did not end in time
+    std::string out, err;
+};
+
+// Waits (up to kStartPatience) until the program's window shows and its output holds `last_line`,
+// lets it run `linger` more, then closes the window and waits (up to kExitPatience) for the end.
+RunOutcome run_until_and_close(Program& program, X11& x, const std::string& last_line,
+                               std::chrono::milliseconds linger);
+
+}  // namespace quorvex::testing_program
