@@ -59,7 +59,9 @@ void build(eng::Application& app) {
     ground.set_shading(eng::Shading::LitShadowed);
     for (int i = 1; i < kLit; ++i) {
         auto& e = eng::spawn<eng::Entity>();
-        e.set_model(i % 3 == 0 ? eng::meshes::sphere() : i % 3 == 1 ? eng::meshes::cube() : eng::meshes::disc(32));
+        e.set_model(i % 3 == 0   ? eng::meshes::sphere()
+                    : i % 3 == 1 ? eng::meshes::cube()
+                                 : eng::meshes::disc(32));
         e.set_position({static_cast<float>(i % 15) * 4 - 28, 0.5f, static_cast<float>(i / 15) * 6});
         e.set_color({0.3f + 0.004f * i, 0.6f, 0.4f, 1});
         e.set_shading(eng::Shading::LitShadowed);
@@ -86,7 +88,8 @@ void build(eng::Application& app) {
     for (int p = 0; made < kOverlay; ++p) {
         auto& panel = eng::spawn<eng::Entity>(&app.ui());
         panel.set_model(eng::meshes::quad());
-        panel.set_position({-0.78f + 0.26f * static_cast<float>(p % 7), 0.35f - 0.25f * static_cast<float>(p / 7), 0});
+        panel.set_position(
+            {-0.78f + 0.26f * static_cast<float>(p % 7), 0.35f - 0.25f * static_cast<float>(p / 7), 0});
         panel.set_scale(eng::Vec3(0.24f, 0.22f, 1));
         panel.set_color({0.12f, 0.12f, 0.14f, 0.9f});
         auto& title = eng::spawn<eng::Text>("PANEL " + std::to_string(p), &panel);
@@ -142,8 +145,11 @@ BENCHMARK(BM_HeadlessStep)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    g_app = std::make_unique<eng::Application>(eng::AppConfig{
-        .title = "engine bench", .samples = 2, .borderless_fullscreen = false, .width = 1920, .height = 1080});
+    g_app = std::make_unique<eng::Application>(eng::AppConfig{.title = "engine bench",
+                                                              .samples = 2,
+                                                              .borderless_fullscreen = false,
+                                                              .width = 1920,
+                                                              .height = 1080});
     build(*g_app);
     for (int i = 0; i < 10; ++i) g_app->step(kFrameTime);  // uploads and glyphs
     benchmark::RunSpecifiedBenchmarks();

@@ -88,7 +88,8 @@ Arguments arguments(int& argc, char** argv) {
 // The tracker's detection (predict_with) on an engine whose runs are timed apart.
 class TimedDetector final : public qt::Detector {
 public:
-    explicit TimedDetector(qt::InferenceEngine& engine, Clock::duration& in_model) : timed_(engine, in_model) {}
+    explicit TimedDetector(qt::InferenceEngine& engine, Clock::duration& in_model)
+        : timed_(engine, in_model) {}
     std::vector<qt::Box> detect(const cv::Mat& img, float conf_threshold) override {
         return qt::predict_with(timed_, img, conf_threshold);
     }
@@ -96,7 +97,8 @@ public:
 private:
     class TimedEngine final : public qt::InferenceEngine {
     public:
-        TimedEngine(qt::InferenceEngine& engine, Clock::duration& in_model) : engine_(engine), in_model_(in_model) {}
+        TimedEngine(qt::InferenceEngine& engine, Clock::duration& in_model)
+            : engine_(engine), in_model_(in_model) {}
         cv::Mat run(const cv::Mat& blob) override {
             const auto t0 = Clock::now();
             cv::Mat output = engine_.run(blob);
@@ -121,43 +123,45 @@ void register_iteration(const std::string& name, qt::InferenceEngine* engine, co
         std::fprintf(stderr, "no frames in the video %s\n", video.string().c_str());
         return;
     }
-    benchmark::RegisterBenchmark(("iteration/" + name).c_str(), [engine, video](benchmark::State& state) {
-        Clock::duration in_model{}, in_iterations{};
-        NullBuffer null_buffer;
-        std::ostream null_console(&null_buffer);
-        qt::TrackerOptions options;
-        options.detector = std::make_unique<TimedDetector>(*engine, in_model);
-        options.open_camera = false;
-        options.console = &null_console;
-        qt::RealTimeTracker tracker(0, std::move(options));
-        cv::VideoCapture capture(video.string());
-        cv::Mat frame;
-        for (auto _ : state) {
-            if (!capture.read(frame) || frame.empty()) {  // from the start again, a new pitch
-                capture.open(video.string());
-                tracker.reset_state();
-                if (!capture.read(frame) || frame.empty()) {
-                    state.SkipWithError("the video cannot be read");
-                    break;
+    benchmark::RegisterBenchmark(
+        ("iteration/" + name).c_str(),
+        [engine, video](benchmark::State& state) {
+            Clock::duration in_model{}, in_iterations{};
+            NullBuffer null_buffer;
+            std::ostream null_console(&null_buffer);
+            qt::TrackerOptions options;
+            options.detector = std::make_unique<TimedDetector>(*engine, in_model);
+            options.open_camera = false;
+            options.console = &null_console;
+            qt::RealTimeTracker tracker(0, std::move(options));
+            cv::VideoCapture capture(video.string());
+            cv::Mat frame;
+            for (auto _ : state) {
+                if (!capture.read(frame) || frame.empty()) {  // from the start again, a new pitch
+                    capture.open(video.string());
+                    tracker.reset_state();
+                    if (!capture.read(frame) || frame.empty()) {
+                        state.SkipWithError("the video cannot be read");
+                        break;
+                    }
                 }
+                const cv::Mat flipped = qt::apply_flips(frame, tracker.flip_h, tracker.flip_v);
+                const auto t0 = Clock::now();
+                benchmark::DoNotOptimize(tracker._update_step(flipped));
+                const Clock::duration spent = Clock::now() - t0;
+                in_iterations += spent;
+                state.SetIterationTime(std::chrono::duration<double>(spent).count());
+                frame = cv::Mat();  // a new image for the next read, as from a camera
             }
-            const cv::Mat flipped = qt::apply_flips(frame, tracker.flip_h, tracker.flip_v);
-            const auto t0 = Clock::now();
-            benchmark::DoNotOptimize(tracker._update_step(flipped));
-            const Clock::duration spent = Clock::now() - t0;
-            in_iterations += spent;
-            state.SetIterationTime(std::chrono::duration<double>(spent).count());
-            frame = cv::Mat();  // a new image for the next read, as from a camera
-        }
-        const double total = std::chrono::duration<double>(in_iterations).count();
-        const double model = std::chrono::duration<double>(in_model).count();
-        const double n = static_cast<double>(state.iterations());
-        if (n < 1 || total <= 0) return;
-        state.counters["model_ms"] = 1e3 * model / n;
-        state.counters["around_ms"] = 1e3 * (total - model) / n;
-        state.counters["around_pct"] = 100 * (total - model) / total;
-        state.counters["per_second"] = n / total;
-    })
+            const double total = std::chrono::duration<double>(in_iterations).count();
+            const double model = std::chrono::duration<double>(in_model).count();
+            const double n = static_cast<double>(state.iterations());
+            if (n < 1 || total <= 0) return;
+            state.counters["model_ms"] = 1e3 * model / n;
+            state.counters["around_ms"] = 1e3 * (total - model) / n;
+            state.counters["around_pct"] = 100 * (total - model) / total;
+            state.counters["per_second"] = n / total;
+        })
         ->Unit(benchmark::kMillisecond)
         ->UseManualTime()
         ->Iterations(frames);
@@ -191,19 +195,21 @@ void register_model(const fs::path& model, const cv::Mat& frame, const fs::path&
     for (auto& [engine_name, l] : loaded) {
         qt::InferenceEngine* engine = l->engine.get();
         for (const Input& in : inputs(frame)) {
-            benchmark::RegisterBenchmark(("predict/" + stem + "/" + engine_name + "/" + in.name).c_str(),
-                                         [engine, img = in.img](benchmark::State& state) {
-                                             for (auto _ : state) {
-                                                 benchmark::DoNotOptimize(qt::predict_with(*engine, img, 0.1f));
-                                             }
-                                         })
+            benchmark::RegisterBenchmark(
+                ("predict/" + stem + "/" + engine_name + "/" + in.name).c_str(),
+                [engine, img = in.img](benchmark::State& state) {
+                    for (auto _ : state) {
+                        benchmark::DoNotOptimize(qt::predict_with(*engine, img, 0.1f));
+                    }
+                })
                 ->Unit(benchmark::kMillisecond)
                 ->UseRealTime();
         }
         if (engine_name == "opencv_dnn") {
             double scale = 1;
             const cv::Mat output = engine->run(qt::make_input_blob(frame, scale)).clone();
-            benchmark::RegisterBenchmark(("decode/" + stem).c_str(), [output, scale](benchmark::State& state) {
+            benchmark::RegisterBenchmark(("decode/" + stem).c_str(), [output,
+                                                                      scale](benchmark::State& state) {
                 for (auto _ : state) benchmark::DoNotOptimize(qt::decode_yolov8_output(output, scale, 0.1f));
             })->Unit(benchmark::kMicrosecond);
         }
@@ -222,7 +228,8 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark((std::string("preprocess/") + in.name).c_str(),
                                      [img = in.img](benchmark::State& state) {
                                          double scale = 1;
-                                         for (auto _ : state) benchmark::DoNotOptimize(qt::make_input_blob(img, scale));
+                                         for (auto _ : state)
+                                             benchmark::DoNotOptimize(qt::make_input_blob(img, scale));
                                      })
             ->Unit(benchmark::kMicrosecond);
     }

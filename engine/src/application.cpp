@@ -21,7 +21,8 @@ constexpr float kFpsMargin = 0.02f;
 }  // namespace
 
 std::array<std::uint8_t, 4> Image::pixel(int x, int y) const {
-    const std::size_t at = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4;
+    const std::size_t at =
+        (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4;
     return {rgba.at(at), rgba.at(at + 1), rgba.at(at + 2), rgba.at(at + 3)};
 }
 
@@ -61,7 +62,8 @@ Application& Application::current() {
 
 void Application::sync_aspect() {
     const IntSize s = window_ ? window_->framebuffer_size() : headless_size_;
-    if (s.width > 0 && s.height > 0) scene_->set_aspect_ratio(static_cast<float>(s.width) / static_cast<float>(s.height));
+    if (s.width > 0 && s.height > 0)
+        scene_->set_aspect_ratio(static_cast<float>(s.width) / static_cast<float>(s.height));
 }
 
 void Application::queue_event(std::string_view name, std::string_view held_key, bool down) {
@@ -150,20 +152,26 @@ void Application::run() {
 // --- window control ---------------------------------------------------------------------------------
 
 IntSize Application::window_size() const { return window_ ? window_->size() : headless_size_; }
-IntSize Application::framebuffer_size() const { return window_ ? window_->framebuffer_size() : headless_size_; }
+IntSize Application::framebuffer_size() const {
+    return window_ ? window_->framebuffer_size() : headless_size_;
+}
 
 void Application::set_window_size(int width, int height) {
     if (width < 1 || height < 1) return;
-    if (window_) window_->set_size(width, height);
-    else headless_size_ = {width, height};
+    if (window_)
+        window_->set_size(width, height);
+    else
+        headless_size_ = {width, height};
     sync_aspect();
 }
 
 IntSize Application::window_position() const { return window_ ? window_->position() : headless_position_; }
 
 void Application::set_window_position(int x, int y) {
-    if (window_) window_->set_position(x, y);
-    else headless_position_ = {x, y};
+    if (window_)
+        window_->set_position(x, y);
+    else
+        headless_position_ = {x, y};
 }
 
 void Application::center_window() {
@@ -176,8 +184,10 @@ void Application::center_window() {
 bool Application::window_decorated() const { return window_ ? window_->decorated() : headless_decorated_; }
 
 void Application::set_window_decorated(bool decorated) {
-    if (window_) window_->set_decorated(decorated);
-    else headless_decorated_ = decorated;
+    if (window_)
+        window_->set_decorated(decorated);
+    else
+        headless_decorated_ = decorated;
 }
 
 void Application::set_borderless_fullscreen() {
@@ -216,8 +226,10 @@ void Application::inject_key(std::string_view base_name, KeyAction action) {
 }
 
 void Application::inject_scroll(double y_offset) {
-    if (y_offset > 0) queue_event(intern("scroll up"), {}, false);
-    else if (y_offset < 0) queue_event(intern("scroll down"), {}, false);
+    if (y_offset > 0)
+        queue_event(intern("scroll up"), {}, false);
+    else if (y_offset < 0)
+        queue_event(intern("scroll down"), {}, false);
 }
 
 void Application::inject_pointer(Vec2 p) { scene_->input().set_pointer(p); }

@@ -1,11 +1,11 @@
 // Asset lookup below the executable's folder. No GL.
 #include "quorvex/engine/assets.hpp"
 
+#include <unistd.h>
 #include <algorithm>
 #include <iostream>
 #include <set>
 #include <system_error>
-#include <unistd.h>
 
 namespace quorvex::engine {
 
@@ -42,9 +42,9 @@ void Assets::rebuild() {
     indexed_ = true;
     std::error_code ec;
     std::set<fs::path> seen_dirs;
-    auto it = fs::recursive_directory_iterator(root_, fs::directory_options::follow_directory_symlink |
-                                                          fs::directory_options::skip_permission_denied,
-                                               ec);
+    auto it = fs::recursive_directory_iterator(
+        root_,
+        fs::directory_options::follow_directory_symlink | fs::directory_options::skip_permission_denied, ec);
     if (ec) return;
     for (auto end = fs::recursive_directory_iterator(); it != end; it.increment(ec)) {
         if (ec) break;

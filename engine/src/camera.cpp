@@ -13,7 +13,7 @@ namespace quorvex::engine {
 namespace {
 // Tilt limits of the mouse-driven orbit (degrees).
 constexpr float kMaxTilt = 90.0f;
-}
+}  // namespace
 
 Camera::Camera(Entity* parent) : Entity(parent) {}
 

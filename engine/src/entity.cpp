@@ -38,7 +38,8 @@ void Entity::set_parent(Entity* parent) {
     if (destroyed_) return;
     if (parent == nullptr) parent = &scene_->root();
     if (parent_ == nullptr) throw std::logic_error("a root entity has no parent");
-    if (parent == this || is_ancestor_of(*parent)) throw std::invalid_argument("entity parented below itself");
+    if (parent == this || is_ancestor_of(*parent))
+        throw std::invalid_argument("entity parented below itself");
     if (parent->destroyed()) throw std::invalid_argument("parent entity was destroyed");
     if (parent == parent_) return;
     detach_from_parent();
@@ -138,9 +139,15 @@ bool Entity::hovered() const { return !destroyed_ && scene_->hovered() == this; 
 TweenId Entity::animate(TweenAttribute attribute, Vec4 target, float duration, Easing curve, bool loop) {
     return scene_->timelines().tween(*this, attribute, target, duration, curve, loop);
 }
-TweenId Entity::animate_x(float t, float d, Easing c, bool l) { return animate(TweenAttribute::X, Vec4(t), d, c, l); }
-TweenId Entity::animate_y(float t, float d, Easing c, bool l) { return animate(TweenAttribute::Y, Vec4(t), d, c, l); }
-TweenId Entity::animate_z(float t, float d, Easing c, bool l) { return animate(TweenAttribute::Z, Vec4(t), d, c, l); }
+TweenId Entity::animate_x(float t, float d, Easing c, bool l) {
+    return animate(TweenAttribute::X, Vec4(t), d, c, l);
+}
+TweenId Entity::animate_y(float t, float d, Easing c, bool l) {
+    return animate(TweenAttribute::Y, Vec4(t), d, c, l);
+}
+TweenId Entity::animate_z(float t, float d, Easing c, bool l) {
+    return animate(TweenAttribute::Z, Vec4(t), d, c, l);
+}
 void Entity::animate_position(Vec3 t, float d, Easing c, bool l) {
     animate_x(t.x, d, c, l);
     animate_y(t.y, d, c, l);
@@ -158,15 +165,19 @@ TweenId Entity::animate_rotation_z(float t, float d, Easing c, bool l) {
 TweenId Entity::animate_scale(Vec3 t, float d, Easing c, bool l) {
     return animate(TweenAttribute::Scale, Vec4(t, 0.0f), d, c, l);
 }
-TweenId Entity::animate_color(Color t, float d, Easing c, bool l) { return animate(TweenAttribute::Color, t, d, c, l); }
+TweenId Entity::animate_color(Color t, float d, Easing c, bool l) {
+    return animate(TweenAttribute::Color, t, d, c, l);
+}
 
 void Entity::destroy() {
     if (destroyed_) return;
     Entity* camera = &scene_->camera();
     while (!children_.empty()) {
         Entity* child = children_.back();
-        if (child == camera || child == &scene_->ui()) child->set_parent(&scene_->root());
-        else child->destroy();
+        if (child == camera || child == &scene_->ui())
+            child->set_parent(&scene_->root());
+        else
+            child->destroy();
     }
     // The roots and the view camera outlive everything else; they only lose their children.
     if (parent_ == nullptr || this == camera) return;

@@ -108,8 +108,9 @@ Glyph FontAtlas::rasterise(char32_t cp, bool bold) {
     for (int row = 0; row < h; ++row) {
         const unsigned char* src = slot->bitmap.buffer + row * slot->bitmap.pitch;
         const int dst_row = pen_y_ + (h - 1 - row);
-        std::memcpy(px.data() + static_cast<std::size_t>(dst_row) * kAtlasSize + static_cast<std::size_t>(pen_x_), src,
-                    static_cast<std::size_t>(w));
+        std::memcpy(
+            px.data() + static_cast<std::size_t>(dst_row) * kAtlasSize + static_cast<std::size_t>(pen_x_),
+            src, static_cast<std::size_t>(w));
     }
     texture_->mark_changed();
     const float k = units_per_pixel_;
@@ -131,10 +132,14 @@ char32_t next_code_point(std::string_view s, std::size_t& i) {
     if (c < 0x80) return c;
     int extra;
     char32_t cp;
-    if ((c & 0xE0) == 0xC0) extra = 1, cp = c & 0x1F;
-    else if ((c & 0xF0) == 0xE0) extra = 2, cp = c & 0x0F;
-    else if ((c & 0xF8) == 0xF0) extra = 3, cp = c & 0x07;
-    else return kReplacement;
+    if ((c & 0xE0) == 0xC0)
+        extra = 1, cp = c & 0x1F;
+    else if ((c & 0xF0) == 0xE0)
+        extra = 2, cp = c & 0x0F;
+    else if ((c & 0xF8) == 0xF0)
+        extra = 3, cp = c & 0x07;
+    else
+        return kReplacement;
     for (int k = 0; k < extra; ++k) {
         if (i >= s.size() || (byte(i) & 0xC0) != 0x80) return kReplacement;
         cp = (cp << 6) | (byte(i++) & 0x3F);

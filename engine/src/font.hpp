@@ -39,7 +39,7 @@ private:
     FontAtlas();
     Glyph rasterise(char32_t code_point, bool bold);
 
-    void* library_ = nullptr;  // FT_Library
+    void* library_ = nullptr;              // FT_Library
     void* faces_[2] = {nullptr, nullptr};  // FT_Face regular, bold
     float units_per_pixel_ = 0.0f;
     float ascender_ = 0.0f;

@@ -6,10 +6,10 @@
 #include "quorvex/engine/assets.hpp"
 #include "quorvex/engine/texture.hpp"
 
+#include <tiny_gltf.h>
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
-#include <tiny_gltf.h>
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -35,9 +35,12 @@ bool decode_image(tinygltf::Image* image, const int, std::string* err, std::stri
     }
     if (img.depth() != CV_8U) img.convertTo(img, CV_8U, img.depth() == CV_16U ? 1.0 / 257.0 : 1.0);
     cv::Mat rgba;
-    if (img.channels() == 1) cv::cvtColor(img, rgba, cv::COLOR_GRAY2RGBA);
-    else if (img.channels() == 3) cv::cvtColor(img, rgba, cv::COLOR_BGR2RGBA);
-    else cv::cvtColor(img, rgba, cv::COLOR_BGRA2RGBA);
+    if (img.channels() == 1)
+        cv::cvtColor(img, rgba, cv::COLOR_GRAY2RGBA);
+    else if (img.channels() == 3)
+        cv::cvtColor(img, rgba, cv::COLOR_BGR2RGBA);
+    else
+        cv::cvtColor(img, rgba, cv::COLOR_BGRA2RGBA);
     if (!rgba.isContinuous()) rgba = rgba.clone();
     image->width = rgba.cols;
     image->height = rgba.rows;
@@ -58,11 +61,14 @@ public:
         const auto& view = m.bufferViews[static_cast<std::size_t>(acc_->bufferView)];
         const auto& buffer = m.buffers[static_cast<std::size_t>(view.buffer)];
         components_ = tinygltf::GetNumComponentsInType(static_cast<std::uint32_t>(acc_->type));
-        const int comp_size = tinygltf::GetComponentSizeInBytes(static_cast<std::uint32_t>(acc_->componentType));
+        const int comp_size =
+            tinygltf::GetComponentSizeInBytes(static_cast<std::uint32_t>(acc_->componentType));
         if (components_ <= 0 || comp_size <= 0) return;
         stride_ = view.byteStride != 0 ? view.byteStride : static_cast<std::size_t>(components_ * comp_size);
         data_ = buffer.data.data() + view.byteOffset + acc_->byteOffset;
-        const std::size_t need = acc_->count == 0 ? 0 : stride_ * (acc_->count - 1) + static_cast<std::size_t>(components_ * comp_size);
+        const std::size_t need = acc_->count == 0 ? 0
+                                                  : stride_ * (acc_->count - 1) +
+                                                        static_cast<std::size_t>(components_ * comp_size);
         if (view.byteOffset + acc_->byteOffset + need > buffer.data.size()) data_ = nullptr;
     }
     bool ok() const { return data_ != nullptr; }
@@ -76,35 +82,38 @@ public:
     std::uint32_t index(std::size_t i) const {
         const unsigned char* p = data_ + stride_ * i;
         switch (acc_->componentType) {
-        case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE: return *p;
-        case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT: {
-            std::uint16_t v;
-            std::memcpy(&v, p, 2);
-            return v;
-        }
-        default: {
-            std::uint32_t v;
-            std::memcpy(&v, p, 4);
-            return v;
-        }
+            case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE:
+                return *p;
+            case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT: {
+                std::uint16_t v;
+                std::memcpy(&v, p, 2);
+                return v;
+            }
+            default: {
+                std::uint32_t v;
+                std::memcpy(&v, p, 4);
+                return v;
+            }
         }
     }
 
 private:
     float component(const unsigned char* p, int c) const {
         switch (acc_->componentType) {
-        case TINYGLTF_COMPONENT_TYPE_FLOAT: {
-            float v;
-            std::memcpy(&v, p + 4 * c, 4);
-            return v;
-        }
-        case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE: return p[c] / (acc_->normalized ? 255.0f : 1.0f);
-        case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT: {
-            std::uint16_t v;
-            std::memcpy(&v, p + 2 * c, 2);
-            return v / (acc_->normalized ? 65535.0f : 1.0f);
-        }
-        default: return 0.0f;
+            case TINYGLTF_COMPONENT_TYPE_FLOAT: {
+                float v;
+                std::memcpy(&v, p + 4 * c, 4);
+                return v;
+            }
+            case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE:
+                return p[c] / (acc_->normalized ? 255.0f : 1.0f);
+            case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT: {
+                std::uint16_t v;
+                std::memcpy(&v, p + 2 * c, 2);
+                return v / (acc_->normalized ? 65535.0f : 1.0f);
+            }
+            default:
+                return 0.0f;
         }
     }
     const tinygltf::Accessor* acc_ = nullptr;
@@ -126,7 +135,8 @@ struct Loader {
         if (source < 0 || source >= static_cast<int>(m.images.size())) return nullptr;
         const auto& img = m.images[static_cast<std::size_t>(source)];
         if (img.width <= 0 || img.height <= 0 || img.component != 4 ||
-            img.image.size() != static_cast<std::size_t>(img.width) * static_cast<std::size_t>(img.height) * 4)
+            img.image.size() !=
+                static_cast<std::size_t>(img.width) * static_cast<std::size_t>(img.height) * 4)
             return nullptr;
         slot = Texture::from_pixels(img.width, img.height, PixelFormat::RGBA8, img.image, RowOrder::TopFirst);
         return slot;
@@ -186,7 +196,8 @@ struct Loader {
                     c.normal += n;
                 }
                 for (std::size_t i = base; i < vertices.size(); ++i)
-                    if (glm::length(vertices[i].normal) > 0.0f) vertices[i].normal = glm::normalize(vertices[i].normal);
+                    if (glm::length(vertices[i].normal) > 0.0f)
+                        vertices[i].normal = glm::normalize(vertices[i].normal);
             }
             Submesh part{first, static_cast<std::uint32_t>(indices.size()) - first, color::white, nullptr};
             if (prim.material >= 0 && prim.material < static_cast<int>(m.materials.size())) {
@@ -199,7 +210,8 @@ struct Loader {
             parts.push_back(part);
         }
         std::shared_ptr<const Mesh> made;
-        if (!parts.empty()) made = std::make_shared<const Mesh>(std::move(vertices), std::move(indices), std::move(parts));
+        if (!parts.empty())
+            made = std::make_shared<const Mesh>(std::move(vertices), std::move(indices), std::move(parts));
         meshes[index] = made;
         return made;
     }
@@ -208,11 +220,13 @@ struct Loader {
         if (depth > 64) throw std::runtime_error("glTF node tree too deep");
         const auto& n = m.nodes.at(static_cast<std::size_t>(index));
         ModelNode out;
-        out.name = !n.name.empty() ? n.name : (n.mesh >= 0 ? m.meshes[static_cast<std::size_t>(n.mesh)].name : "");
+        out.name =
+            !n.name.empty() ? n.name : (n.mesh >= 0 ? m.meshes[static_cast<std::size_t>(n.mesh)].name : "");
         Mat4 local(1.0f);
         if (n.matrix.size() == 16) {
             for (int c = 0; c < 4; ++c)
-                for (int r = 0; r < 4; ++r) local[c][r] = static_cast<float>(n.matrix[static_cast<std::size_t>(c * 4 + r)]);
+                for (int r = 0; r < 4; ++r)
+                    local[c][r] = static_cast<float>(n.matrix[static_cast<std::size_t>(c * 4 + r)]);
         } else {
             Mat4 t(1.0f), r(1.0f), s(1.0f);
             if (n.translation.size() == 3)
@@ -267,9 +281,11 @@ std::shared_ptr<const ModelAsset> load_gltf(const std::filesystem::path& path) {
     auto asset = std::make_shared<ModelAsset>();
     const int scene = model.defaultScene >= 0 ? model.defaultScene : 0;
     if (scene < static_cast<int>(model.scenes.size())) {
-        for (int n : model.scenes[static_cast<std::size_t>(scene)].nodes) asset->roots.push_back(loader.node(n, 0));
+        for (int n : model.scenes[static_cast<std::size_t>(scene)].nodes)
+            asset->roots.push_back(loader.node(n, 0));
     } else {
-        for (std::size_t n = 0; n < model.nodes.size(); ++n) asset->roots.push_back(loader.node(static_cast<int>(n), 0));
+        for (std::size_t n = 0; n < model.nodes.size(); ++n)
+            asset->roots.push_back(loader.node(static_cast<int>(n), 0));
     }
     return asset;
 }

@@ -21,11 +21,15 @@ std::string key_event_name(std::string_view base, KeyAction action) {
     std::string out(base);
     const bool mouse = base.size() >= kMouseSuffix.size() && base.ends_with(kMouseSuffix);
     switch (action) {
-    case KeyAction::Press:
-        if (mouse) out += " down";
-        break;
-    case KeyAction::Repeat: out += " hold"; break;
-    case KeyAction::Release: out += " up"; break;
+        case KeyAction::Press:
+            if (mouse) out += " down";
+            break;
+        case KeyAction::Repeat:
+            out += " hold";
+            break;
+        case KeyAction::Release:
+            out += " up";
+            break;
     }
     return out;
 }

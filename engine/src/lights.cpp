@@ -24,9 +24,12 @@ std::shared_ptr<Texture> sky_gradient() {
         for (int y = 0; y < kSkyGradientRows; ++y) {
             const float v = static_cast<float>(y) / (kSkyGradientRows - 1);  // 0 bottom .. 1 top
             Vec3 c;
-            if (v < 0.5f) c = glm::mix(kSkyBelow, kSkyHorizon, v / 0.5f);
-            else c = glm::mix(kSkyHorizon, kSkyZenith, std::pow((v - 0.5f) / 0.5f, 0.6f));
-            for (int k = 0; k < 3; ++k) px[static_cast<std::size_t>(y * 3 + k)] = static_cast<std::uint8_t>(c[k] * 255.0f + 0.5f);
+            if (v < 0.5f)
+                c = glm::mix(kSkyBelow, kSkyHorizon, v / 0.5f);
+            else
+                c = glm::mix(kSkyHorizon, kSkyZenith, std::pow((v - 0.5f) / 0.5f, 0.6f));
+            for (int k = 0; k < 3; ++k)
+                px[static_cast<std::size_t>(y * 3 + k)] = static_cast<std::uint8_t>(c[k] * 255.0f + 0.5f);
         }
         return Texture::from_pixels(1, kSkyGradientRows, PixelFormat::RGB8, px);
     }();

@@ -37,7 +37,8 @@ Mesh::Mesh(std::vector<Vertex> vertices, std::vector<std::uint32_t> indices, std
       primitive_(primitive) {
     for (std::uint32_t i : indices_)
         if (i >= vertices_.size()) throw std::invalid_argument("mesh index out of range");
-    if (submeshes_.empty()) submeshes_.push_back(Submesh{0, static_cast<std::uint32_t>(indices_.size()), color::white, nullptr});
+    if (submeshes_.empty())
+        submeshes_.push_back(Submesh{0, static_cast<std::uint32_t>(indices_.size()), color::white, nullptr});
     for (const auto& s : submeshes_)
         if (static_cast<std::size_t>(s.first) + s.count > indices_.size())
             throw std::invalid_argument("submesh beyond the mesh's indices");
@@ -72,7 +73,8 @@ std::shared_ptr<Mesh> Mesh::from_lists(std::span<const Vec3> positions,
     for (std::size_t i = 0; i < positions.size(); ++i) {
         vertices[i].position = positions[i];
         vertices[i].normal = Vec3(0.0f);
-        if (!uvs.empty()) vertices[i].uv = uvs[i];
+        if (!uvs.empty())
+            vertices[i].uv = uvs[i];
         else
             vertices[i].uv = Vec2(extent.x > 0 ? (positions[i].x - lo.x) / extent.x : 0.0f,
                                   extent.y > 0 ? (positions[i].y - lo.y) / extent.y : 0.0f);
@@ -101,8 +103,10 @@ namespace {
 std::shared_ptr<const Mesh> make_quad() {
     const Vec3 n(0, 0, -1);
     std::vector<Vertex> v = {
-        {{-0.5f, -0.5f, 0}, n, {0, 0}}, {{0.5f, -0.5f, 0}, n, {1, 0}},
-        {{0.5f, 0.5f, 0}, n, {1, 1}},   {{-0.5f, 0.5f, 0}, n, {0, 1}},
+        {{-0.5f, -0.5f, 0}, n, {0, 0}},
+        {{0.5f, -0.5f, 0}, n, {1, 0}},
+        {{0.5f, 0.5f, 0}, n, {1, 1}},
+        {{-0.5f, 0.5f, 0}, n, {0, 1}},
     };
     return std::make_shared<const Mesh>(std::move(v), std::vector<std::uint32_t>{0, 1, 2, 0, 2, 3});
 }
@@ -113,9 +117,9 @@ std::shared_ptr<const Mesh> make_cube() {
         Vec3 n, u, v;
     };
     const Face faces[] = {
-        {{0, 0, -1}, {1, 0, 0}, {0, 1, 0}},  {{0, 0, 1}, {-1, 0, 0}, {0, 1, 0}},
-        {{1, 0, 0}, {0, 0, 1}, {0, 1, 0}},   {{-1, 0, 0}, {0, 0, -1}, {0, 1, 0}},
-        {{0, 1, 0}, {1, 0, 0}, {0, 0, 1}},   {{0, -1, 0}, {1, 0, 0}, {0, 0, -1}},
+        {{0, 0, -1}, {1, 0, 0}, {0, 1, 0}}, {{0, 0, 1}, {-1, 0, 0}, {0, 1, 0}},
+        {{1, 0, 0}, {0, 0, 1}, {0, 1, 0}},  {{-1, 0, 0}, {0, 0, -1}, {0, 1, 0}},
+        {{0, 1, 0}, {1, 0, 0}, {0, 0, 1}},  {{0, -1, 0}, {1, 0, 0}, {0, 0, -1}},
     };
     std::vector<Vertex> v;
     std::vector<std::uint32_t> idx;
@@ -134,7 +138,8 @@ std::shared_ptr<const Mesh> make_cube() {
 std::shared_ptr<const Mesh> make_wireframe_cube() {
     std::vector<Vertex> v;
     for (int i = 0; i < 8; ++i)
-        v.push_back({{(i & 1) ? 0.5f : -0.5f, (i & 2) ? 0.5f : -0.5f, (i & 4) ? 0.5f : -0.5f}, {0, 0, 0}, {0, 0}});
+        v.push_back(
+            {{(i & 1) ? 0.5f : -0.5f, (i & 2) ? 0.5f : -0.5f, (i & 4) ? 0.5f : -0.5f}, {0, 0, 0}, {0, 0}});
     std::vector<std::uint32_t> idx;
     for (std::uint32_t a = 0; a < 8; ++a)
         for (std::uint32_t bit : {1u, 2u, 4u})
@@ -154,7 +159,8 @@ std::shared_ptr<const Mesh> make_sphere() {
         for (int j = 0; j <= kSphereSegments; ++j) {
             const float lon = 2 * pi * static_cast<float>(j) / kSphereSegments;
             const Vec3 n(std::cos(lat) * std::sin(lon), std::sin(lat), std::cos(lat) * std::cos(lon));
-            v.push_back({n * 0.5f, n,
+            v.push_back({n * 0.5f,
+                         n,
                          {static_cast<float>(j) / kSphereSegments, static_cast<float>(i) / kSphereRings}});
         }
     }

@@ -41,7 +41,8 @@ Text::Text(std::string text, Entity* parent) : Entity(parent != nullptr ? parent
 }
 
 void Text::set_text(std::string text, bool bold) {
-    if (runs_.size() == 1 && runs_.front().text == text && runs_.front().bold == bold && !runs_.front().color) return;
+    if (runs_.size() == 1 && runs_.front().text == text && runs_.front().bold == bold && !runs_.front().color)
+        return;
     runs_.resize(1);
     runs_.front().text = std::move(text);
     runs_.front().bold = bold;
@@ -93,12 +94,16 @@ void Text::layout() const {
     int lines = 0;
     std::vector<float> more_lines;
     width_ = measure_lines(runs_, [&](float w) {
-        if (lines < 64) line_widths[lines] = w;
-        else more_lines.push_back(w);
+        if (lines < 64)
+            line_widths[lines] = w;
+        else
+            more_lines.push_back(w);
         ++lines;
     });
     lines_ = std::max(lines, 1);
-    auto line_width = [&](int i) { return i < 64 ? line_widths[i] : more_lines[static_cast<std::size_t>(i - 64)]; };
+    auto line_width = [&](int i) {
+        return i < 64 ? line_widths[i] : more_lines[static_cast<std::size_t>(i - 64)];
+    };
 
     auto& atlas = detail::FontAtlas::instance();
     if (!atlas.available()) return;

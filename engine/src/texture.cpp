@@ -28,14 +28,18 @@ void release_gpu(GpuKind kind, unsigned name, std::uint64_t context) {
 
 int channels_of(PixelFormat format) {
     switch (format) {
-    case PixelFormat::R8: return 1;
-    case PixelFormat::RGB8: return 3;
-    case PixelFormat::RGBA8: return 4;
+        case PixelFormat::R8:
+            return 1;
+        case PixelFormat::RGB8:
+            return 3;
+        case PixelFormat::RGBA8:
+            return 4;
     }
     return 4;
 }
 
-Texture::Texture(int width, int height, PixelFormat format) : width_(width), height_(height), format_(format) {
+Texture::Texture(int width, int height, PixelFormat format)
+    : width_(width), height_(height), format_(format) {
     if (width < 1 || height < 1) throw std::invalid_argument("texture size below 1");
     pixels_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) *
                        static_cast<std::size_t>(channels_of(format)),
@@ -54,7 +58,8 @@ std::shared_ptr<Texture> Texture::from_pixels(int width, int height, PixelFormat
 }
 
 void Texture::set_pixels(std::span<const std::uint8_t> pixels, RowOrder order) {
-    if (pixels.size() != pixels_.size()) throw std::invalid_argument("pixel buffer does not match the texture size");
+    if (pixels.size() != pixels_.size())
+        throw std::invalid_argument("pixel buffer does not match the texture size");
     if (order == RowOrder::BottomFirst) {
         std::memcpy(pixels_.data(), pixels.data(), pixels.size());
     } else {
@@ -75,10 +80,12 @@ void Texture::set_pixels(std::span<const std::uint8_t> pixels, RowOrder order) {
 
 std::array<std::uint8_t, 4> Texture::texel(int x, int y) const {
     const int c = channels_of(format_);
-    const std::size_t at = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)) *
-                           static_cast<std::size_t>(c);
+    const std::size_t at =
+        (static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)) *
+        static_cast<std::size_t>(c);
     std::array<std::uint8_t, 4> out{0, 0, 0, 255};
-    for (int i = 0; i < c; ++i) out[static_cast<std::size_t>(i)] = pixels_.at(at + static_cast<std::size_t>(i));
+    for (int i = 0; i < c; ++i)
+        out[static_cast<std::size_t>(i)] = pixels_.at(at + static_cast<std::size_t>(i));
     if (c == 1) out[1] = out[2] = out[0];
     return out;
 }
@@ -94,10 +101,17 @@ std::shared_ptr<Texture> Texture::load_file(const std::filesystem::path& path) {
     }
     cv::Mat rgba;
     switch (img.channels()) {
-    case 1: cv::cvtColor(img, rgba, cv::COLOR_GRAY2RGBA); break;
-    case 3: cv::cvtColor(img, rgba, cv::COLOR_BGR2RGBA); break;
-    case 4: cv::cvtColor(img, rgba, cv::COLOR_BGRA2RGBA); break;
-    default: throw std::runtime_error("unsupported image channels in " + path.string());
+        case 1:
+            cv::cvtColor(img, rgba, cv::COLOR_GRAY2RGBA);
+            break;
+        case 3:
+            cv::cvtColor(img, rgba, cv::COLOR_BGR2RGBA);
+            break;
+        case 4:
+            cv::cvtColor(img, rgba, cv::COLOR_BGRA2RGBA);
+            break;
+        default:
+            throw std::runtime_error("unsupported image channels in " + path.string());
     }
     if (!rgba.isContinuous()) rgba = rgba.clone();
     return from_pixels(rgba.cols, rgba.rows, PixelFormat::RGBA8,

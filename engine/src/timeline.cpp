@@ -21,38 +21,66 @@ constexpr double kTimeEpsilon = 1e-9;
 
 float ease(Easing curve, float t) {
     switch (curve) {
-    case Easing::Linear: return t;
-    case Easing::InOutSine: return -(std::cos(std::numbers::pi_v<float> * t) - 1.0f) / 2.0f;
-    case Easing::OutExpo: return 1.0f - std::pow(2.0f, -10.0f * t);
-    case Easing::InExpo: return std::pow(2.0f, 10.0f * (t - 1.0f));
+        case Easing::Linear:
+            return t;
+        case Easing::InOutSine:
+            return -(std::cos(std::numbers::pi_v<float> * t) - 1.0f) / 2.0f;
+        case Easing::OutExpo:
+            return 1.0f - std::pow(2.0f, -10.0f * t);
+        case Easing::InExpo:
+            return std::pow(2.0f, 10.0f * (t - 1.0f));
     }
     return t;
 }
 
 Vec4 Timelines::read(const Entity& e, TweenAttribute a) {
     switch (a) {
-    case TweenAttribute::X: return Vec4(e.x());
-    case TweenAttribute::Y: return Vec4(e.y());
-    case TweenAttribute::Z: return Vec4(e.z());
-    case TweenAttribute::RotationX: return Vec4(e.rotation().x);
-    case TweenAttribute::RotationY: return Vec4(e.rotation().y);
-    case TweenAttribute::RotationZ: return Vec4(e.rotation().z);
-    case TweenAttribute::Scale: return Vec4(e.scale(), 0.0f);
-    case TweenAttribute::Color: return e.color();
+        case TweenAttribute::X:
+            return Vec4(e.x());
+        case TweenAttribute::Y:
+            return Vec4(e.y());
+        case TweenAttribute::Z:
+            return Vec4(e.z());
+        case TweenAttribute::RotationX:
+            return Vec4(e.rotation().x);
+        case TweenAttribute::RotationY:
+            return Vec4(e.rotation().y);
+        case TweenAttribute::RotationZ:
+            return Vec4(e.rotation().z);
+        case TweenAttribute::Scale:
+            return Vec4(e.scale(), 0.0f);
+        case TweenAttribute::Color:
+            return e.color();
     }
     return Vec4(0.0f);
 }
 
 void Timelines::write(Entity& e, TweenAttribute a, Vec4 v) {
     switch (a) {
-    case TweenAttribute::X: e.set_x(v.x); break;
-    case TweenAttribute::Y: e.set_y(v.x); break;
-    case TweenAttribute::Z: e.set_z(v.x); break;
-    case TweenAttribute::RotationX: e.set_rotation_x(v.x); break;
-    case TweenAttribute::RotationY: e.set_rotation_y(v.x); break;
-    case TweenAttribute::RotationZ: e.set_rotation_z(v.x); break;
-    case TweenAttribute::Scale: e.set_scale(Vec3(v)); break;
-    case TweenAttribute::Color: e.set_color(v); break;
+        case TweenAttribute::X:
+            e.set_x(v.x);
+            break;
+        case TweenAttribute::Y:
+            e.set_y(v.x);
+            break;
+        case TweenAttribute::Z:
+            e.set_z(v.x);
+            break;
+        case TweenAttribute::RotationX:
+            e.set_rotation_x(v.x);
+            break;
+        case TweenAttribute::RotationY:
+            e.set_rotation_y(v.x);
+            break;
+        case TweenAttribute::RotationZ:
+            e.set_rotation_z(v.x);
+            break;
+        case TweenAttribute::Scale:
+            e.set_scale(Vec3(v));
+            break;
+        case TweenAttribute::Color:
+            e.set_color(v);
+            break;
     }
 }
 
@@ -102,7 +130,8 @@ void Timelines::cancel_tweens_of(const Entity& entity) {
 }
 
 bool Timelines::tween_running(TweenId id) const {
-    return std::any_of(tweens_.begin(), tweens_.end(), [id](const Tween& t) { return t.id == id && !t.dead; });
+    return std::any_of(tweens_.begin(), tweens_.end(),
+                       [id](const Tween& t) { return t.id == id && !t.dead; });
 }
 
 bool Timelines::call_pending(CallId id) const {
@@ -110,7 +139,8 @@ bool Timelines::call_pending(CallId id) const {
 }
 
 std::size_t Timelines::tween_count() const {
-    return static_cast<std::size_t>(std::count_if(tweens_.begin(), tweens_.end(), [](const Tween& t) { return !t.dead; }));
+    return static_cast<std::size_t>(
+        std::count_if(tweens_.begin(), tweens_.end(), [](const Tween& t) { return !t.dead; }));
 }
 
 std::size_t Timelines::call_count() const { return calls_.size(); }

@@ -91,7 +91,9 @@ void Button::input(std::string_view key) {
 
 // --- Draggable --------------------------------------------------------------------------------------
 
-Draggable::Draggable(std::string text, Entity* parent) : Button(std::move(text), parent) { set_name("draggable"); }
+Draggable::Draggable(std::string text, Entity* parent) : Button(std::move(text), parent) {
+    set_name("draggable");
+}
 
 void Draggable::start_drag() {
     dragging_ = true;
@@ -102,7 +104,8 @@ void Draggable::input(std::string_view key) {
     const bool press_on_me = key == "left mouse down" && hovered();
     Button::input(key);
     if (destroyed()) return;
-    if (press_on_me) start_drag();
+    if (press_on_me)
+        start_drag();
     else if (key == "left mouse up" && dragging_) {
         dragging_ = false;
         drop();

@@ -69,7 +69,8 @@ int leer_msaa(const std::filesystem::path& archivo) {
     std::string antialiasing(MSAA_POR_DEFECTO);
     try {
         std::ifstream in(archivo);
-        if (!in) throw std::runtime_error("no se pudo abrir " + archivo.string() + ": " + std::strerror(errno));
+        if (!in)
+            throw std::runtime_error("no se pudo abrir " + archivo.string() + ": " + std::strerror(errno));
         const nlohmann::ordered_json config = nlohmann::ordered_json::parse(in);
         if (!config.is_object()) throw std::runtime_error(archivo.string() + " no es un objeto JSON");
         const auto video = config.find("video_settings");
@@ -145,8 +146,8 @@ void crear_interfaz_manager(engine::Application& aplicacion) {
         return;
     }
     // 19. The manager, given the camera and the three callbacks in this order.
-    interfaz_propia = crear_interfaz(aplicacion.camera(), wrapper_set_camera, wrapper_set_seguimiento,
-                                     on_theme_change);
+    interfaz_propia =
+        crear_interfaz(aplicacion.camera(), wrapper_set_camera, wrapper_set_seguimiento, on_theme_change);
     ui_manager = interfaz_propia.get();
     if (ui_manager == nullptr) return;
     // 20. Handed to the ball and to the stadium.
@@ -195,7 +196,8 @@ void refrescar_preview(tracker::RealTimeTracker& tracker, double ahora) {
     }
     const cv::Mat seguido = frame.isContinuous() ? frame : frame.clone();
     // The first row of the picture becomes the texture's bottom row: the panel shows it upside down.
-    textura_video->set_pixels({seguido.data, seguido.total() * seguido.elemSize()}, engine::RowOrder::BottomFirst);
+    textura_video->set_pixels({seguido.data, seguido.total() * seguido.elemSize()},
+                              engine::RowOrder::BottomFirst);
     last_preview_update = ahora;
 }
 

@@ -24,22 +24,32 @@ constexpr const char* COMPONENTE_GLFW = "glfw";
 
 const char* nombre_de(Nivel n) {
     switch (n) {
-    case Nivel::debug: return "DEBUG";
-    case Nivel::info: return "INFO";
-    case Nivel::warning: return "WARNING";
-    case Nivel::error: return "ERROR";
-    case Nivel::critical: return "CRITICAL";
+        case Nivel::debug:
+            return "DEBUG";
+        case Nivel::info:
+            return "INFO";
+        case Nivel::warning:
+            return "WARNING";
+        case Nivel::error:
+            return "ERROR";
+        case Nivel::critical:
+            return "CRITICAL";
     }
     return "WARNING";
 }
 
 spdlog::level::level_enum spdlog_de(Nivel n) {
     switch (n) {
-    case Nivel::debug: return spdlog::level::debug;
-    case Nivel::info: return spdlog::level::info;
-    case Nivel::warning: return spdlog::level::warn;
-    case Nivel::error: return spdlog::level::err;
-    case Nivel::critical: return spdlog::level::critical;
+        case Nivel::debug:
+            return spdlog::level::debug;
+        case Nivel::info:
+            return spdlog::level::info;
+        case Nivel::warning:
+            return spdlog::level::warn;
+        case Nivel::error:
+            return spdlog::level::err;
+        case Nivel::critical:
+            return spdlog::level::critical;
     }
     return spdlog::level::warn;
 }
@@ -50,17 +60,30 @@ public:
     void format(const spdlog::details::log_msg& msg, const std::tm&, spdlog::memory_buf_t& dest) override {
         const char* nombre = "WARNING";
         switch (msg.level) {
-        case spdlog::level::trace:
-        case spdlog::level::debug: nombre = nombre_de(Nivel::debug); break;
-        case spdlog::level::info: nombre = nombre_de(Nivel::info); break;
-        case spdlog::level::warn: nombre = nombre_de(Nivel::warning); break;
-        case spdlog::level::err: nombre = nombre_de(Nivel::error); break;
-        case spdlog::level::critical: nombre = nombre_de(Nivel::critical); break;
-        default: break;
+            case spdlog::level::trace:
+            case spdlog::level::debug:
+                nombre = nombre_de(Nivel::debug);
+                break;
+            case spdlog::level::info:
+                nombre = nombre_de(Nivel::info);
+                break;
+            case spdlog::level::warn:
+                nombre = nombre_de(Nivel::warning);
+                break;
+            case spdlog::level::err:
+                nombre = nombre_de(Nivel::error);
+                break;
+            case spdlog::level::critical:
+                nombre = nombre_de(Nivel::critical);
+                break;
+            default:
+                break;
         }
         dest.append(nombre, nombre + std::char_traits<char>::length(nombre));
     }
-    std::unique_ptr<custom_flag_formatter> clone() const override { return std::make_unique<NombreDeNivel>(); }
+    std::unique_ptr<custom_flag_formatter> clone() const override {
+        return std::make_unique<NombreDeNivel>();
+    }
 };
 
 // Never destroyed: library threads may still report while the process ends.
@@ -75,11 +98,16 @@ std::shared_ptr<spdlog::sinks::basic_file_sink_mt>& archivo_abierto() {
 
 Nivel nivel_ort(tracker::OrtLogSeverity s) {
     switch (s) {
-    case tracker::OrtLogSeverity::verbose: return Nivel::debug;
-    case tracker::OrtLogSeverity::info: return Nivel::info;
-    case tracker::OrtLogSeverity::warning: return Nivel::warning;
-    case tracker::OrtLogSeverity::error: return Nivel::error;
-    case tracker::OrtLogSeverity::fatal: return Nivel::critical;
+        case tracker::OrtLogSeverity::verbose:
+            return Nivel::debug;
+        case tracker::OrtLogSeverity::info:
+            return Nivel::info;
+        case tracker::OrtLogSeverity::warning:
+            return Nivel::warning;
+        case tracker::OrtLogSeverity::error:
+            return Nivel::error;
+        case tracker::OrtLogSeverity::fatal:
+            return Nivel::critical;
     }
     return Nivel::error;
 }
@@ -101,7 +129,8 @@ void abrir(const std::filesystem::path& archivo) {
         registrar(nivel_ort(s), COMPONENTE_ORT, mensaje);
     });
     engine::set_platform_error_callback([](int codigo, std::string_view descripcion) {
-        registrar(Nivel::error, COMPONENTE_GLFW, "error " + std::to_string(codigo) + ": " + std::string(descripcion));
+        registrar(Nivel::error, COMPONENTE_GLFW,
+                  "error " + std::to_string(codigo) + ": " + std::string(descripcion));
     });
 }
 

@@ -21,7 +21,7 @@ constexpr float ZOOM_MAS_LEJOS = -35.0f;
 constexpr float ZOOM_MAS_CERCA = -1.0f;
 constexpr float ALTURA_MINIMA = 0.5f;
 constexpr float ALTURA_MAXIMA = 40.0f;
-constexpr float Z_MINIMA = -21.0f;            // behind home plate
+constexpr float Z_MINIMA = -21.0f;                    // behind home plate
 constexpr float DISTANCIA_HORIZONTAL_MAXIMA = 66.0f;  // from home plate
 
 // End-of-pitch close-up (seconds, metres, degrees).
@@ -55,7 +55,8 @@ void curso_seguimiento(StadiumCamera& rig, Vec3 pos_pelota_actual) {
     rig.set_parent(nullptr);  // keeps its rotations as numbers
     rig.set_position(pos_pelota_actual);
     rig.set_zoom(zoom);
-    animar_pose(rig, CIERRE_SEGUIMIENTO_POS, CIERRE_SEGUIMIENTO_ROT_Y, CIERRE_SEGUIMIENTO_ROT_X, CIERRE_MOVER);
+    animar_pose(rig, CIERRE_SEGUIMIENTO_POS, CIERRE_SEGUIMIENTO_ROT_Y, CIERRE_SEGUIMIENTO_ROT_X,
+                CIERRE_MOVER);
 }
 
 void curso_fijo(StadiumCamera& rig) {
@@ -100,8 +101,10 @@ void StadiumCamera::update() {
 
     Vec3 cam = scene().camera().world_position();
     Vec3 shift{0.0f};
-    if (cam.y < ALTURA_MINIMA) shift.y = ALTURA_MINIMA - cam.y;
-    else if (cam.y > ALTURA_MAXIMA) shift.y = ALTURA_MAXIMA - cam.y;
+    if (cam.y < ALTURA_MINIMA)
+        shift.y = ALTURA_MINIMA - cam.y;
+    else if (cam.y > ALTURA_MAXIMA)
+        shift.y = ALTURA_MAXIMA - cam.y;
     if (cam.z < Z_MINIMA) shift.z = Z_MINIMA - cam.z;
     cam += shift;
 
@@ -135,8 +138,10 @@ void set_camera(std::string_view view_name, StadiumCamera& camara_libre) {
 void animar_camara_fin_pitcheo(Vec3 pos_pelota_actual) {
     if (!instancia_camara_libre) return;
     StadiumCamera& rig = *instancia_camara_libre;
-    if (!cuelga_de_la_raiz(rig)) curso_seguimiento(rig, pos_pelota_actual);
-    else curso_fijo(rig);
+    if (!cuelga_de_la_raiz(rig))
+        curso_seguimiento(rig, pos_pelota_actual);
+    else
+        curso_fijo(rig);
 }
 
 }  // namespace quorvex::scene::camaras

@@ -2,9 +2,9 @@
 // band, outline and logo slots, and the six light towers with their lamp heads and floodlights.
 // Owns the module table entorno_objs and the fence-logo images. Built once on the main thread;
 // never recolours anything after the build (the field themes do) and never touches GL.
+#include "quorvex/scene/entorno.hpp"
 #include "entorno_internal.hpp"
 #include "quorvex/scene/consola.hpp"
-#include "quorvex/scene/entorno.hpp"
 
 #include "quorvex/engine/assets.hpp"
 #include "quorvex/engine/mesh.hpp"
@@ -75,8 +75,11 @@ constexpr float GIRO_BASES = 45.0f;
 
 // Home plate in its own x-y plane (y becomes the stadium's z once it lies flat): the square part
 // towards the pitcher, the point towards the catcher.
-constexpr std::array<Vec3, 5> VERTICES_HOME = {{
-    {-0.215f, 0.215f, 0.0f}, {0.215f, 0.215f, 0.0f}, {0.215f, 0.0f, 0.0f}, {0.0f, -0.215f, 0.0f}, {-0.215f, 0.0f, 0.0f}}};
+constexpr std::array<Vec3, 5> VERTICES_HOME = {{{-0.215f, 0.215f, 0.0f},
+                                                {0.215f, 0.215f, 0.0f},
+                                                {0.215f, 0.0f, 0.0f},
+                                                {0.0f, -0.215f, 0.0f},
+                                                {-0.215f, 0.0f, 0.0f}}};
 constexpr std::array<std::array<std::uint32_t, 3>, 3> TRIANGULOS_HOME = {{{0, 4, 2}, {0, 2, 1}, {4, 3, 2}}};
 
 // Batter's boxes: outlines of 1.2 m (x) by 2.0 m (z) around x = -1.1 and 1.1.
@@ -147,13 +150,15 @@ Vec3 en_circulo(float angulo, float radio, float y) {
 }
 
 // A built-in quad or disc lying face-up: first size along x, second along z (before the turn).
-Entity& plano(const char* nombre, std::shared_ptr<const engine::Mesh> modelo, Vec3 centro, float ancho, float largo,
-              float giro, engine::Color color) {
-    return pieza(nullptr, nombre, std::move(modelo), centro, {TILT_PLANO, giro, 0.0f}, {ancho, largo, 1.0f}, color);
+Entity& plano(const char* nombre, std::shared_ptr<const engine::Mesh> modelo, Vec3 centro, float ancho,
+              float largo, float giro, engine::Color color) {
+    return pieza(nullptr, nombre, std::move(modelo), centro, {TILT_PLANO, giro, 0.0f}, {ancho, largo, 1.0f},
+                 color);
 }
 
 std::string en_minusculas(std::string texto) {
-    std::transform(texto.begin(), texto.end(), texto.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::transform(texto.begin(), texto.end(), texto.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
     return texto;
 }
 
@@ -188,19 +193,22 @@ void vestir_poste(Entity& poste, TexturasPoste& texturas) {
 
 void crear_suelo() {
     const auto quad = engine::meshes::quad();
-    entorno_objs.pasto = plano("pasto", quad, {0.0f, Y_PASTO, 0.0f}, LADO_PASTO, LADO_PASTO, 0.0f, COLOR_PASTO);
-    entorno_objs.infield = plano("infield", engine::meshes::disc(SEGMENTOS_INFIELD), {0.0f, Y_INFIELD, Z_INFIELD},
-                                 DIAMETRO_INFIELD, DIAMETRO_INFIELD, 0.0f, COLOR_INFIELD);
-    plano("linea_foul_primera", quad, {CENTRO_LINEA_FOUL, Y_LINEAS, CENTRO_LINEA_FOUL}, ANCHO_LINEA, LARGO_LINEA_FOUL,
-          GIRO_LINEA_FOUL, engine::color::white);
+    entorno_objs.pasto =
+        plano("pasto", quad, {0.0f, Y_PASTO, 0.0f}, LADO_PASTO, LADO_PASTO, 0.0f, COLOR_PASTO);
+    entorno_objs.infield =
+        plano("infield", engine::meshes::disc(SEGMENTOS_INFIELD), {0.0f, Y_INFIELD, Z_INFIELD},
+              DIAMETRO_INFIELD, DIAMETRO_INFIELD, 0.0f, COLOR_INFIELD);
+    plano("linea_foul_primera", quad, {CENTRO_LINEA_FOUL, Y_LINEAS, CENTRO_LINEA_FOUL}, ANCHO_LINEA,
+          LARGO_LINEA_FOUL, GIRO_LINEA_FOUL, engine::color::white);
     plano("linea_foul_tercera", quad, {-CENTRO_LINEA_FOUL, Y_LINEAS, CENTRO_LINEA_FOUL}, ANCHO_LINEA,
           LARGO_LINEA_FOUL, -GIRO_LINEA_FOUL, engine::color::white);
     for (const Base& b : BASES) plano(b.nombre, quad, b.centro, LADO_BASE, LADO_BASE, GIRO_BASES, b.color);
     const auto circulo = engine::meshes::disc(SEGMENTOS_CIRCULO);
-    entorno_objs.pitcher_circle = plano("pitcher_circle", circulo, {0.0f, Y_CIRCULOS, Z_PITCHER},
-                                        DIAMETRO_CIRCULO_PITCHER, DIAMETRO_CIRCULO_PITCHER, 0.0f, COLOR_CIRCULOS);
-    plano("placa_pitcher", quad, {0.0f, Y_PLACA_PITCHER, Z_PITCHER}, ANCHO_PLACA_PITCHER, FONDO_PLACA_PITCHER, 0.0f,
-          engine::color::white);
+    entorno_objs.pitcher_circle =
+        plano("pitcher_circle", circulo, {0.0f, Y_CIRCULOS, Z_PITCHER}, DIAMETRO_CIRCULO_PITCHER,
+              DIAMETRO_CIRCULO_PITCHER, 0.0f, COLOR_CIRCULOS);
+    plano("placa_pitcher", quad, {0.0f, Y_PLACA_PITCHER, Z_PITCHER}, ANCHO_PLACA_PITCHER, FONDO_PLACA_PITCHER,
+          0.0f, engine::color::white);
     entorno_objs.home_circle = plano("home_circle", circulo, {0.0f, Y_CIRCULOS, 0.0f}, DIAMETRO_CIRCULO_HOME,
                                      DIAMETRO_CIRCULO_HOME, 0.0f, COLOR_CIRCULOS);
 }
@@ -210,11 +218,11 @@ void crear_barda() {
     const float ancho = RADIO_BARDA * radianes(ARCO_SECCION);
     for (int i = 0; i < SECCIONES_BARDA; ++i) {
         const float a = ANGULO_PRIMERA_SECCION + PASO_SECCIONES * static_cast<float>(i);
-        Entity& panel = pieza(nullptr, "barda", quad, en_circulo(a, RADIO_BARDA, ALTO_BARDA / 2.0f), {0.0f, a, 0.0f},
-                              {ancho, ALTO_BARDA, 1.0f}, COLOR_BARDA);
+        Entity& panel = pieza(nullptr, "barda", quad, en_circulo(a, RADIO_BARDA, ALTO_BARDA / 2.0f),
+                              {0.0f, a, 0.0f}, {ancho, ALTO_BARDA, 1.0f}, COLOR_BARDA);
         Entity& banda = pieza(&panel, "barda_banda", quad, POSICION_BANDA, {}, ESCALA_BANDA, COLOR_BANDA);
-        Entity& contorno = pieza(&panel, "barda_contorno", engine::meshes::wireframe_cube(), POSICION_CONTORNO, {},
-                                 ESCALA_CONTORNO, engine::color::white);
+        Entity& contorno = pieza(&panel, "barda_contorno", engine::meshes::wireframe_cube(),
+                                 POSICION_CONTORNO, {}, ESCALA_CONTORNO, engine::color::white);
         contorno.set_visible(false);
         entorno_objs.bardas.push_back({panel, banda, contorno});
     }
@@ -223,8 +231,9 @@ void crear_barda() {
 void crear_logos() {
     const auto logo = engine::Texture::find(LOGO_POR_DEFECTO);
     for (float a : ANGULOS_LOGOS) {
-        Entity& slot = pieza(nullptr, "logo_barda", engine::meshes::quad(), en_circulo(a, RADIO_LOGOS, ALTO_BARDA / 2.0f),
-                             {0.0f, a, 0.0f}, {LADO_LOGO, LADO_LOGO, 1.0f}, engine::color::white);
+        Entity& slot = pieza(nullptr, "logo_barda", engine::meshes::quad(),
+                             en_circulo(a, RADIO_LOGOS, ALTO_BARDA / 2.0f), {0.0f, a, 0.0f},
+                             {LADO_LOGO, LADO_LOGO, 1.0f}, engine::color::white);
         slot.set_double_sided(true);
         if (logo) slot.set_texture(logo);
         entorno_objs.logo_barda.emplace_back(slot);
@@ -235,8 +244,8 @@ void crear_torres() {
     TexturasPoste texturas;
     bool modelo_disponible = true;  // a missing model is reported once, not once per tower
     for (const Torre& t : TORRES) {
-        Entity& poste = pieza(nullptr, "poste", nullptr, en_circulo(t.angulo, t.distancia, 0.0f), {0.0f, t.giro, 0.0f},
-                              Vec3(ESCALA_POSTE), engine::color::white);
+        Entity& poste = pieza(nullptr, "poste", nullptr, en_circulo(t.angulo, t.distancia, 0.0f),
+                              {0.0f, t.giro, 0.0f}, Vec3(ESCALA_POSTE), engine::color::white);
         if (modelo_disponible) modelo_disponible = poste.set_model(MODELO_POSTE);
         if (modelo_disponible) vestir_poste(poste, texturas);
         Entity& rack = pieza(nullptr, "rack_luces", nullptr, en_circulo(t.angulo, t.distancia, t.alto_rack),
@@ -252,22 +261,23 @@ void crear_torres() {
 void crear_home_y_cajas() {
     static const std::shared_ptr<const engine::Mesh> malla_home =
         engine::Mesh::from_lists(VERTICES_HOME, TRIANGULOS_HOME);
-    Entity& home = pieza(nullptr, "home_plate", malla_home, {0.0f, Y_HOME, 0.0f}, {TILT_PLANO, 0.0f, 0.0f}, Vec3(1.0f),
-                         engine::color::white);
+    Entity& home = pieza(nullptr, "home_plate", malla_home, {0.0f, Y_HOME, 0.0f}, {TILT_PLANO, 0.0f, 0.0f},
+                         Vec3(1.0f), engine::color::white);
     home.set_double_sided(true);
     const auto quad = engine::meshes::quad();
     for (float cx : CENTROS_CAJA_BATEO) {
         for (float z : {CAJA_MEDIO_FONDO, -CAJA_MEDIO_FONDO})
             plano("caja_bateo", quad, {cx, Y_HOME, z}, CAJA_LARGO_X, ANCHO_LINEA, 0.0f, engine::color::white);
         for (float x : {cx - CAJA_MEDIO_ANCHO, cx + CAJA_MEDIO_ANCHO})
-            plano("caja_bateo", quad, {x, Y_HOME, 0.0f}, ANCHO_LINEA, CAJA_LARGO_Z, 0.0f, engine::color::white);
+            plano("caja_bateo", quad, {x, Y_HOME, 0.0f}, ANCHO_LINEA, CAJA_LARGO_Z, 0.0f,
+                  engine::color::white);
     }
 }
 
 }  // namespace
 
-Entity& detail::pieza(Entity* padre, const char* nombre, std::shared_ptr<const engine::Mesh> modelo, Vec3 posicion,
-                      Vec3 rotacion, Vec3 escala, engine::Color color) {
+Entity& detail::pieza(Entity* padre, const char* nombre, std::shared_ptr<const engine::Mesh> modelo,
+                      Vec3 posicion, Vec3 rotacion, Vec3 escala, engine::Color color) {
     Entity& e = engine::spawn<Entity>(padre);
     e.set_name(nombre);
     e.set_model(std::move(modelo));

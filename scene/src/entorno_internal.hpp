@@ -16,8 +16,8 @@ namespace quorvex::scene::entorno::detail {
 
 // A colour written as 0xRRGGBB, opaque.
 constexpr engine::Color hex(std::uint32_t rgb) {
-    return engine::color::rgba255(static_cast<float>((rgb >> 16) & 0xFF), static_cast<float>((rgb >> 8) & 0xFF),
-                                  static_cast<float>(rgb & 0xFF));
+    return engine::color::rgba255(static_cast<float>((rgb >> 16) & 0xFF),
+                                  static_cast<float>((rgb >> 8) & 0xFF), static_cast<float>(rgb & 0xFF));
 }
 
 // Fog density that every field theme starts from (and the one the start-up sets).

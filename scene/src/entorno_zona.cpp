@@ -15,8 +15,8 @@ namespace quorvex::scene::entorno {
 
 namespace {
 
-using engine::color::rgba255;
 using engine::Vec3;
+using engine::color::rgba255;
 
 constexpr Vec3 CENTRO_ZONA = {0.0f, (ZONA_Y_MIN + ZONA_Y_MAX) / 2.0f, 0.0f};
 constexpr Vec3 ESCALA_ZONA = {ZONA_X_MAX - ZONA_X_MIN, ZONA_Y_MAX - ZONA_Y_MIN, 0.01f};
@@ -45,7 +45,8 @@ constexpr double RETRASO_FLASH_BOLA = 0.1;
 
 bool zona_construida() {
     if (!obj_zona || !obj_fondo_zona || obj_cuadros.size() != CELDAS) return false;
-    return std::all_of(obj_cuadros.begin(), obj_cuadros.end(), [](const Handle<Entity>& c) { return bool(c); });
+    return std::all_of(obj_cuadros.begin(), obj_cuadros.end(),
+                       [](const Handle<Entity>& c) { return bool(c); });
 }
 
 // A part of the grid, child of the frame, in frame-relative units.
@@ -62,8 +63,8 @@ int indice_rejilla(double cociente) {
 }  // namespace
 
 bool es_strike(float x, float y) {
-    return x >= ZONA_X_MIN - radio_pelota && x <= ZONA_X_MAX + radio_pelota && y >= ZONA_Y_MIN - radio_pelota &&
-           y <= ZONA_Y_MAX + radio_pelota;
+    return x >= ZONA_X_MIN - radio_pelota && x <= ZONA_X_MAX + radio_pelota &&
+           y >= ZONA_Y_MIN - radio_pelota && y <= ZONA_Y_MAX + radio_pelota;
 }
 
 int celda_de(float x, float y) {
@@ -92,7 +93,8 @@ Entity& detail::crear_zona() {
     obj_cuadros.clear();
     for (int row = 0; row < LADO_REJILLA; ++row) {
         for (int col = 0; col < LADO_REJILLA; ++col) {
-            const Vec3 centro = {static_cast<float>(col - 1) / 3.0f, static_cast<float>(row - 1) / 3.0f, Z_CELDAS};
+            const Vec3 centro = {static_cast<float>(col - 1) / 3.0f, static_cast<float>(row - 1) / 3.0f,
+                                 Z_CELDAS};
             Entity& celda = pieza_zona(marco, engine::meshes::quad(), centro, {LADO_CELDA, LADO_CELDA, 1.0f},
                                        engine::color::clear, "zona_celda");
             celda.set_double_sided(true);

@@ -30,27 +30,27 @@ using tracker::TrackerState;
 namespace {
 
 // --- constants ----------------------------------------------------------------------------------
-constexpr float BALL_SCALE = 0.22f;          // the entity's own scale (also scales what hangs from it)
-constexpr float MODEL_SCALE = 5.0f;          // the model inside it: 1.1 times its stored size
+constexpr float BALL_SCALE = 0.22f;  // the entity's own scale (also scales what hangs from it)
+constexpr float MODEL_SCALE = 5.0f;  // the model inside it: 1.1 times its stored size
 constexpr const char* BALL_MODEL = "bola.glb";
-constexpr float SPIN_BELOW_Z = 14.0f;        // the model spins only once the ball left the rubber
+constexpr float SPIN_BELOW_Z = 14.0f;           // the model spins only once the ball left the rubber
 constexpr float SPIN_DEG_PER_SECOND = -500.0f;  // about its x axis; top turns towards home
 
-constexpr float TRAIL_THICKNESS = 0.04f;     // metres, width and height of a segment
-constexpr float TRAIL_MIN_STEP_SQ = 0.0025f; // squared metres: a segment once past 0.05 m
+constexpr float TRAIL_THICKNESS = 0.04f;      // metres, width and height of a segment
+constexpr float TRAIL_MIN_STEP_SQ = 0.0025f;  // squared metres: a segment once past 0.05 m
 constexpr Color LIVE_TRAIL_COLOR = engine::color::rgba255(255, 255, 255, 120);
 
 // Live mapping.
-constexpr double PLATE_TO_RUBBER = 14.02;    // metres from home plate to the pitcher's plate
-constexpr double PROGRESS_MIN = -0.2;        // clamp of z_progress for the depth and scales
+constexpr double PLATE_TO_RUBBER = 14.02;  // metres from home plate to the pitcher's plate
+constexpr double PROGRESS_MIN = -0.2;      // clamp of z_progress for the depth and scales
 constexpr double PROGRESS_MAX = 1.3;
-constexpr double ZONE_WIDTH_M = 0.6;         // what the strike-zone box stands for across
-constexpr double ZONE_HEIGHT_M = 0.7;        // ... and upwards
-constexpr double RUBBER_WIDTH_M = 0.61;      // what the pitcher's line stands for
-constexpr double ZONE_CENTRE_Y = 0.85;       // height of the strike zone's centre
-constexpr double LIVE_HEIGHT_GAIN = 0.4;     // the live height offset is damped ...
-constexpr double LIVE_HEIGHT_LIMIT = 0.5;    // ... and kept within this many metres
-constexpr double EASE_RATE = 25.0;           // per second; factor = rate x frame time
+constexpr double ZONE_WIDTH_M = 0.6;       // what the strike-zone box stands for across
+constexpr double ZONE_HEIGHT_M = 0.7;      // ... and upwards
+constexpr double RUBBER_WIDTH_M = 0.61;    // what the pitcher's line stands for
+constexpr double ZONE_CENTRE_Y = 0.85;     // height of the strike zone's centre
+constexpr double LIVE_HEIGHT_GAIN = 0.4;   // the live height offset is damped ...
+constexpr double LIVE_HEIGHT_LIMIT = 0.5;  // ... and kept within this many metres
+constexpr double EASE_RATE = 25.0;         // per second; factor = rate x frame time
 // A frame longer than 1/25 s carries the ball past its target. Beyond this factor (frames longer
 // than 0.06 s) each step would overshoot by more than half the distance, and at a factor of 2 or
 // more (frame rates below 12.5 fps) the ball would swing out further every frame instead of
@@ -58,14 +58,14 @@ constexpr double EASE_RATE = 25.0;           // per second; factor = rate x fram
 constexpr double MAX_EASE_FACTOR = 1.5;
 
 // Pitch end.
-constexpr size_t MIN_SAMPLES = 3;            // this many samples or fewer: the pitch is discarded
-constexpr double FILTER_START = -999.0;      // running maximum of the progress filter
-constexpr double CROSSING_X_LIMIT = 0.8;     // |final_x| at most, metres
+constexpr size_t MIN_SAMPLES = 3;         // this many samples or fewer: the pitch is discarded
+constexpr double FILTER_START = -999.0;   // running maximum of the progress filter
+constexpr double CROSSING_X_LIMIT = 0.8;  // |final_x| at most, metres
 constexpr double CROSSING_Y_MIN = 0.05;
 constexpr double CROSSING_Y_MAX = 1.6;
 
 // Simulated flight.
-constexpr int FLIGHT_STRETCHES = 25;         // 26 points
+constexpr int FLIGHT_STRETCHES = 25;  // 26 points
 constexpr float DROP_BELOW_Y = 0.4f;
 constexpr float DROP_BEND = 0.1f;
 constexpr float RISER_ABOVE_Y = 0.8f;
@@ -83,9 +83,9 @@ struct Calibracion {
 };
 
 Calibracion leer_calibracion(const tracker::RealTimeTracker& t) {
-    return {t.home_x.load(),    t.home_y.load(),    t.sz_width.load(),      t.sz_height.load(),
-            t.pitcher_x.load(), t.pitcher_y.load(), t.pitcher_width.load(), t.invert_x.load(),
-            t.flip_v.load()};
+    return {t.home_x.load(),        t.home_y.load(),    t.sz_width.load(),
+            t.sz_height.load(),     t.pitcher_x.load(), t.pitcher_y.load(),
+            t.pitcher_width.load(), t.invert_x.load(),  t.flip_v.load()};
 }
 
 // Metres per pixel at the plate, across and upwards.
@@ -292,12 +292,14 @@ void fin_de_pitcheo(PelotaSoftball& pelota) {
     const Calibracion c = leer_calibracion(pelota.tracker());
     const double final_x = std::clamp((cross_x - c.home_x) * across_at_home(c) * lateral_sign(c),
                                       -CROSSING_X_LIMIT, CROSSING_X_LIMIT);
-    const double final_y = std::clamp(ZONE_CENTRE_Y + upward_pixels(c, c.home_y, cross_y) * upwards_at_home(c),
-                                      CROSSING_Y_MIN, CROSSING_Y_MAX);
+    const double final_y =
+        std::clamp(ZONE_CENTRE_Y + upward_pixels(c, c.home_y, cross_y) * upwards_at_home(c), CROSSING_Y_MIN,
+                   CROSSING_Y_MAX);
     const auto fx = static_cast<float>(final_x);
     const auto fy = static_cast<float>(final_y);
 
-    pelota.repeticion.ultima_grabacion = PelotaSoftball::generar_curva_bezier(RELEASE_POINT, Vec3(fx, fy, 0.0f));
+    pelota.repeticion.ultima_grabacion =
+        PelotaSoftball::generar_curva_bezier(RELEASE_POINT, Vec3(fx, fy, 0.0f));
     pelota.repeticion.camara_lenta = false;
     pelota.repeticion.iniciar(pelota);
 

@@ -15,8 +15,8 @@ namespace quorvex::scene {
 
 namespace {
 
-constexpr double POINTS_PER_SECOND = 60.0;  // flight points passed per second at normal speed
-constexpr double SLOW_MOTION_SPEED = 0.3;   // fraction of the normal speed in slow motion
+constexpr double POINTS_PER_SECOND = 60.0;    // flight points passed per second at normal speed
+constexpr double SLOW_MOTION_SPEED = 0.3;     // fraction of the normal speed in slow motion
 constexpr float TRAIL_MIN_STEP_SQ = 0.0025f;  // squared metres: a segment once past 0.05 m
 constexpr Color REPLAY_TRAIL_COLOR = engine::color::rgba255(255, 255, 0, 200);
 

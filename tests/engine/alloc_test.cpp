@@ -49,8 +49,9 @@ TEST(FrameLoop, SteadyFramesAllocateNothing) {
     spawn<Slider>(0.0f, 24.0f, 12.0f, 0.1f).set_y(-0.4f);
     spawn<OrbitCamera>().set_zoom(-8);
     app.set_fps_counter_visible(true);
-    app.camera().set_post_process({"", "#version 140\nin vec2 texcoord; uniform sampler2D tex; out vec4 c;"
-                                       "void main() { c = texture(tex, texcoord); }"});
+    app.camera().set_post_process({"",
+                                   "#version 140\nin vec2 texcoord; uniform sampler2D tex; out vec4 c;"
+                                   "void main() { c = texture(tex, texcoord); }"});
     std::vector<std::uint8_t> bytes(48 * 27 * 3, 100);
     app.set_update_hook([&] { preview->set_pixels(bytes); });
     for (int i = 0; i < 40; ++i) app.step(1.0 / 60.0);  // warm-up: uploads, glyphs, capacities

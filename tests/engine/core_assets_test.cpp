@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <unistd.h>
+#include <fstream>
 
 using namespace quorvex::engine;
 namespace fs = std::filesystem;
@@ -15,8 +15,9 @@ protected:
     fs::path root = fs::temp_directory_path() / ("engine_assets_" + std::to_string(::getpid()));
     void SetUp() override {
         fs::remove_all(root);
-        for (const char* f : {"bin/assets/models/poste.glb", "bin/assets/images/poste.png", "bin/extra/deep/poste.png",
-                              "bin/logo ulvo.png", "bin/other/assets/models/bola.glb", "bin/assets/models/bola.glb"}) {
+        for (const char* f :
+             {"bin/assets/models/poste.glb", "bin/assets/images/poste.png", "bin/extra/deep/poste.png",
+              "bin/logo ulvo.png", "bin/other/assets/models/bola.glb", "bin/assets/models/bola.glb"}) {
             fs::create_directories((root / f).parent_path());
             std::ofstream(root / f) << f;
         }

@@ -32,8 +32,8 @@ TEST_F(EntityTest, ChildTransformIsInItsParentsUnits) {
     // 25 units behind at 0.22 scale: 5.5 m from the ball.
     EXPECT_NEAR(glm::distance(cam.world_position(), ball.world_position()), 5.5f, 1e-4f);
     const Vec3 offset = cam.world_position() - ball.world_position();
-    EXPECT_GT(offset.z, 5.0f);   // on the pitcher's side (+z), looking towards home
-    EXPECT_GT(offset.y, 0.8f);   // tilted down, so the camera sits above
+    EXPECT_GT(offset.z, 5.0f);  // on the pitcher's side (+z), looking towards home
+    EXPECT_GT(offset.y, 0.8f);  // tilted down, so the camera sits above
     expect_near(cam.forward(), rig.forward());
 }
 
@@ -120,11 +120,13 @@ TEST_F(EntityTest, EnabledGatesTheSubtree) {
 
 TEST(Mesh, FromListsFrontFacesAndBadInput) {
     // The home-plate shape: five corners in the x-y plane, three triangles.
-    const Vec3 v[] = {{-0.215f, 0.215f, 0}, {0.215f, 0.215f, 0}, {0.215f, 0, 0}, {0, -0.215f, 0}, {-0.215f, 0, 0}};
+    const Vec3 v[] = {
+        {-0.215f, 0.215f, 0}, {0.215f, 0.215f, 0}, {0.215f, 0, 0}, {0, -0.215f, 0}, {-0.215f, 0, 0}};
     const std::array<std::uint32_t, 3> t[] = {{0, 4, 2}, {0, 2, 1}, {4, 3, 2}};
     auto mesh = Mesh::from_lists(v, t);
     ASSERT_EQ(mesh->indices().size(), 9u);
-    for (const auto& vert : mesh->vertices()) expect_near(vert.normal, Vec3(0, 0, -1));  // faces -z like the quad
+    for (const auto& vert : mesh->vertices())
+        expect_near(vert.normal, Vec3(0, 0, -1));  // faces -z like the quad
     EXPECT_EQ(mesh->bounds_min(), Vec3(-0.215f, -0.215f, 0));
     const std::array<std::uint32_t, 3> bad[] = {{0, 1, 5}};
     EXPECT_THROW(Mesh::from_lists(v, bad), std::invalid_argument);

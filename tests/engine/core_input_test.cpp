@@ -21,12 +21,23 @@ TEST(KeyNames, FromGlfwKeyTokens) {
         const char* name;
     };
     const Case cases[] = {
-        {GLFW_KEY_A, "a"},           {GLFW_KEY_Z, "z"},           {GLFW_KEY_0, "0"},
-        {GLFW_KEY_9, "9"},           {GLFW_KEY_ESCAPE, "escape"}, {GLFW_KEY_TAB, "tab"},
-        {GLFW_KEY_F1, "f1"},         {GLFW_KEY_F12, "f12"},       {GLFW_KEY_UP, "up arrow"},
-        {GLFW_KEY_DOWN, "down arrow"}, {GLFW_KEY_LEFT, "left arrow"}, {GLFW_KEY_RIGHT, "right arrow"},
-        {GLFW_KEY_LEFT_SHIFT, "left shift"}, {GLFW_KEY_RIGHT_CONTROL, "right control"},
-        {GLFW_KEY_SPACE, "space"},   {GLFW_KEY_KP_5, "keypad 5"}, {GLFW_KEY_MINUS, "-"},
+        {GLFW_KEY_A, "a"},
+        {GLFW_KEY_Z, "z"},
+        {GLFW_KEY_0, "0"},
+        {GLFW_KEY_9, "9"},
+        {GLFW_KEY_ESCAPE, "escape"},
+        {GLFW_KEY_TAB, "tab"},
+        {GLFW_KEY_F1, "f1"},
+        {GLFW_KEY_F12, "f12"},
+        {GLFW_KEY_UP, "up arrow"},
+        {GLFW_KEY_DOWN, "down arrow"},
+        {GLFW_KEY_LEFT, "left arrow"},
+        {GLFW_KEY_RIGHT, "right arrow"},
+        {GLFW_KEY_LEFT_SHIFT, "left shift"},
+        {GLFW_KEY_RIGHT_CONTROL, "right control"},
+        {GLFW_KEY_SPACE, "space"},
+        {GLFW_KEY_KP_5, "keypad 5"},
+        {GLFW_KEY_MINUS, "-"},
     };
     for (const auto& c : cases) EXPECT_EQ(detail::glfw_key_name(c.key), c.name);
     EXPECT_EQ(detail::glfw_key_name(GLFW_KEY_UNKNOWN), "");

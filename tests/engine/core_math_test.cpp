@@ -51,7 +51,8 @@ TEST(Color, HexAndTint) {
     EXPECT_FLOAT_EQ(c.g, 206 / 255.0f);
     EXPECT_FLOAT_EQ(c.b, 235 / 255.0f);
     EXPECT_EQ(color::from_hex("b4d2e6"), color::from_hex("#B4D2E6"));
-    for (const char* bad : {"#12345", "#1234567", "#12345G", "", "#"}) EXPECT_THROW(color::from_hex(bad), std::invalid_argument) << bad;
+    for (const char* bad : {"#12345", "#1234567", "#12345G", "", "#"})
+        EXPECT_THROW(color::from_hex(bad), std::invalid_argument) << bad;
     const Color base(0.5f, 0.2f, 1.0f, 0.4f);
     const Color lighter = color::tint(base, 0.2f), darker = color::tint(base, -0.2f);
     EXPECT_NEAR(lighter.r, 0.6f, 1e-6);

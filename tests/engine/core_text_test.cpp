@@ -56,12 +56,15 @@ TEST_F(TextTest, BoldAndColouredRunsShowNoMarkup) {
     EXPECT_NEAR(text_width("QUORVEX"), plain.width(), 1e-6f);
     Text& title = spawn<Text>("");
     const Color version = color::from_hex("#0071E3");
-    title.set_runs({{"QUORVEX", true, std::nullopt}, {" ", false, std::nullopt}, {"ALPHA 0.0.7 ZELMO", false, version}});
+    title.set_runs(
+        {{"QUORVEX", true, std::nullopt}, {" ", false, std::nullopt}, {"ALPHA 0.0.7 ZELMO", false, version}});
     EXPECT_EQ(title.text(), "QUORVEX ALPHA 0.0.7 ZELMO");
     const auto& g = title.geometry();
-    const auto own = std::count_if(g.begin(), g.end(), [&](const detail::TextVertex& v) { return v.color == version; });
-    const auto label = std::count_if(g.begin(), g.end(), [](const detail::TextVertex& v) { return v.color.a < 0; });
-    EXPECT_EQ(own, 15 * 6);    // "ALPHA 0.0.7 ZELMO" without its two spaces
-    EXPECT_EQ(label, 7 * 6);   // "QUORVEX" in the label's colour
+    const auto own =
+        std::count_if(g.begin(), g.end(), [&](const detail::TextVertex& v) { return v.color == version; });
+    const auto label =
+        std::count_if(g.begin(), g.end(), [](const detail::TextVertex& v) { return v.color.a < 0; });
+    EXPECT_EQ(own, 15 * 6);   // "ALPHA 0.0.7 ZELMO" without its two spaces
+    EXPECT_EQ(label, 7 * 6);  // "QUORVEX" in the label's colour
     EXPECT_NEAR(title.width(), bold.width() + text_width(" ") + text_width("ALPHA 0.0.7 ZELMO"), 1e-5f);
 }

@@ -29,7 +29,8 @@ TEST(Easing, CurveValues) {
         {Easing::InExpo, 0.0f, 1.0f / 1024.0f},
         {Easing::InExpo, 0.5f, 1.0f / 32.0f},
     };
-    for (const auto& c : cases) EXPECT_NEAR(ease(c.curve, c.t), c.expected, 1e-6f) << static_cast<int>(c.curve) << " t=" << c.t;
+    for (const auto& c : cases)
+        EXPECT_NEAR(ease(c.curve, c.t), c.expected, 1e-6f) << static_cast<int>(c.curve) << " t=" << c.t;
 }
 
 class TimelineTest : public testing::Test {
@@ -48,8 +49,8 @@ TEST_F(TimelineTest, StepsSixtyTimesPerSecondWithTheLastOneStepAfterTheDuration)
         tl.step(1.0 / 60.0);
         seen.push_back(e.x());
     }
-    EXPECT_FLOAT_EQ(seen[0], 0.0f);   // step 0 at 1/60 s: start value
-    EXPECT_FLOAT_EQ(seen[1], 1.0f);   // step 1 at 2/60 s
+    EXPECT_FLOAT_EQ(seen[0], 0.0f);  // step 0 at 1/60 s: start value
+    EXPECT_FLOAT_EQ(seen[1], 1.0f);  // step 1 at 2/60 s
     EXPECT_FLOAT_EQ(seen[29], 29.0f);
     EXPECT_FLOAT_EQ(seen[30], 30.0f);  // 31/60 s: the target, one step after the duration
     EXPECT_EQ(tl.tween_count(), 0u);

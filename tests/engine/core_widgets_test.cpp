@@ -149,9 +149,9 @@ TEST_F(WidgetTest, SliderCallsBackEveryMovedFrameAndOnceOnRelease) {
 }
 
 TEST(SliderText, AtMostTwoDecimals) {
-    const std::pair<float, const char*> cases[] = {{12.0f, "12.0"}, {7.5f, "7.5"},   {7.25f, "7.25"},
-                                                   {1.0f / 3, "0.33"}, {0.0f, "0.0"}, {-0.001f, "0.0"},
-                                                   {23.999f, "24.0"}, {0.1f * 3, "0.3"}};
+    const std::pair<float, const char*> cases[] = {{12.0f, "12.0"},    {7.5f, "7.5"},    {7.25f, "7.25"},
+                                                   {1.0f / 3, "0.33"}, {0.0f, "0.0"},    {-0.001f, "0.0"},
+                                                   {23.999f, "24.0"},  {0.1f * 3, "0.3"}};
     for (const auto& [v, text] : cases) EXPECT_EQ(Slider::format_value(v), text) << v;
 }
 

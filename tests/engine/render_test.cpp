@@ -27,7 +27,8 @@ Entity& quad_ahead(float distance, Color c, float size = 1.0f, float x = 0.0f) {
 
 class RenderTest : public testing::Test {
 protected:
-    Application app{{.title = "render test", .samples = 0, .borderless_fullscreen = false, .width = kW, .height = kH}};
+    Application app{
+        {.title = "render test", .samples = 0, .borderless_fullscreen = false, .width = kW, .height = kH}};
     Image frame() {
         app.step(1.0 / 60.0);
         return app.capture();
@@ -40,7 +41,8 @@ TEST_F(RenderTest, ClearColourAndSky) {
     ASSERT_EQ(img.width, kW);
     EXPECT_EQ(img.pixel(kW / 2, kH / 2), (std::array<std::uint8_t, 4>{255, 0, 0, 255}));
     Sky& sky = spawn<Sky>();
-    sky.set_texture(Texture::from_pixels(1, 1, PixelFormat::RGB8, std::array<std::uint8_t, 3>{255, 255, 255}));
+    sky.set_texture(
+        Texture::from_pixels(1, 1, PixelFormat::RGB8, std::array<std::uint8_t, 3>{255, 255, 255}));
     sky.set_color(Color(0, 0, 1, 1));
     img = frame();
     EXPECT_EQ(img.pixel(kW / 2, kH / 2), (std::array<std::uint8_t, 4>{0, 0, 255, 255}));  // behind everything
@@ -67,7 +69,7 @@ TEST_F(RenderTest, UnlitKeepsItsColourWhereLitTakesTheLights) {
     sun.look_at({0, 0, 1});  // straight at the quads' front faces
     sun.set_color(Color(0.5f, 0.5f, 0.5f, 1));
     spawn<AmbientLight>().set_color(Color(0.2f, 0.2f, 0.2f, 1));
-    quad_ahead(5, color::white, 2.0f, -1.2f);                  // lit
+    quad_ahead(5, color::white, 2.0f, -1.2f);                 // lit
     quad_ahead(5, color::white, 2.0f, 1.2f).set_unlit(true);  // unlit
     Image img = frame();
     EXPECT_NEAR(channel(img, kW / 2 - 25, kH / 2, 1), 0.7 * 255, 3.0);
@@ -94,8 +96,8 @@ TEST_F(RenderTest, TransparentModelsAreBlendedBackToFront) {
 TEST_F(RenderTest, TextureFilledFromBytesShowsItsFirstRowAtTheBottom) {
     auto tex = Texture::create(2, 2, PixelFormat::RGB8);
     tex->set_filter(TextureFilter::Nearest);
-    const std::uint8_t rows[] = {255, 0, 0, 0, 255, 0,    // first row: red, green
-                                 0, 0, 255, 255, 255, 0};  // second row: blue, yellow
+    const std::uint8_t rows[] = {255, 0, 0,   0,   255, 0,   // first row: red, green
+                                 0,   0, 255, 255, 255, 0};  // second row: blue, yellow
     tex->set_pixels(rows);
     Entity& q = quad_ahead(1, color::white, 3.0f);  // fills the view
     q.set_unlit(true);

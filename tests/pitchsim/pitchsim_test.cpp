@@ -58,8 +58,9 @@ struct Blob {
 
 Blob yellow_blob(const cv::Mat& frame, const quorvex::pitchsim::Ball& ball) {
     const int reach = static_cast<int>(3 * ball.radius) + 4;
-    const cv::Rect box = cv::Rect(static_cast<int>(ball.x) - reach, static_cast<int>(ball.y) - reach, 2 * reach,
-                                  2 * reach) & cv::Rect(0, 0, frame.cols, frame.rows);
+    const cv::Rect box =
+        cv::Rect(static_cast<int>(ball.x) - reach, static_cast<int>(ball.y) - reach, 2 * reach, 2 * reach) &
+        cv::Rect(0, 0, frame.cols, frame.rows);
     cv::Mat hsv, mask;
     cv::cvtColor(frame(box), hsv, cv::COLOR_BGR2HSV);
     // OpenCV hue is degrees / 2: the ball's yellow lies between 52 and 72 degrees.
@@ -83,7 +84,11 @@ Blob yellow_blob(const cv::Mat& frame, const quorvex::pitchsim::Ball& ball) {
 
 TEST(PitchVideo, BallIsDrawnWhereTheTruthSays) {
     for (std::uint64_t seed : {21, 22, 23, 24}) {
-        const Options o = [&] { Options x = pitches(seed, 1); x.distractors = false; return x; }();
+        const Options o = [&] {
+            Options x = pitches(seed, 1);
+            x.distractors = false;
+            return x;
+        }();
         const PitchVideo v(o);
         for (int f : sample_frames(v)) {
             const auto& truth = v.truth().frames.at(static_cast<std::size_t>(f));
@@ -214,9 +219,10 @@ TEST(PitchVideo, HeldVideoGivesEachSceneFrameInARow) {
 
 class WrittenVideo : public testing::Test {
 protected:
-    std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                ("pitchsim_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                 "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::path dir =
+        std::filesystem::temp_directory_path() /
+        ("pitchsim_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+         ::testing::UnitTest::GetInstance()->current_test_info()->name());
     void SetUp() override { std::filesystem::create_directories(dir); }
     void TearDown() override { std::filesystem::remove_all(dir); }
 };
@@ -260,8 +266,10 @@ TEST_F(WrittenVideo, UnwritablePlaceLeavesNothing) {
     Options o = pitches(7, 0);
     o.frames = 2;
     const PitchVideo v(o);
-    EXPECT_THROW(quorvex::pitchsim::write_video(v, dir / "missing" / "v.avi", dir / "v.json"), std::runtime_error);
-    EXPECT_THROW(quorvex::pitchsim::write_video(v, dir / "v.avi", dir / "missing" / "v.json"), std::runtime_error);
+    EXPECT_THROW(quorvex::pitchsim::write_video(v, dir / "missing" / "v.avi", dir / "v.json"),
+                 std::runtime_error);
+    EXPECT_THROW(quorvex::pitchsim::write_video(v, dir / "v.avi", dir / "missing" / "v.json"),
+                 std::runtime_error);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 0);
 }
 

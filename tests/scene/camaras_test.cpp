@@ -105,7 +105,7 @@ TEST_F(CamarasTest, StadiumBoundsHoldWhileTheRigHangsFromTheSceneRoot) {
     struct Case {
         const char* what;
         Vec3 pivot;
-        int axis;     // the coordinate of the camera that lands on the bound
+        int axis;  // the coordinate of the camera that lands on the bound
         float bound;
     };
     // Umpire's camera sits about 0.06 m above and 1.84 m behind its pivot.

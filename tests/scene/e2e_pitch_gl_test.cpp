@@ -73,20 +73,20 @@ constexpr int kGreenMargin = 50;
 struct Seen {
     bool timed_out = false;
     std::string phase_at_timeout;
-    int max_samples = 0;                      // pitch samples the ball held while tracking
-    float min_live_z = 99.0f;                 // nearest the ball came to the plate while tracking
+    int max_samples = 0;       // pitch samples the ball held while tracking
+    float min_live_z = 99.0f;  // nearest the ball came to the plate while tracking
     std::optional<std::pair<float, float>> proposal;
     bool proposal_is_strike = false;
     bool replay_at_proposal = false;
     engine::Vec3 ball_at_proposal{0.0f};
-    int lit_cell = -1;                        // cell opaque in the frame of the judgement
-    int green_pixels = 0;                     // around the lit cell's centre in that frame's picture
-    bool flash_after_ball = false;            // a ball: the backdrop flashed red
+    int lit_cell = -1;              // cell opaque in the frame of the judgement
+    int green_pixels = 0;           // around the lit cell's centre in that frame's picture
+    bool flash_after_ball = false;  // a ball: the backdrop flashed red
     bool auto_replay_normal_speed = false;
     engine::Vec3 ball_after_replay{0.0f};
-    int tracking_frames = 0;                  // frames that polled the tracker while it tracked
-    bool stayed_in_stadium = true;            // the live ball never left the corridor's space
-    double slow_replay_seconds = 0;           // frame time from P to the end of its replay
+    int tracking_frames = 0;         // frames that polled the tracker while it tracked
+    bool stayed_in_stadium = true;   // the live ball never left the corridor's space
+    double slow_replay_seconds = 0;  // frame time from P to the end of its replay
 };
 
 // Counts clearly green pixels in a 9 x 9 square of `img` around where `world` is drawn.
@@ -111,7 +111,10 @@ int green_around(const engine::Image& img, engine::Camera& camera, engine::Vec3 
 class Watcher final : public engine::Entity {
 public:
     Watcher(Seen& seen, const std::optional<std::pair<float, float>>& proposal, const bool& proposal_strike)
-        : seen_(seen), proposal_(proposal), proposal_strike_(proposal_strike), deadline_(Clock::now() + kPatience) {}
+        : seen_(seen),
+          proposal_(proposal),
+          proposal_strike_(proposal_strike),
+          deadline_(Clock::now() + kPatience) {}
 
     void update() override {
         engine::Application& app = engine::Application::current();
@@ -125,13 +128,16 @@ public:
         }
         switch (phase_) {
             case Phase::pitch:
-                if (ball->tracker().state.load() == TrackerState::TRACKING && !ball->repeticion.en_repeticion) {
+                if (ball->tracker().state.load() == TrackerState::TRACKING &&
+                    !ball->repeticion.en_repeticion) {
                     ++seen_.tracking_frames;
-                    seen_.max_samples = std::max(seen_.max_samples, static_cast<int>(ball->pitch_pixels.size()));
+                    seen_.max_samples =
+                        std::max(seen_.max_samples, static_cast<int>(ball->pitch_pixels.size()));
                     seen_.min_live_z = std::min(seen_.min_live_z, ball->z());
                     const engine::Vec3 p = ball->position();
                     seen_.stayed_in_stadium = seen_.stayed_in_stadium && std::abs(p.x) < kLiveBound.x &&
-                                              std::abs(p.y - 1.0f) < kLiveBound.y && std::abs(p.z - 7.0f) < kLiveBound.z;
+                                              std::abs(p.y - 1.0f) < kLiveBound.y &&
+                                              std::abs(p.z - 7.0f) < kLiveBound.z;
                 }
                 if (proposal_) at_hand_off(app, *ball);
                 break;
@@ -262,8 +268,8 @@ protected:
     nlohmann::json make_video() {
         const fs::path tool = fs::path(QUORVEX_BIN_DIR) / "quorvex-pitchsim";
         const std::string command = "'" + tool.string() + "' '" + (work_ / "pitch.avi").string() + "' '" +
-                                    (work_ / "pitch.json").string() + "' --seed " + std::to_string(kVideoSeed) +
-                                    " > /dev/null";
+                                    (work_ / "pitch.json").string() + "' --seed " +
+                                    std::to_string(kVideoSeed) + " > /dev/null";
         EXPECT_EQ(std::system(command.c_str()), 0) << command;
         std::ifstream in(work_ / "pitch.json");
         nlohmann::json truth = nlohmann::json::parse(in);
@@ -273,7 +279,8 @@ protected:
         cv::VideoCapture source((work_ / "pitch.avi").string());
         EXPECT_TRUE(source.isOpened());
         cv::VideoWriter slowed((work_ / "camera.avi").string(), cv::VideoWriter::fourcc('M', 'J', 'P', 'G'),
-                               truth["fps"].get<double>(), cv::Size(truth["width"].get<int>(), truth["height"].get<int>()));
+                               truth["fps"].get<double>(),
+                               cv::Size(truth["width"].get<int>(), truth["height"].get<int>()));
         EXPECT_TRUE(slowed.isOpened());
         cv::Mat frame;
         for (int i = 0; source.read(frame); ++i) {
@@ -311,7 +318,8 @@ TEST_F(PitchEndToEnd, TrackedPitchIsFlownJudgedProposedAndReplayed) {
     std::cout << out;
 
     ASSERT_EQ(status, EXIT_SUCCESS) << out;
-    ASSERT_FALSE(seen.timed_out) << "no end to the scenario (waiting in " << seen.phase_at_timeout << ")\n" << out;
+    ASSERT_FALSE(seen.timed_out) << "no end to the scenario (waiting in " << seen.phase_at_timeout << ")\n"
+                                 << out;
 
     // Followed: the ball gathered the track and came down the corridor.
     EXPECT_GT(seen.max_samples, 3);
@@ -335,9 +343,10 @@ TEST_F(PitchEndToEnd, TrackedPitchIsFlownJudgedProposedAndReplayed) {
     const double truth_x = (plate["x"].get<double>() - 640.0) * 0.6 / 150.0;
     const double truth_y = 0.85 + (600.0 - plate["y"].get<double>()) * 0.7 / 180.0;
     const double error = std::hypot(final_x - truth_x, final_y - truth_y);
-    std::cout << "crossing: measured (" << final_x << ", " << final_y << ") m, ground truth (" << truth_x << ", "
-              << truth_y << ") m, error " << error << " m; " << seen.max_samples << " samples in " << seen.tracking_frames << " frames; lit cell "
-              << seen.lit_cell << " with " << seen.green_pixels << " green pixels of 81" << std::endl;
+    std::cout << "crossing: measured (" << final_x << ", " << final_y << ") m, ground truth (" << truth_x
+              << ", " << truth_y << ") m, error " << error << " m; " << seen.max_samples << " samples in "
+              << seen.tracking_frames << " frames; lit cell " << seen.lit_cell << " with "
+              << seen.green_pixels << " green pixels of 81" << std::endl;
     EXPECT_LT(error, kCrossingTolerance);
 
     // The replay started before the hand-off, at normal speed, from the release point, and left

@@ -43,8 +43,8 @@ protected:
         return app.capture().pixel(W / 2, H / 2);
     }
 
-    engine::Application app{{.title = "stadium test", .samples = 0, .borderless_fullscreen = false, .width = W,
-                             .height = H}};
+    engine::Application app{
+        {.title = "stadium test", .samples = 0, .borderless_fullscreen = false, .width = W, .height = H}};
     std::ostringstream consola_;
 };
 

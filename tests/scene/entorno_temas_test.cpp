@@ -34,16 +34,16 @@ struct Esperado {
 // The themes as the operator sees them; applied in this order, "Oscuro" follows "Clásico" and so
 // shows the outlines in the white they were built with.
 const Esperado TEMAS[] = {
-    {"Clásico", "#2E5C31", "#8F653C", "#7A5230", "#0B2410", "#FFFF00", nullptr, "#87CEEB", "#B4D2E6", "#FFFFFF",
-     0.008f, false},
-    {"Oscuro", "#101010", "#181818", "#111111", "#000000", nullptr, "#FFFFFF", "#000000", "#000000", "#000000",
-     0.008f, true},
+    {"Clásico", "#2E5C31", "#8F653C", "#7A5230", "#0B2410", "#FFFF00", nullptr, "#87CEEB", "#B4D2E6",
+     "#FFFFFF", 0.008f, false},
+    {"Oscuro", "#101010", "#181818", "#111111", "#000000", nullptr, "#FFFFFF", "#000000", "#000000",
+     "#000000", 0.008f, true},
     {"Ocaso Dorado", "#5A5C22", "#8A451E", "#733314", "#360F0F", "#E69A2E", nullptr, "#D9654B", "#D99662",
      "#DB8365", 0.008f, false},
     {"Invierno Ártico", "#D4E8F2", "#B5D0DB", "#9CBFCF", "#39A9B8", "#E0E0E0", nullptr, "#BBE3F5", "#D8EDF5",
      "#9CCAE0", 0.015f, false},
-    {"Synthwave", "#1A0B2E", "#3E0C4A", "#2E0836", "#0D0221", "#FF007F", "#00FFFF", "#0A0217", "#7E00B3", "#120424",
-     0.008f, true},
+    {"Synthwave", "#1A0B2E", "#3E0C4A", "#2E0836", "#0D0221", "#FF007F", "#00FFFF", "#0A0217", "#7E00B3",
+     "#120424", 0.008f, true},
     // With no stored custom colours.
     {"Personalizado", "#2E5C31", "#8F653C", "#7A5230", "#0B2410", nullptr, "#FFFFFF", "#000000", "#000000",
      "#000000", 0.008f, false},
@@ -65,7 +65,8 @@ protected:
             EXPECT_EQ(f->unlit(), noche);
         }
         expect_color(sol->color(), noche ? Color(0.7f, 0.7f, 0.8f, 1) : Color(1, 1, 1, 1), "sun");
-        expect_color(ambiente->color(), noche ? Color(0.2f, 0.2f, 0.3f, 1) : Color(0.5f, 0.5f, 0.5f, 1), "ambient");
+        expect_color(ambiente->color(), noche ? Color(0.2f, 0.2f, 0.3f, 1) : Color(0.5f, 0.5f, 0.5f, 1),
+                     "ambient");
         for (const auto& l : entorno::entorno_objs.luces_estadio)
             expect_color(l->color(), noche ? Color(0.5f, 0.5f, 0.45f, 1) : Color(0, 0, 0, 1), "floodlight");
     }
@@ -125,7 +126,8 @@ TEST_F(TemasTest, DarkThemeKeepsTheOutlineColourItLastHad) {
     entorno::set_tema_personalizado({{"lineas", "#123456"}});
     entorno::set_tema_campo("Personalizado");
     entorno::set_tema_campo("Oscuro");
-    expect_color(entorno::entorno_objs.bardas[4].contorno->color(), from_hex("#123456"), "outline after custom");
+    expect_color(entorno::entorno_objs.bardas[4].contorno->color(), from_hex("#123456"),
+                 "outline after custom");
 }
 
 TEST_F(TemasTest, UnknownNameOnlyResetsTheCommonPartsAndLightsByDay) {

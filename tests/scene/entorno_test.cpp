@@ -147,9 +147,10 @@ TEST_F(EstadioTest, GroundPlacesSizesTurnsAndColours) {
     // Batter's boxes: outlines of 1.2 x 2.0 m around x = -1.1 and 1.1, lines 0.15 m wide.
     const auto cajas = por_nombre("caja_bateo");
     ASSERT_EQ(cajas.size(), 8u);
-    const float lados[8][4] = {  // x, z, length along x, length along z
-        {-1.1f, 1, 1.35f, 0.15f}, {-1.1f, -1, 1.35f, 0.15f}, {-1.7f, 0, 0.15f, 2.15f}, {-0.5f, 0, 0.15f, 2.15f},
-        {1.1f, 1, 1.35f, 0.15f},  {1.1f, -1, 1.35f, 0.15f},  {0.5f, 0, 0.15f, 2.15f},  {1.7f, 0, 0.15f, 2.15f}};
+    const float lados[8][4] = {// x, z, length along x, length along z
+                               {-1.1f, 1, 1.35f, 0.15f}, {-1.1f, -1, 1.35f, 0.15f}, {-1.7f, 0, 0.15f, 2.15f},
+                               {-0.5f, 0, 0.15f, 2.15f}, {1.1f, 1, 1.35f, 0.15f},   {1.1f, -1, 1.35f, 0.15f},
+                               {0.5f, 0, 0.15f, 2.15f},  {1.7f, 0, 0.15f, 2.15f}};
     for (std::size_t i = 0; i < 8; ++i) {
         SCOPED_TRACE(i);
         expect_near(cajas[i]->world_position(), {lados[i][0], 0.005f, lados[i][1]}, 1e-5f);
@@ -175,12 +176,14 @@ TEST_F(EstadioTest, FenceAndLogoSlotsFaceHomePlate) {
         expect_color(s.panel->color(), from_hex("#0B2410"));
         // The front (-z) of the panel looks at home plate.
         const Vec3 frente = glm::normalize(punto(*s.panel, {0, 0, -1}) - s.panel->world_position());
-        const Vec3 hacia_home = glm::normalize(-Vec3(s.panel->world_position().x, 0, s.panel->world_position().z));
+        const Vec3 hacia_home =
+            glm::normalize(-Vec3(s.panel->world_position().x, 0, s.panel->world_position().z));
         EXPECT_GT(glm::dot(frente, hacia_home), 0.9999f);
         // The band: full width, 0.14 m high, its top edge at the top of the fence, just in front.
         EXPECT_NEAR(punto(*s.banda, {0, 0.5f, 0}).y, 3.5f, 1e-4f);
         EXPECT_NEAR(punto(*s.banda, {0, 0.5f, 0}).y - punto(*s.banda, {0, -0.5f, 0}).y, 0.14f, 1e-4f);
-        EXPECT_NEAR(glm::length(punto(*s.banda, {0.5f, 0, 0}) - punto(*s.banda, {-0.5f, 0, 0})), ancho, 1e-3f);
+        EXPECT_NEAR(glm::length(punto(*s.banda, {0.5f, 0, 0}) - punto(*s.banda, {-0.5f, 0, 0})), ancho,
+                    1e-3f);
         EXPECT_NEAR(std::hypot(s.banda->world_position().x, s.banda->world_position().z), 64.99f, 1e-4f);
         expect_color(s.banda->color(), {1, 1, 0, 1});
         EXPECT_TRUE(s.banda->visible());
@@ -226,8 +229,8 @@ TEST_F(EstadioTest, LightTowersAndTheirFloodlights) {
         const auto& rack = *luz.parent();
         expect_near(rack.world_position(), en_circulo(t.a, t.d, t.h));
         EXPECT_EQ(rack.rotation(), Vec3(-15, t.giro, 0));
-        const Vec3 esperado = en_circulo(t.a, t.d, t.h) + Vec3(-atras * std::sin(rad(t.giro)), -abajo,
-                                                                -atras * std::cos(rad(t.giro)));
+        const Vec3 esperado = en_circulo(t.a, t.d, t.h) +
+                              Vec3(-atras * std::sin(rad(t.giro)), -abajo, -atras * std::cos(rad(t.giro)));
         expect_near(luz.world_position(), esperado);
     }
 }
@@ -239,7 +242,7 @@ TEST_F(EstadioTest, PolePartsAreMatchedByNameFirstRuleWinning) {
     const std::array<int, 3> focossop = {10, 20, 30}, focos = {40, 50, 60}, tubos = {70, 80, 90},
                              poste = {100, 110, 120}, ninguna = {-1, -1, -1};
     const std::pair<const char*, std::array<int, 3>> partes[] = {
-        {"Poste_Base", poste}, {"Tubos", tubos}, {"FocosSop_Rack", focossop},
+        {"Poste_Base", poste}, {"Tubos", tubos},         {"FocosSop_Rack", focossop},
         {"Focos_A", focos},    {"POSTE_FOCOS_B", focos},  // "focos" comes before "poste"
         {"Escalera", ninguna},
     };
@@ -294,8 +297,10 @@ TEST_F(EstadioTest, LogoSlots) {
         std::vector<bool> cambia;
     };
     const Caso casos[] = {
-        {2, {false, false, true, false, false}},  {0, {true, false, false, false, false}},
-        {7, {true, true, true, true, true}},      {-1, {true, true, true, true, true}},
+        {2, {false, false, true, false, false}},
+        {0, {true, false, false, false, false}},
+        {7, {true, true, true, true, true}},
+        {-1, {true, true, true, true, true}},
         {std::nullopt, {true, true, true, true, true}},
     };
     unsigned char valor = 10;

@@ -46,24 +46,14 @@ protected:
 TEST(StrikeTest, BoundsIncludedAndCells) {
     const float R = entorno::radio_pelota;
     const Cruce casos[] = {
-        {0.26f, 0.46f, true, 2},     // column 2 by the clamp, row 0 by cutting towards zero
-        {0.27f, 0.85f, false, -1},
-        {0.215f + R, 0.85f, true, 5},  // each widened bound is inside
-        {-(0.215f + R), 0.85f, true, 3},
-        {0.0f, 0.5f - R, true, 1},
-        {0.0f, 1.2f + R, true, 7},
-        {0.263f, 1.248f, true, 8},      // the same bounds written as plain numbers
-        {-0.263f, 0.452f, true, 0},
-        {0.2635f, 0.85f, false, -1},   // just outside each bound
-        {-0.2635f, 0.85f, false, -1},
-        {0.0f, 0.4515f, false, -1},
-        {0.0f, 1.2485f, false, -1},
-        {-0.25f, 1.0f, true, 6},
-        {0.215f, 1.2f, true, 8},
-        {0.0f, 0.85f, true, 4},
-        {-0.1f, 0.6f, true, 0},
-        {0.1f, 0.8f, true, 5},
-        {0.3f, 0.3f, false, -1},
+        {0.26f, 0.46f, true, 2},  // column 2 by the clamp, row 0 by cutting towards zero
+        {0.27f, 0.85f, false, -1},       {0.215f + R, 0.85f, true, 5},  // each widened bound is inside
+        {-(0.215f + R), 0.85f, true, 3}, {0.0f, 0.5f - R, true, 1},    {0.0f, 1.2f + R, true, 7},
+        {0.263f, 1.248f, true, 8},  // the same bounds written as plain numbers
+        {-0.263f, 0.452f, true, 0},      {0.2635f, 0.85f, false, -1},  // just outside each bound
+        {-0.2635f, 0.85f, false, -1},    {0.0f, 0.4515f, false, -1},   {0.0f, 1.2485f, false, -1},
+        {-0.25f, 1.0f, true, 6},         {0.215f, 1.2f, true, 8},      {0.0f, 0.85f, true, 4},
+        {-0.1f, 0.6f, true, 0},          {0.1f, 0.8f, true, 5},        {0.3f, 0.3f, false, -1},
     };
     for (const Cruce& c : casos) {
         SCOPED_TRACE(testing::Message() << "(" << c.x << ", " << c.y << ")");
@@ -88,7 +78,8 @@ TEST_F(ZonaTest, GridPartsAndPlaces) {
     // Dividers on the borders between cells, white and half transparent.
     const auto divisores = por_nombre("zona_divisor");
     ASSERT_EQ(divisores.size(), 4u);
-    const float bordes[4][2] = {{-0.43f / 6, 0.85f}, {0.43f / 6, 0.85f}, {0, 0.85f - 0.7f / 6}, {0, 0.85f + 0.7f / 6}};
+    const float bordes[4][2] = {
+        {-0.43f / 6, 0.85f}, {0.43f / 6, 0.85f}, {0, 0.85f - 0.7f / 6}, {0, 0.85f + 0.7f / 6}};
     for (std::size_t i = 0; i < 4; ++i) {
         EXPECT_EQ(divisores[i]->parent(), &z);
         EXPECT_EQ(divisores[i]->model(), engine::meshes::cube());

@@ -78,8 +78,8 @@ class FotoToolsGl : public testing::Test {
 protected:
     static constexpr int kW = 160;
     static constexpr int kH = 120;
-    engine::Application app{{.title = "picture shader", .samples = 0, .borderless_fullscreen = false,
-                             .width = kW, .height = kH}};
+    engine::Application app{
+        {.title = "picture shader", .samples = 0, .borderless_fullscreen = false, .width = kW, .height = kH}};
     engine::Image frame() {
         app.step(1.0 / 60.0);
         return app.capture();
@@ -125,7 +125,8 @@ void main() {
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
             glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, count, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, i == 0 ? rgba : nullptr);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, count, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                         i == 0 ? rgba : nullptr);
         }
         GLuint fbo = 0;
         glGenFramebuffers(1, &fbo);
@@ -143,7 +144,8 @@ void main() {
         glEnableVertexAttribArray(0);
         glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, 6 * sizeof(float), nullptr);
         glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 6 * sizeof(float), reinterpret_cast<void*>(4 * sizeof(float)));
+        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 6 * sizeof(float),
+                              reinterpret_cast<void*>(4 * sizeof(float)));
 
         glViewport(0, 0, count, 1);
         glDisable(GL_BLEND);
@@ -200,7 +202,8 @@ TEST_F(FotoToolsGl, DrawsTheViewThroughTheShaderButNotTheOverlay) {
     const int overlay_x = static_cast<int>((0.5f - 0.5f / (static_cast<float>(kW) / kH)) * kW);
     const int overlay_y = static_cast<int>(0.2f * kH);
     for (int ch = 0; ch < 3; ++ch) {
-        EXPECT_NEAR(img.pixel(grey_x, grey_y)[ch], expected_byte(128), 1) << "grey, channel " << ch;  // about 0.34
+        EXPECT_NEAR(img.pixel(grey_x, grey_y)[ch], expected_byte(128), 1)
+            << "grey, channel " << ch;  // about 0.34
         EXPECT_EQ(img.pixel(overlay_x, overlay_y)[ch], 128) << "overlay, channel " << ch;
     }
     EXPECT_EQ(img.pixel(red_x, red_y)[0], 255);
@@ -224,9 +227,11 @@ TEST_F(FotoToolsGl, ShaderOutputPerTexelAlphaIncluded) {
     ASSERT_EQ(out.size(), static_cast<std::size_t>(4 * n));
     for (int i = 0; i < n; ++i) {
         SCOPED_TRACE(i);
-        const Vec4 in{texels[i][0] / 255.0f, texels[i][1] / 255.0f, texels[i][2] / 255.0f, texels[i][3] / 255.0f};
+        const Vec4 in{texels[i][0] / 255.0f, texels[i][1] / 255.0f, texels[i][2] / 255.0f,
+                      texels[i][3] / 255.0f};
         const Vec4 want = aplicar(in);
-        for (int ch = 0; ch < 3; ++ch) EXPECT_NEAR(out[4 * i + ch], want[ch] * 255.0f, 1.0f) << "channel " << ch;
+        for (int ch = 0; ch < 3; ++ch)
+            EXPECT_NEAR(out[4 * i + ch], want[ch] * 255.0f, 1.0f) << "channel " << ch;
         EXPECT_EQ(out[4 * i + 3], texels[i][3]);  // alpha exactly as it came
     }
     EXPECT_NEAR(out[0], 0.344f * 255.0f, 1.5f);  // mid-grey becomes about 0.34

@@ -38,7 +38,8 @@ std::vector<std::string> off_machine_calls(const std::string& trace) {
         std::smatch m;
         bool leaves = std::regex_search(line, name_server) || std::regex_search(line, resolver_socket);
         if (std::regex_search(line, m, inet)) leaves = leaves || m[1].str().rfind("127.", 0) != 0;
-        if (std::regex_search(line, m, inet6)) leaves = leaves || (m[1] != "::1" && m[1] != "::ffff:127.0.0.1");
+        if (std::regex_search(line, m, inet6))
+            leaves = leaves || (m[1] != "::1" && m[1] != "::ffff:127.0.0.1");
         if (leaves) found.push_back(line);
     }
     return found;
@@ -64,7 +65,8 @@ TEST(Offline, TheProgramResolvesAndContactsNothingButLoopback) {
     if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs a display (the test command runs one)";
     X11 x;
     ASSERT_TRUE(x.ready()) << "cannot open the display";
-    ASSERT_EQ(std::system("strace -V >/dev/null 2>&1"), 0) << "strace is missing (scripts/install-deps installs it)";
+    ASSERT_EQ(std::system("strace -V >/dev/null 2>&1"), 0)
+        << "strace is missing (scripts/install-deps installs it)";
 
     std::string pattern = (fs::temp_directory_path() / "quorvex-offline-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
@@ -84,7 +86,8 @@ TEST(Offline, TheProgramResolvesAndContactsNothingButLoopback) {
     const fs::path trace = work / "trace.txt";
     RunOutcome r;
     {
-        Program p(work, {"strace", "-f", "-qq", "-e", "trace=connect,sendto,sendmsg,sendmmsg", "-o", trace.string()});
+        Program p(work, {"strace", "-f", "-qq", "-e", "trace=connect,sendto,sendmsg,sendmmsg", "-o",
+                         trace.string()});
         r = run_until_and_close(p, x, kCheckFailed, 500ms);
     }
     EXPECT_TRUE(r.window_seen) << r.out << r.err;

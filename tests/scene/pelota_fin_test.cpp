@@ -82,7 +82,13 @@ const CrossingCase kCrossingCases[] = {
     // 0.80 and 0.90 kept last (0.85 falls back and is dropped): t = 2, crossing (660, 580).
     {"t_2_beyond_the_last_sample",
      {{600, 400, 0.3}, {620, 470, 0.5}, {640, 520, 0.8}, {650, 550, 0.9}, {655, 560, 0.85}},
-     600, 200, false, false, 0.08f, 0.927778f, true},
+     600,
+     200,
+     false,
+     false,
+     0.08f,
+     0.927778f,
+     true},
     // 0.95 and 1.05: t = 0.5, their midpoint (650, 580).
     {"t_half_midpoint", kStrikePitch, 600, 200, false, false, 0.04f, 0.927778f, true},
     {"invert_x", kStrikePitch, 600, 200, true, false, -0.04f, 0.927778f, true},
@@ -90,12 +96,32 @@ const CrossingCase kCrossingCases[] = {
     {"both_negations", kStrikePitch, 600, 900, true, false, 0.04f, 0.927778f, true},
     {"flip_v", kStrikePitch, 600, 200, false, true, 0.04f, 0.772222f, true},
     {"far_right_clamped_and_a_ball",
-     {{640, 400, 0.5}, {700, 450, 0.6}, {1000, 560, 0.9}, {1200, 600, 1.0}}, 600, 200, false, false,
-     0.8f, 0.85f, false},
-    {"far_above_clamped", {{640, 400, 0.5}, {640, 300, 0.6}, {640, 100, 0.9}, {640, 0, 1.0}}, 600, 200,
-     false, false, 0.0f, 1.6f, false},
-    {"far_below_clamped", {{640, 400, 0.5}, {640, 500, 0.6}, {640, 900, 0.9}, {640, 1000, 1.0}}, 600, 200,
-     false, false, 0.0f, 0.05f, false},
+     {{640, 400, 0.5}, {700, 450, 0.6}, {1000, 560, 0.9}, {1200, 600, 1.0}},
+     600,
+     200,
+     false,
+     false,
+     0.8f,
+     0.85f,
+     false},
+    {"far_above_clamped",
+     {{640, 400, 0.5}, {640, 300, 0.6}, {640, 100, 0.9}, {640, 0, 1.0}},
+     600,
+     200,
+     false,
+     false,
+     0.0f,
+     1.6f,
+     false},
+    {"far_below_clamped",
+     {{640, 400, 0.5}, {640, 500, 0.6}, {640, 900, 0.9}, {640, 1000, 1.0}},
+     600,
+     200,
+     false,
+     false,
+     0.0f,
+     0.05f,
+     false},
 };
 
 void PrintTo(const CrossingCase& c, std::ostream* os) { *os << c.name; }
@@ -150,9 +176,11 @@ struct FlightCase {
 
 const FlightCase kFlightCases[] = {
     {"drop", 0.39f, "✨ Trayectoria Simulada: DROP (Coordenada Final X:-0.25, Y:0.39)", -0.1f},
-    {"drop_bound_is_straight", 0.4f, "✨ Trayectoria Simulada: RECTA (Coordenada Final X:-0.25, Y:0.40)", 0.0f},
+    {"drop_bound_is_straight", 0.4f, "✨ Trayectoria Simulada: RECTA (Coordenada Final X:-0.25, Y:0.40)",
+     0.0f},
     {"straight", 0.6f, "✨ Trayectoria Simulada: RECTA (Coordenada Final X:-0.25, Y:0.60)", 0.0f},
-    {"riser_bound_is_straight", 0.8f, "✨ Trayectoria Simulada: RECTA (Coordenada Final X:-0.25, Y:0.80)", 0.0f},
+    {"riser_bound_is_straight", 0.8f, "✨ Trayectoria Simulada: RECTA (Coordenada Final X:-0.25, Y:0.80)",
+     0.0f},
     {"riser", 0.81f, "✨ Trayectoria Simulada: RISER (Coordenada Final X:-0.25, Y:0.81)", 0.05f},
 };
 
@@ -225,7 +253,8 @@ TEST(HandOff, FailingProposalSkipsJudgementAndCloseUpButTheReplayPlays) {
     s.ui.throw_text = "sin panel de conteo";
     s.end_pitch(kStrikePitch);
 
-    EXPECT_EQ(s.lines_equal("No se pudo notificar a la UI del pitcheo: sin panel de conteo"), 1) << s.console();
+    EXPECT_EQ(s.lines_equal("No se pudo notificar a la UI del pitcheo: sin panel de conteo"), 1)
+        << s.console();
     EXPECT_TRUE(s.ball->repeticion.en_repeticion);
     s.run_for(1.5);
     EXPECT_TRUE(grid_idle());

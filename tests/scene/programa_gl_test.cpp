@@ -58,7 +58,8 @@ protected:
     }
 
     // `wanted` appear among `lines` in this order; an entry ending in ": " is the start of its line.
-    static void expect_in_order(const std::vector<std::string>& lines, const std::vector<std::string>& wanted) {
+    static void expect_in_order(const std::vector<std::string>& lines,
+                                const std::vector<std::string>& wanted) {
         std::size_t at = 0;
         for (const std::string& w : wanted) {
             const bool prefix = w.size() >= 2 && w.compare(w.size() - 2, 2, ": ") == 0;
@@ -120,7 +121,8 @@ TEST_F(ProgramaStartUp, EndsCleanlyWhileTheTrackersThreadsRun) {
     ASSERT_TRUE(status.has_value()) << "hung after its window was closed\n" << out << err;
     EXPECT_TRUE(WIFEXITED(*status)) << "ended by signal " << (WIFSIGNALED(*status) ? WTERMSIG(*status) : 0);
     EXPECT_EQ(WEXITSTATUS(*status), 0) << out << err;
-    EXPECT_NE(out.find("Tracker YOLO IA iniciado (Precisión Absoluta OPTIMIZADA)."), std::string::npos) << out;
+    EXPECT_NE(out.find("Tracker YOLO IA iniciado (Precisión Absoluta OPTIMIZADA)."), std::string::npos)
+        << out;
     EXPECT_EQ(out.find("Error cargando config para MSAA"), std::string::npos) << out;
     EXPECT_EQ(read_text(work / "config_quorvex.json"), before);  // nothing saved at the end
 }
@@ -141,7 +143,8 @@ TEST_F(ProgramaStartUp, BrokenDetectorModelEndsStartUpBeforeAnyWindow) {
     EXPECT_NE(WEXITSTATUS(*status), 0);
     const std::string o = p.out();
     // The message names the model's path and the reason.
-    EXPECT_NE(o.find("❌ No se pudo cargar el modelo YOLO " + fs::absolute(model()).string() + ": "), std::string::npos)
+    EXPECT_NE(o.find("❌ No se pudo cargar el modelo YOLO " + fs::absolute(model()).string() + ": "),
+              std::string::npos)
         << o;
     EXPECT_EQ(o.find("Error cargando config para MSAA"), std::string::npos) << o;  // stopped before step 3
     EXPECT_FALSE(fs::exists(work / "quorvex_debug.log"));

@@ -85,7 +85,8 @@ TEST_F(Registro, OnnxRuntimeWarningsReachTheFile) {
     if (!tracker::HAVE_ONNXRUNTIME) GTEST_SKIP() << "built without ONNX Runtime";
     abrir(file);
     // A model with an initializer that no node uses: ONNX Runtime warns while loading it.
-    auto engine = tracker::load_onnxruntime_engine(fs::path(QUORVEX_SOURCE_DIR) / "tests/data/tracker_unused_initializer.onnx");
+    auto engine = tracker::load_onnxruntime_engine(fs::path(QUORVEX_SOURCE_DIR) /
+                                                   "tests/data/tracker_unused_initializer.onnx");
     const std::string line = record_with(lines_of(file), "unused_weights");
     EXPECT_NE(line.find(" [WARNING] onnxruntime: "), std::string::npos) << line;
 }
@@ -97,7 +98,8 @@ TEST_F(Registro, WindowSystemErrorsReachTheFile) {
     const std::string saved = display != nullptr ? display : "";
     unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
-    EXPECT_THROW(engine::Application app({.borderless_fullscreen = false, .width = 64, .height = 64}), std::exception);
+    EXPECT_THROW(engine::Application app({.borderless_fullscreen = false, .width = 64, .height = 64}),
+                 std::exception);
     if (display != nullptr) setenv("DISPLAY", saved.c_str(), 1);
     const auto lines = lines_of(file);
     ASSERT_FALSE(lines.empty());

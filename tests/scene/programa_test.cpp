@@ -58,7 +58,8 @@ TEST(ProgramaMsaa, StoredAntialiasingGivesTheSampleCount) {
         const std::string out = scene.console();
         if (c.error_line) {
             EXPECT_EQ(out.rfind("Error cargando config para MSAA: ", 0), 0u) << out;
-            EXPECT_GT(out.size(), std::string("Error cargando config para MSAA: \n").size()) << out;  // with the error's text
+            EXPECT_GT(out.size(), std::string("Error cargando config para MSAA: \n").size())
+                << out;  // with the error's text
             EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
         } else {
             EXPECT_EQ(out, "");
@@ -191,13 +192,16 @@ public:
         cam_buttons.clear();
         for (int i = 0; i < 4; ++i) cam_buttons.push_back(engine::spawn<engine::Button>("", &root));
     }
-    void btn_click(std::string_view view, engine::Button* button, engine::Color accent, engine::Color idle) override {
+    void btn_click(std::string_view view, engine::Button* button, engine::Color accent,
+                   engine::Color idle) override {
         events.push_back("btn_click " + std::string(view));
         clicks.push_back({std::string(view), button, accent, idle});
         for (auto& b : cam_buttons) b->set_color(idle);
         if (button != nullptr) button->set_color(accent);
-        if (view == "Seguimiento") wrapper_set_seguimiento();
-        else wrapper_set_camera(view);
+        if (view == "Seguimiento")
+            wrapper_set_seguimiento();
+        else
+            wrapper_set_camera(view);
     }
     std::vector<std::string> events;
     std::vector<Click> clicks;

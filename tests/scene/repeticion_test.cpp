@@ -169,7 +169,7 @@ TEST(Replay, AutomaticReplayAfterAPitch) {
 
     // P replays the same flight again without a new proposal or a lit cell.
     s.set_state(TrackerState::LANDED);
-    s.frame();  // the second pitch ends (one repeated position: nothing kept)
+    s.frame();       // the second pitch ends (one repeated position: nothing kept)
     s.run_for(2.0);  // the grid's light of the first pitch has faded
     s.ball->replay_last_pitch();
     s.run_for(2.0);

@@ -17,8 +17,8 @@ namespace fs = std::filesystem;
 namespace {
 const fs::path kBin = QUORVEX_BIN_DIR;
 const fs::path kMedia = kBin / "media";
-constexpr float kTowerScale = 0.45f;     // how the stadium draws the tower
-constexpr float kBallDrawScale = 1.1f;   // 0.22 of the ball entity times 5 of its model
+constexpr float kTowerScale = 0.45f;    // how the stadium draws the tower
+constexpr float kBallDrawScale = 1.1f;  // 0.22 of the ball entity times 5 of its model
 constexpr float kStrikeBallRadius = 0.048f;
 constexpr int kMaxPicture = 512;
 
@@ -78,8 +78,9 @@ TEST_F(SceneAssets, EachFileIsTheOneTheLookupFindsByItsName) {
 }
 
 TEST_F(SceneAssets, PicturesLoadAtModestSizesAndLogosHaveClearSurroundings) {
-    for (const char* name : {"assets/images/focossop.png", "assets/images/focos.png", "assets/images/tubos.png",
-                             "assets/images/poste.png", "logo ulvo.png", "zelmo.png"}) {
+    for (const char* name :
+         {"assets/images/focossop.png", "assets/images/focos.png", "assets/images/tubos.png",
+          "assets/images/poste.png", "logo ulvo.png", "zelmo.png"}) {
         SCOPED_TRACE(name);
         const auto tex = eng::Texture::find(name);
         ASSERT_TRUE(tex);
@@ -135,7 +136,8 @@ TEST_F(SceneAssets, BallIsStoredSoThatItDrawsAtTheStrikeTestsRadius) {
     auto& ball = eng::spawn<eng::Entity>();
     ASSERT_TRUE(ball.set_model("bola.glb"));
     const auto parts = ball.descendants();
-    const auto with_mesh = std::find_if(parts.begin(), parts.end(), [](eng::Entity* e) { return e->model() != nullptr; });
+    const auto with_mesh =
+        std::find_if(parts.begin(), parts.end(), [](eng::Entity* e) { return e->model() != nullptr; });
     ASSERT_NE(with_mesh, parts.end());
     const eng::Entity& model = **with_mesh;
     float near = 1e9f, far = 0.0f;

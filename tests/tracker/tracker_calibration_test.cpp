@@ -121,7 +121,9 @@ TEST_F(CalibrationTest, FilesThatCannotBeUsedWholeOrInPart) {
         {"a list", "[1, 2, 3]", Json::object()},
         {"broken JSON", R"({"home_x": 700,)", Json::object()},
         {"empty file", "", Json::object()},
-        {"a device number", R"({"camera_index": 2, "flip_h": true})", {{"camera_index", 2}, {"flip_h", true}}},
+        {"a device number",
+         R"({"camera_index": 2, "flip_h": true})",
+         {{"camera_index", 2}, {"flip_h", true}}},
         {"a video file", R"({"camera_index": "clip.avi"})", {{"camera_index", "clip.avi"}}},
         {"values of the wrong kind keep their starting values",
          R"({"home_x": "700", "home_y": 123, "flip_h": 1, "invert_x": true, "camera_index": [1],
@@ -169,10 +171,10 @@ TEST_F(CalibrationTest, InvertPerspectiveTwice) {
                             {640, 600, 640, 200, 150, 60, 180, 640, 100, false}};
     for (const Expect& e : after) {
         t.invert_perspective();
-        EXPECT_EQ((std::vector<int>{t.home_x, t.home_y, t.pitcher_x, t.pitcher_y, t.sz_width,
-                                    t.pitcher_width, t.sz_height, t.windup_x, t.windup_y}),
-                  (std::vector<int>{e.home_x, e.home_y, e.pitcher_x, e.pitcher_y, e.sz_width,
-                                    e.pitcher_width, e.sz_height, e.windup_x, e.windup_y}));
+        EXPECT_EQ((std::vector<int>{t.home_x, t.home_y, t.pitcher_x, t.pitcher_y, t.sz_width, t.pitcher_width,
+                                    t.sz_height, t.windup_x, t.windup_y}),
+                  (std::vector<int>{e.home_x, e.home_y, e.pitcher_x, e.pitcher_y, e.sz_width, e.pitcher_width,
+                                    e.sz_height, e.windup_x, e.windup_y}));
         EXPECT_EQ(t.is_reversed, e.is_reversed);
         EXPECT_EQ(t.windup_w, 60);
         EXPECT_EQ(t.windup_h, 200);

@@ -20,14 +20,13 @@ using testing::TempDir;
 
 constexpr int ABSENT_DEVICE = 99;  // /dev/video99
 constexpr int VIDEO_FRAMES = 30;
-constexpr int LEVEL_STEP = 8;      // frame i is a flat grey of i * LEVEL_STEP
+constexpr int LEVEL_STEP = 8;  // frame i is a flat grey of i * LEVEL_STEP
 
 // A small video whose frame i is a flat grey of i * LEVEL_STEP.
 std::filesystem::path counting_video(const TempDir& dir) {
     const std::filesystem::path path = dir / "counting.avi";
-    testing::write_video(path, {160, 120}, VIDEO_FRAMES, [](int i, cv::Mat& f) {
-        f.setTo(cv::Scalar::all(i * LEVEL_STEP));
-    });
+    testing::write_video(path, {160, 120}, VIDEO_FRAMES,
+                         [](int i, cv::Mat& f) { f.setTo(cv::Scalar::all(i * LEVEL_STEP)); });
     return path;
 }
 
@@ -64,10 +63,12 @@ TEST(Camera, DeviceThatDoesNotOpen) {
     RealTimeTracker t(ABSENT_DEVICE, std::move(options));
     EXPECT_GE(seconds_since(t0), 0.9) << "one retry after 1 s";
 
-    const std::string engine_line = HAVE_ONNXRUNTIME
-        ? "✅ Motor de inferencia: ONNX Runtime (Optimizado)\n"
-        : "⚠️ ONNX Runtime no encontrado: se usa el módulo DNN de OpenCV (más lento).\n";
-    EXPECT_EQ(console.str(), "⚠️ No se pudo abrir la cámara 99\nCargando modelo YOLO ONNX...\n" + engine_line);
+    const std::string engine_line =
+        HAVE_ONNXRUNTIME
+            ? "✅ Motor de inferencia: ONNX Runtime (Optimizado)\n"
+            : "⚠️ ONNX Runtime no encontrado: se usa el módulo DNN de OpenCV (más lento).\n";
+    EXPECT_EQ(console.str(),
+              "⚠️ No se pudo abrir la cámara 99\nCargando modelo YOLO ONNX...\n" + engine_line);
 
     console.str("");
     t.start();

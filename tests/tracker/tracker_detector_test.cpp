@@ -1,11 +1,11 @@
 // The ball detector on the committed fixtures (tools/tracker/make_onnx_fixtures.py), on every
 // engine of the build: canvas and blob, decoding, scaling, thresholds, suppression, model
 // errors, and agreement of ONNX Runtime with OpenCV DNN.
+#include <unistd.h>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <sstream>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
@@ -74,9 +74,10 @@ TEST(DetectorInput, ImageSitsInTheCanvasCornerAndTheBlobIsRgbFromZeroToOne) {
 // and 4, odd sides, images smaller than the input, one-pixel strips).
 TEST(DetectorInput, BlobIsWhatBlobFromImageMakesOfThePaddedCanvas) {
     const cv::Size shapes[] = {
-        {1280, 720}, {720, 1280}, {1280, 1280}, {1280, 100}, {400, 720}, {720, 720}, {1919, 1081},
-        {1081, 1919}, {1280, 720}, {1920, 1080}, {2560, 1440}, {641, 640}, {640, 641}, {1281, 719},
-        {639, 480}, {100, 37}, {37, 100}, {1, 1}, {1, 700}, {3000, 2}, {640, 640}, {1280, 720},
+        {1280, 720},  {720, 1280},  {1280, 1280}, {1280, 100},  {400, 720},   {720, 720},
+        {1919, 1081}, {1081, 1919}, {1280, 720},  {1920, 1080}, {2560, 1440}, {641, 640},
+        {640, 641},   {1281, 719},  {639, 480},   {100, 37},    {37, 100},    {1, 1},
+        {1, 700},     {3000, 2},    {640, 640},   {1280, 720},
     };
     cv::RNG rng(7);
     for (const cv::Size size : shapes) {
@@ -119,8 +120,8 @@ TEST(DetectorInput, CanvasIsReusedAndClearedWhileTheSideRepeats) {
 TEST(DetectorDecode, FixedOutputToThePixelOnEveryEngine) {
     const Box A1280{630, 308, 650, 332}, G1280{394, 94, 406, 106}, H1280{794, 94, 806, 106},
         C1280{-6, -4, 14, 16}, D1280{192, 592, 208, 608}, E1280{992, 192, 1008, 208};
-    const Box A720{354, 173, 365, 186}, G720{221, 52, 227, 58}, H720{446, 52, 452, 58},
-        C720{-3, -2, 8, 9}, D720{108, 333, 117, 342}, E720{558, 108, 567, 117};
+    const Box A720{354, 173, 365, 186}, G720{221, 52, 227, 58}, H720{446, 52, 452, 58}, C720{-3, -2, 8, 9},
+        D720{108, 333, 117, 342}, E720{558, 108, 567, 117};
     struct Case {
         cv::Size size;
         float conf;
@@ -151,8 +152,7 @@ TEST(DetectorDecode, ScoredBoxesAreTheBoxesWithTheirBestClassScore) {
         {100, 102, 50},   // centre y
         {20, 20, 10},     // width
         {20, 20, 10},     // height
-        {0.3f, 0.5f, 0.2f},
-        {0.9f, 0.1f, 0.05f},
+        {0.3f, 0.5f, 0.2f}, {0.9f, 0.1f, 0.05f},
     };
     const int sizes[] = {1, 6, 3};
     const cv::Mat output(3, sizes, CV_32F, const_cast<float*>(&rows[0][0]));
@@ -169,8 +169,7 @@ TEST(DetectorDecode, OutputOfTheWrongShapeIsAnError) {
     const int sizes[] = {1, 4, 10};  // no class row
     EXPECT_THROW(decode_yolov8_output(cv::Mat(3, sizes, CV_32F, cv::Scalar(0)), 1.0, 0.1f),
                  std::runtime_error);
-    EXPECT_THROW(decode_yolov8_output(cv::Mat(5, 10, CV_32F, cv::Scalar(0)), 1.0, 0.1f),
-                 std::runtime_error);
+    EXPECT_THROW(decode_yolov8_output(cv::Mat(5, 10, CV_32F, cv::Scalar(0)), 1.0, 0.1f), std::runtime_error);
 }
 
 TEST(DetectorDecode, PredictUsesTheModuleSessionOrTheNetwork) {
@@ -178,9 +177,10 @@ TEST(DetectorDecode, PredictUsesTheModuleSessionOrTheNetwork) {
     _init_ort(FIXED, console);
     cv::dnn::Net net;
     if (!_ort_session) net = load_dnn_model(FIXED);
-    EXPECT_EQ(console.str(), HAVE_ONNXRUNTIME
-                                 ? "✅ Motor de inferencia: ONNX Runtime (Optimizado)\n"
-                                 : "⚠️ ONNX Runtime no encontrado: se usa el módulo DNN de OpenCV (más lento).\n");
+    EXPECT_EQ(console.str(),
+              HAVE_ONNXRUNTIME
+                  ? "✅ Motor de inferencia: ONNX Runtime (Optimizado)\n"
+                  : "⚠️ ONNX Runtime no encontrado: se usa el módulo DNN de OpenCV (más lento).\n");
     EXPECT_EQ(_ort_session != nullptr, HAVE_ONNXRUNTIME);
     if (HAVE_ONNXRUNTIME) {
         EXPECT_EQ(_ort_input_name, "images");
@@ -230,7 +230,8 @@ TEST(DetectorModel, MissingOrBrokenModelNamesThePathAndTheReason) {
     using Loader = std::function<void(const std::filesystem::path&)>;
     std::vector<std::pair<const char*, Loader>> loaders = {
         {"OpenCV DNN", [](const auto& p) { load_dnn_model(p); }}};
-    if (HAVE_ONNXRUNTIME) loaders.push_back({"ONNX Runtime", [](const auto& p) { load_onnxruntime_engine(p); }});
+    if (HAVE_ONNXRUNTIME)
+        loaders.push_back({"ONNX Runtime", [](const auto& p) { load_onnxruntime_engine(p); }});
     for (const auto& [name, load] : loaders) {
         for (const Case& c : cases) {
             SCOPED_TRACE(::testing::Message() << name << " " << c.path);

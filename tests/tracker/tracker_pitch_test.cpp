@@ -154,7 +154,7 @@ TEST_F(PitchTest, SearchWindowFollowsThePredictionAndFallsBackToTheWholeFrame) {
         float conf;
     };
     const Case cases[] = {
-        {369, cv::Rect(1279, 40, 1, 680), WINDOW_CONFIDENCE},  // centre 1639: one column left
+        {369, cv::Rect(1279, 40, 1, 680), WINDOW_CONFIDENCE},      // centre 1639: one column left
         {370, cv::Rect(0, 0, 1280, 720), WHOLE_FRAME_CONFIDENCE},  // centre 1640: empty window
     };
     for (const Case& c : cases) {
@@ -206,8 +206,8 @@ TEST_F(PitchTest, SixteenMissesLandFifteenDoNot) {
         EXPECT_EQ(r.latest_pos, std::nullopt) << "a miss publishes no position";
         EXPECT_EQ(r.yolo_raw_detection, std::nullopt);
         // The window serves the first eight misses (0..7 before the iteration), then the frame.
-        EXPECT_FLOAT_EQ(last_call().conf, miss <= WINDOW_MISS_LIMIT ? WINDOW_CONFIDENCE
-                                                                    : WHOLE_FRAME_CONFIDENCE);
+        EXPECT_FLOAT_EQ(last_call().conf,
+                        miss <= WINDOW_MISS_LIMIT ? WINDOW_CONFIDENCE : WHOLE_FRAME_CONFIDENCE);
     }
     EXPECT_EQ(t.no_detect_frames, 15);
     EXPECT_EQ(step().state, LANDED);

@@ -83,9 +83,8 @@ TEST_F(PreviewTest, FlippedCorridorEndsAtTheZoneTop) {
 }
 
 TEST_F(PreviewTest, StateTextColours) {
-    const std::pair<TrackerState, Rgb> cases[] = {{TrackerState::IDLE, GREY},
-                                                  {TrackerState::TRACKING, GREEN},
-                                                  {TrackerState::LANDED, ORANGE}};
+    const std::pair<TrackerState, Rgb> cases[] = {
+        {TrackerState::IDLE, GREY}, {TrackerState::TRACKING, GREEN}, {TrackerState::LANDED, ORANGE}};
     for (const auto& [state, colour] : cases) {
         t.state = state;
         const cv::Mat p = preview(blank_frame());

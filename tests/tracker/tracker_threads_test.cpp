@@ -99,9 +99,7 @@ View pitch_view(int iteration) {
 TEST(Threads, FullRunWithTheMainThreadBusy) {
     TempDir dir;
     const std::filesystem::path video = dir / "clip.avi";
-    testing::write_video(video, {1280, 720}, 12, [](int i, cv::Mat& f) {
-        f.setTo(cv::Scalar::all(10 * i));
-    });
+    testing::write_video(video, {1280, 720}, 12, [](int i, cv::Mat& f) { f.setTo(cv::Scalar::all(10 * i)); });
     std::ostringstream console;
     ScriptedTracker made(dir / "config_quorvex.json", true, video.string(), &console);
     RealTimeTracker& t = *made.tracker;

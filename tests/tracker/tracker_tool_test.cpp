@@ -63,8 +63,8 @@ TEST(Tool, TracksAPitchInAVideoFrameByFrame) {
         if (i <= LAST_BALL_FRAME) cv::circle(f, ball_at(i), BALL_RADIUS, cv::Scalar::all(255), cv::FILLED);
     });
     const ToolRun run = run_tool(quoted(video.string()) + " --model " +
-                             quoted(testing::fixture("tracker_blob_detector.onnx").string()) +
-                             " --calib " + quoted((dir / "none.json").string()));
+                                 quoted(testing::fixture("tracker_blob_detector.onnx").string()) +
+                                 " --calib " + quoted((dir / "none.json").string()));
     ASSERT_EQ(run.status, 0);
     ASSERT_EQ(run.lines.size(), size_t(FRAMES + 1));
 

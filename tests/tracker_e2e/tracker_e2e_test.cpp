@@ -37,9 +37,10 @@ struct Step {
 
 class TrackerEndToEnd : public ::testing::Test {
 protected:
-    std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                ("tracker_e2e_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                 "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::path dir =
+        std::filesystem::temp_directory_path() /
+        ("tracker_e2e_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+         ::testing::UnitTest::GetInstance()->current_test_info()->name());
     void SetUp() override { std::filesystem::create_directories(dir); }
     void TearDown() override { std::filesystem::remove_all(dir); }
 
@@ -58,8 +59,7 @@ protected:
         std::vector<Step> steps;
         cv::Mat frame;
         for (int f = 0; cap.read(frame); ++f) {
-            if (!steps.empty() && steps.back().result.state == TrackerState::LANDED)
-                tracker.reset_state();
+            if (!steps.empty() && steps.back().result.state == TrackerState::LANDED) tracker.reset_state();
             steps.push_back({f, tracker._update_step(frame)});
         }
         EXPECT_EQ(static_cast<int>(steps.size()), video.frame_count()) << "every frame read back";
@@ -78,8 +78,8 @@ double distance(const Candidate& c, const ps::Ball& b) { return std::hypot(c.x -
 
 // One pitch as the tracker followed it: where it started and landed, and what it published.
 struct Followed {
-    int start = -1, landed = -1;     // frames of the first TRACKING and the first LANDED iteration
-    int rising = 0;                  // published positions lower in the picture than the one before
+    int start = -1, landed = -1;  // frames of the first TRACKING and the first LANDED iteration
+    int rising = 0;               // published positions lower in the picture than the one before
     int published = 0;
 };
 
@@ -93,7 +93,7 @@ TEST_F(TrackerEndToEnd, EachPitchIsFollowedOnceFromReleaseToThePlate) {
         std::vector<Followed> followed;
         double sx = 0, sy = 0;  // the truth smoothed as the tracker smooths its positions
         bool smoothing = false;
-        int last_y = -1;        // of the last published position; -1: none yet in this pitch
+        int last_y = -1;  // of the last published position; -1: none yet in this pitch
         TrackerState previous = TrackerState::IDLE;
         for (const Step& s : steps) {
             const IterationResult& r = s.result;
@@ -104,9 +104,11 @@ TEST_F(TrackerEndToEnd, EachPitchIsFollowedOnceFromReleaseToThePlate) {
                 smoothing = false;
                 last_y = -1;
             }
-            if (previous == TrackerState::TRACKING && r.state == TrackerState::LANDED) followed.back().landed = s.frame;
+            if (previous == TrackerState::TRACKING && r.state == TrackerState::LANDED)
+                followed.back().landed = s.frame;
             // IDLE -> LANDED would skip the flight; LANDED only ever ends with the reset.
-            EXPECT_FALSE(previous == TrackerState::IDLE && r.state == TrackerState::LANDED) << "frame " << s.frame;
+            EXPECT_FALSE(previous == TrackerState::IDLE && r.state == TrackerState::LANDED)
+                << "frame " << s.frame;
             previous = r.state;
 
             if (!r.latest_pos) continue;

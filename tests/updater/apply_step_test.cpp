@@ -14,7 +14,6 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::StartsWith;
 
-
 class ApplyStepTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -49,7 +48,8 @@ TEST_F(ApplyStepTest, ExtractsInsideTheTargetAndStartsTheProgramWithItsScript) {
     std::string output;
     ASSERT_EQ(run((target / "principal ñ.py").string(), output), 0) << output;
 
-    EXPECT_THAT(lines_of(output), ElementsAre("Extrayendo archivos...", "Limpiando...", "Reiniciando Quorvex..."));
+    EXPECT_THAT(lines_of(output),
+                ElementsAre("Extrayendo archivos...", "Limpiando...", "Reiniciando Quorvex..."));
     EXPECT_EQ(read_file(target / "x"), "x");
     EXPECT_EQ(read_file(target / "abs/y"), "y");
     EXPECT_EQ(read_file(target / "z"), "z");
@@ -99,21 +99,23 @@ TEST_P(FailedExtractionTest, KeepsTheArchiveChangesNothingAndDoesNotRestart) {
     EXPECT_FALSE(fs::exists(fs::path(target.string() + ".update-staging")));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Archives, FailedExtractionTest,
-    ::testing::Values(
-        FailedCase{"entry_with_bad_crc",
-                   {{"reemplazo.txt", "nuevo"}, {"nuevo.txt", "contenido dañado"}},
-                   "contenido dañado"},
-        FailedCase{"file_over_a_folder", {{"reemplazo.txt", "nuevo"}, {"viejo.txt/dentro", "x"}}, nullptr},
-        FailedCase{"not_a_zip", {}, nullptr}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Archives, FailedExtractionTest,
+                         ::testing::Values(FailedCase{"entry_with_bad_crc",
+                                                      {{"reemplazo.txt", "nuevo"},
+                                                       {"nuevo.txt", "contenido dañado"}},
+                                                      "contenido dañado"},
+                                           FailedCase{"file_over_a_folder",
+                                                      {{"reemplazo.txt", "nuevo"}, {"viejo.txt/dentro", "x"}},
+                                                      nullptr},
+                                           FailedCase{"not_a_zip", {}, nullptr}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ApplyStepCommandLine, RejectsAnythingButFourPaths) {
     TempDir temp;
     std::string output;
     EXPECT_EQ(run_program({QUORVEX_APPLY_PROGRAM, "--", "a", "b", "c"}, temp.path(), output), 2);
-    EXPECT_EQ(run_program({QUORVEX_APPLY_PROGRAM, "--wait-ms", "x", "a", "b", "c", "d"}, temp.path(), output), 2);
+    EXPECT_EQ(run_program({QUORVEX_APPLY_PROGRAM, "--wait-ms", "x", "a", "b", "c", "d"}, temp.path(), output),
+              2);
     EXPECT_TRUE(fs::exists(QUORVEX_APPLY_PROGRAM));
 }
 

@@ -40,22 +40,22 @@ TEST_P(CheckTest, OffersOnlyANewerVersionInTextOrder) {
 
     const auto lines = console.lines();
     switch (c.outcome) {
-    case Outcome::prompt:
-        ASSERT_TRUE(view.prompt);
-        ASSERT_EQ(lines.size(), 1u);
-        EXPECT_THAT(lines[0], StartsWith("Nueva versión encontrada: "));
-        EXPECT_THAT(lines[0], ::testing::EndsWith(". Mostrando aviso..."));
-        break;
-    case Outcome::silent:
-        EXPECT_FALSE(view.prompt);
-        EXPECT_THAT(lines, IsEmpty());
-        break;
-    case Outcome::failure_line:
-        EXPECT_FALSE(view.prompt);
-        ASSERT_EQ(lines.size(), 1u);
-        EXPECT_THAT(lines[0], StartsWith("Buscando actualizaciones... No se pudo conectar al NAS: "));
-        EXPECT_THAT(lines[0], HasSubstr(c.failure));
-        break;
+        case Outcome::prompt:
+            ASSERT_TRUE(view.prompt);
+            ASSERT_EQ(lines.size(), 1u);
+            EXPECT_THAT(lines[0], StartsWith("Nueva versión encontrada: "));
+            EXPECT_THAT(lines[0], ::testing::EndsWith(". Mostrando aviso..."));
+            break;
+        case Outcome::silent:
+            EXPECT_FALSE(view.prompt);
+            EXPECT_THAT(lines, IsEmpty());
+            break;
+        case Outcome::failure_line:
+            EXPECT_FALSE(view.prompt);
+            ASSERT_EQ(lines.size(), 1u);
+            EXPECT_THAT(lines[0], StartsWith("Buscando actualizaciones... No se pudo conectar al NAS: "));
+            EXPECT_THAT(lines[0], HasSubstr(c.failure));
+            break;
     }
 }
 
@@ -66,23 +66,14 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"v0_0_7", signed_version("0.0.7"), Outcome::silent},
         CheckCase{"v0_1", signed_version("0.1"), Outcome::prompt},
         CheckCase{"v1_0", signed_version("1.0"), Outcome::prompt},
-        CheckCase{"v0_0_10_is_older_in_text_order", signed_version("0.0.10"),
-                  Outcome::silent},
+        CheckCase{"v0_0_10_is_older_in_text_order", signed_version("0.0.10"), Outcome::silent},
         CheckCase{"empty_version", signed_version(""), Outcome::silent},
-        CheckCase{"no_version",
-                  answer(R"({"url": "http://127.0.0.1/x.zip"})"),
-                  Outcome::silent},
-        CheckCase{"null_version", answer(R"({"version": null})"),
-                  Outcome::silent},
-        CheckCase{"version_is_a_number",
-                  answer(R"({"version": 0.1})"),
-                  Outcome::failure_line, "\"version\""},
-        CheckCase{"not_json", answer("<html>hola</html>"),
-                  Outcome::failure_line, "JSON"},
-        CheckCase{"not_an_object", answer(R"(["0.0.8"])"),
-                  Outcome::failure_line, "objeto"},
-        CheckCase{"status_404", answer(R"({"version": "0.0.8"})", 404),
-                  Outcome::silent},
+        CheckCase{"no_version", answer(R"({"url": "http://127.0.0.1/x.zip"})"), Outcome::silent},
+        CheckCase{"null_version", answer(R"({"version": null})"), Outcome::silent},
+        CheckCase{"version_is_a_number", answer(R"({"version": 0.1})"), Outcome::failure_line, "\"version\""},
+        CheckCase{"not_json", answer("<html>hola</html>"), Outcome::failure_line, "JSON"},
+        CheckCase{"not_an_object", answer(R"(["0.0.8"])"), Outcome::failure_line, "objeto"},
+        CheckCase{"status_404", answer(R"({"version": "0.0.8"})", 404), Outcome::silent},
         CheckCase{"status_500", answer("boom", 500), Outcome::silent}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -122,7 +113,8 @@ TEST_F(UpdaterFixture, PromptOffersTheVersionWithTheLayoutAndBothButtons) {
     EXPECT_EQ(view.layout, &kUpdatePrompt);
     EXPECT_TRUE(view.buttons);
     EXPECT_EQ(view.texts, std::vector<std::string>{"Actualización 0.0.8 disponible"});
-    EXPECT_EQ(console.lines(), std::vector<std::string>{"Nueva versión encontrada: 0.0.8. Mostrando aviso..."});
+    EXPECT_EQ(console.lines(),
+              std::vector<std::string>{"Nueva versión encontrada: 0.0.8. Mostrando aviso..."});
 }
 
 TEST_F(UpdaterFixture, LaterRemovesThePromptAndDownloadsNothing) {

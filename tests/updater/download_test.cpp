@@ -61,54 +61,60 @@ TEST_P(DownloadTest, ShowsProgressAndEndsWithTheErrorText) {
 
 INSTANTIATE_TEST_SUITE_P(
     Downloads, DownloadTest,
-    ::testing::Values(
-        DownloadCase{"ten_thousand_bytes_with_length",
-                     [](UpdaterFixture& f) { publish_archive(f, zip_of_size(10000)); },
-                     {progress(0), progress(40), progress(81), progress(100), kInstalling},
-                     "no_such_program: No such file or directory"},
-        DownloadCase{"without_length_no_progress",
-                     [](UpdaterFixture& f) { const std::string zip = zip_of_size(10000);
-                         publish_served(f, zip, answer_without_length(zip));; },
-                     {progress(0), kInstalling},
-                     "no_such_program: No such file or directory"},
-        DownloadCase{"status_404",
-                     [](UpdaterFixture& f) {
-                         publish_archive(f, zip_of_size(600));
-                         f.server.remove(kArchiveRoute);
-                     },
-                     {progress(0)},
-                     "estado 404"},
-        DownloadCase{"body_not_a_zip",
-                     [](UpdaterFixture& f) { publish_archive(f, std::string(5000, 'x')); },
-                     {progress(0), progress(81), progress(100)},
-                     "no es un ZIP"},
-        DownloadCase{"entry_with_bad_crc",
-                     [](UpdaterFixture& f) {
-                         const std::string zip = make_zip({{"a.txt", "contenido de prueba"}});
-                         publish_archive(f, damage_entry(zip, "contenido de prueba"));
-                     },
-                     {progress(0), progress(100)},
-                     "dañada"},
-        DownloadCase{"length_not_a_whole_number",
-                     [](UpdaterFixture& f) { const std::string zip = zip_of_size(600);
-                         publish_served(f, zip, answer_with_length_header(zip, "12abc"));; },
-                     {progress(0)},
-                     ""},
-        DownloadCase{"server_never_answers",
-                     [](UpdaterFixture& f) {
-                         f.settings.download_timeout = std::chrono::milliseconds(300);
-                         publish_served(f, zip_of_size(600), never_answer());
-                     },
-                     {progress(0)},
-                     "no envió datos en 0.3 s"},
-        DownloadCase{"manifest_without_url",
-                     [](UpdaterFixture& f) {
-                         const std::string manifest = R"({"version": "0.0.8"})";
-                         f.server.route(kManifestRoute, answer(manifest));
-                         f.server.route(kSignatureRoute, answer(sign_detached(manifest, f.key.secret_key)));
-                     },
-                     {progress(0)},
-                     "\"url\""}),
+    ::testing::Values(DownloadCase{"ten_thousand_bytes_with_length",
+                                   [](UpdaterFixture& f) { publish_archive(f, zip_of_size(10000)); },
+                                   {progress(0), progress(40), progress(81), progress(100), kInstalling},
+                                   "no_such_program: No such file or directory"},
+                      DownloadCase{"without_length_no_progress",
+                                   [](UpdaterFixture& f) {
+                                       const std::string zip = zip_of_size(10000);
+                                       publish_served(f, zip, answer_without_length(zip));
+                                       ;
+                                   },
+                                   {progress(0), kInstalling},
+                                   "no_such_program: No such file or directory"},
+                      DownloadCase{"status_404",
+                                   [](UpdaterFixture& f) {
+                                       publish_archive(f, zip_of_size(600));
+                                       f.server.remove(kArchiveRoute);
+                                   },
+                                   {progress(0)},
+                                   "estado 404"},
+                      DownloadCase{"body_not_a_zip",
+                                   [](UpdaterFixture& f) { publish_archive(f, std::string(5000, 'x')); },
+                                   {progress(0), progress(81), progress(100)},
+                                   "no es un ZIP"},
+                      DownloadCase{"entry_with_bad_crc",
+                                   [](UpdaterFixture& f) {
+                                       const std::string zip = make_zip({{"a.txt", "contenido de prueba"}});
+                                       publish_archive(f, damage_entry(zip, "contenido de prueba"));
+                                   },
+                                   {progress(0), progress(100)},
+                                   "dañada"},
+                      DownloadCase{"length_not_a_whole_number",
+                                   [](UpdaterFixture& f) {
+                                       const std::string zip = zip_of_size(600);
+                                       publish_served(f, zip, answer_with_length_header(zip, "12abc"));
+                                       ;
+                                   },
+                                   {progress(0)},
+                                   ""},
+                      DownloadCase{"server_never_answers",
+                                   [](UpdaterFixture& f) {
+                                       f.settings.download_timeout = std::chrono::milliseconds(300);
+                                       publish_served(f, zip_of_size(600), never_answer());
+                                   },
+                                   {progress(0)},
+                                   "no envió datos en 0.3 s"},
+                      DownloadCase{"manifest_without_url",
+                                   [](UpdaterFixture& f) {
+                                       const std::string manifest = R"({"version": "0.0.8"})";
+                                       f.server.route(kManifestRoute, answer(manifest));
+                                       f.server.route(kSignatureRoute,
+                                                      answer(sign_detached(manifest, f.key.secret_key)));
+                                   },
+                                   {progress(0)},
+                                   "\"url\""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(UpdaterFixture, FailedVerificationLeavesTheArchiveThatFailed) {

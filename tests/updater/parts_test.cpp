@@ -129,13 +129,13 @@ TEST(VersionOrder, IsTextOrderByCharacterCode) {
     EXPECT_TRUE(is_newer_version("0.0.7a", "0.0.7"));  // the prefix is the smaller
     EXPECT_FALSE(is_newer_version("0.0.7", "0.0.7"));
     EXPECT_FALSE(is_newer_version("0.0.10", "0.0.7"));
-    EXPECT_TRUE(is_newer_version("0.0.ñ", "0.0.z"));   // bytes above 127 are the greater
+    EXPECT_TRUE(is_newer_version("0.0.ñ", "0.0.z"));  // bytes above 127 are the greater
 }
 
 TEST(Manifest, ReadsSignedKeysAndIgnoresOthers) {
     const std::string digest(64, 'A');
-    const Manifest m = parse_manifest(R"({"version": "0.0.8", "url": "http://h/x.zip", "sha256": ")" + digest +
-                                      R"(", "size": 1234, "notas": [1, 2]})");
+    const Manifest m = parse_manifest(R"({"version": "0.0.8", "url": "http://h/x.zip", "sha256": ")" +
+                                      digest + R"(", "size": 1234, "notas": [1, 2]})");
     EXPECT_EQ(m.version, "0.0.8");
     EXPECT_EQ(m.url, "http://h/x.zip");
     EXPECT_EQ(m.sha256, std::string(64, 'a'));
@@ -156,7 +156,8 @@ TEST(Signatures, AcceptTrailingLineEndOnly) {
     EXPECT_EQ(public_key_of(pair.secret_key), pair.public_key);
     const std::string signature = sign_detached("mensaje", pair.secret_key);
     EXPECT_EQ(verify_detached("mensaje", signature + "\r\n", pair.public_key), SignatureCheck::valid);
-    EXPECT_EQ(verify_detached("mensaje", " " + signature, pair.public_key), SignatureCheck::malformed_signature);
+    EXPECT_EQ(verify_detached("mensaje", " " + signature, pair.public_key),
+              SignatureCheck::malformed_signature);
     EXPECT_EQ(verify_detached("mensaje", signature, "xyz"), SignatureCheck::malformed_key);
     EXPECT_EQ(verify_detached("mensajE", signature, pair.public_key), SignatureCheck::mismatch);
 }

@@ -33,7 +33,8 @@ TEST(SignTool, MakesAKeyPairAndASignedManifestForTheArchive) {
                           temp.path(), output),
               0);
     const std::string manifest = read_file(out / "update.json");
-    EXPECT_EQ(verify_detached(manifest, read_file(out / "update.json.sig"), public_key), SignatureCheck::valid);
+    EXPECT_EQ(verify_detached(manifest, read_file(out / "update.json.sig"), public_key),
+              SignatureCheck::valid);
     const Manifest m = parse_manifest(manifest);
     EXPECT_EQ(m.version, "0.0.8");
     EXPECT_EQ(m.url, "http://nas.local:900/releases/quorvex-0.0.8.zip");
@@ -48,8 +49,8 @@ TEST(SignTool, RefusesAnArchiveThatIsNotAWholeZip) {
     ASSERT_EQ(run_program({QUORVEX_SIGN_TOOL, "keygen", key.string()}, temp.path(), output), 0);
     write_file(temp.path() / "roto.zip", "no es un zip");
     EXPECT_EQ(run_program({QUORVEX_SIGN_TOOL, "sign", "--key", key.string(), "--archive",
-                           (temp.path() / "roto.zip").string(), "--version", "0.0.8", "--url", "http://h/x.zip",
-                           "--out", temp.path().string()},
+                           (temp.path() / "roto.zip").string(), "--version", "0.0.8", "--url",
+                           "http://h/x.zip", "--out", temp.path().string()},
                           temp.path(), output),
               1);
     EXPECT_FALSE(fs::exists(temp.path() / "update.json"));

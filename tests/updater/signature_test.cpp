@@ -14,8 +14,8 @@ using ::testing::HasSubstr;
 struct TamperCase {
     const char* name;
     std::function<void(Release&, UpdaterFixture&)> tamper;
-    bool offered;           // the prompt appears
-    const char* failure;    // part of the failure line (check) or of the error text (download); "" none
+    bool offered;         // the prompt appears
+    const char* failure;  // part of the failure line (check) or of the error text (download); "" none
 };
 
 // The case's name is all that a test report needs of it.
@@ -82,8 +82,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         TamperCase{"untouched", [](Release&, UpdaterFixture&) {}, true, ""},
         TamperCase{"manifest_byte_flipped",
-                   [](Release& r, UpdaterFixture&) { r.manifest[r.manifest.find("0.0.8") + 4] = '9'; },
-                   false, "firma del manifiesto no es válida"},
+                   [](Release& r, UpdaterFixture&) { r.manifest[r.manifest.find("0.0.8") + 4] = '9'; }, false,
+                   "firma del manifiesto no es válida"},
         TamperCase{"wrong_key",
                    [](Release& r, UpdaterFixture&) {
                        r.signature = sign_detached(r.manifest, generate_key_pair().secret_key);
@@ -94,9 +94,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "firma del manifiesto no son 128"},
         TamperCase{"missing_signature", [](Release& r, UpdaterFixture&) { r.signature.clear(); }, false,
                    "no se encontró la firma del manifiesto"},
-        TamperCase{"no_key_configured",
-                   [](Release&, UpdaterFixture& f) { f.settings.public_key.clear(); }, false,
-                   "no hay clave pública"},
+        TamperCase{"no_key_configured", [](Release&, UpdaterFixture& f) { f.settings.public_key.clear(); },
+                   false, "no hay clave pública"},
         TamperCase{"archive_byte_flipped",
                    [](Release& r, UpdaterFixture&) { r.archive = damage_entry(r.archive, "modelo nuevo"); },
                    true, "SHA-256"},

@@ -37,10 +37,11 @@ protected:
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         work = pattern;
         const std::string archive = "PK not really an archive";
-        const std::string manifest =
-            write_manifest("0.0.8", server.url("/releases/quorvex-0.0.8.zip"), sha256_hex(archive), archive.size());
+        const std::string manifest = write_manifest("0.0.8", server.url("/releases/quorvex-0.0.8.zip"),
+                                                    sha256_hex(archive), archive.size());
         server.route("/releases/update.json", test::answer(manifest));
-        server.route("/releases/update.json.sig", test::answer(sign_detached(manifest, key.secret_key) + "\n"));
+        server.route("/releases/update.json.sig",
+                     test::answer(sign_detached(manifest, key.secret_key) + "\n"));
         server.route("/releases/quorvex-0.0.8.zip", test::never_answer());
 
         settings.public_key = key.public_key;
@@ -88,8 +89,8 @@ protected:
     }
     static Vec2 centre(const PromptButtonLayout& b) { return {b.x, b.y}; }
 
-    engine::Application app{{.title = "update prompt", .samples = 0, .borderless_fullscreen = false,
-                             .width = kW, .height = kH}};
+    engine::Application app{
+        {.title = "update prompt", .samples = 0, .borderless_fullscreen = false, .width = kW, .height = kH}};
     test::TestHttpServer server;
     KeyPair key = generate_key_pair();
     fs::path work;
@@ -168,7 +169,8 @@ TEST_F(UpdatePromptOverlay, ActualizarAhoraHidesTheButtonsAndShowsTheProgress) {
     EXPECT_FALSE(view.btn_update_now->enabled());
     EXPECT_FALSE(view.btn_later->enabled());
     EXPECT_EQ(view.txt_status->text(), texts::download_progress(0));
-    EXPECT_EQ(view.txt_status->text(), "Descargando actualización (0%)...\nPor favor no cierres el programa.");
+    EXPECT_EQ(view.txt_status->text(),
+              "Descargando actualización (0%)...\nPor favor no cierres el programa.");
     EXPECT_EQ(view.txt_status->line_count(), 2);
     // The buttons are gone from the screen too: the backdrop shows where "Actualizar Ahora" was.
     const auto where = at(frame(), {kUpdatePrompt.update_now.x - 0.13f, kUpdatePrompt.update_now.y + 0.03f});
@@ -179,7 +181,9 @@ TEST_F(UpdatePromptOverlay, ActualizarAhoraHidesTheButtonsAndShowsTheProgress) {
 
     // The archive never comes: the error text, then the prompt goes and the program runs on.
     const auto until = std::chrono::steady_clock::now() + kPatience;
-    auto error_shown = [&] { return view.txt_status && view.txt_status->text().rfind("Error al actualizar: ", 0) == 0; };
+    auto error_shown = [&] {
+        return view.txt_status && view.txt_status->text().rfind("Error al actualizar: ", 0) == 0;
+    };
     while (!error_shown() && view.update_panel && std::chrono::steady_clock::now() < until) frame();
     EXPECT_TRUE(error_shown());
     while (view.update_panel && std::chrono::steady_clock::now() < until) frame();

@@ -2,9 +2,9 @@
 // "Lamp_Head" (box with an embedded PNG checker texture, turned 45 degrees about y).
 #include "demo_model.hpp"
 
+#include <tiny_gltf.h>
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
-#include <tiny_gltf.h>
 
 #include <cmath>
 #include <cstring>
@@ -89,13 +89,15 @@ int add_box_mesh(tinygltf::Model& m, const Box& b, int material, const char* nam
         hi[i % 3] = std::max(hi[i % 3], b.positions[i]);
     }
     tinygltf::Primitive p;
-    p.attributes["POSITION"] = add_accessor(m, add_view(m, b.positions, TINYGLTF_TARGET_ARRAY_BUFFER),
-                                            TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC3, b.positions.size() / 3,
-                                            {lo[0], lo[1], lo[2]}, {hi[0], hi[1], hi[2]});
-    p.attributes["NORMAL"] = add_accessor(m, add_view(m, b.normals, TINYGLTF_TARGET_ARRAY_BUFFER),
-                                          TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC3, b.normals.size() / 3);
-    p.attributes["TEXCOORD_0"] = add_accessor(m, add_view(m, b.uvs, TINYGLTF_TARGET_ARRAY_BUFFER),
-                                              TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC2, b.uvs.size() / 2);
+    p.attributes["POSITION"] = add_accessor(
+        m, add_view(m, b.positions, TINYGLTF_TARGET_ARRAY_BUFFER), TINYGLTF_COMPONENT_TYPE_FLOAT,
+        TINYGLTF_TYPE_VEC3, b.positions.size() / 3, {lo[0], lo[1], lo[2]}, {hi[0], hi[1], hi[2]});
+    p.attributes["NORMAL"] =
+        add_accessor(m, add_view(m, b.normals, TINYGLTF_TARGET_ARRAY_BUFFER), TINYGLTF_COMPONENT_TYPE_FLOAT,
+                     TINYGLTF_TYPE_VEC3, b.normals.size() / 3);
+    p.attributes["TEXCOORD_0"] =
+        add_accessor(m, add_view(m, b.uvs, TINYGLTF_TARGET_ARRAY_BUFFER), TINYGLTF_COMPONENT_TYPE_FLOAT,
+                     TINYGLTF_TYPE_VEC2, b.uvs.size() / 2);
     p.indices = add_accessor(m, add_view(m, b.indices, TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER),
                              TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT, TINYGLTF_TYPE_SCALAR, b.indices.size());
     p.material = material;
@@ -118,7 +120,8 @@ void write_demo_model(const std::filesystem::path& path) {
     cv::Mat checker(kCheckerSize, kCheckerSize, CV_8UC3);
     for (int y = 0; y < kCheckerSize; ++y)
         for (int x = 0; x < kCheckerSize; ++x)
-            checker.at<cv::Vec3b>(y, x) = ((x / 8 + y / 8) % 2) != 0 ? cv::Vec3b(40, 200, 255) : cv::Vec3b(255, 255, 255);
+            checker.at<cv::Vec3b>(y, x) =
+                ((x / 8 + y / 8) % 2) != 0 ? cv::Vec3b(40, 200, 255) : cv::Vec3b(255, 255, 255);
     std::vector<unsigned char> png;
     cv::imencode(".png", checker, png);
     tinygltf::Image image;

@@ -139,8 +139,11 @@ int main(int argc, char** argv) {
     try {
         const auto model = std::filesystem::temp_directory_path() / "engine_demo_post.glb";
         quorvex::engine_demo::write_demo_model(model);
-        eng::Application app({.title = "engine demo", .samples = samples, .borderless_fullscreen = false,
-                              .width = width, .height = height});
+        eng::Application app({.title = "engine demo",
+                              .samples = samples,
+                              .borderless_fullscreen = false,
+                              .width = width,
+                              .height = height});
         build_scene(app, model);
         for (int i = 0; i < kWarmupFrames; ++i) app.step(1.0 / 60.0);
         const eng::Image img = app.capture();

@@ -38,9 +38,11 @@ constexpr std::uint64_t kSeedsPerDataset = 100'000;
 constexpr std::uint64_t kMaxDatasetSeed = 9;
 constexpr int kModelSide = 640;
 constexpr int kSearchHalf = 360;
-constexpr int kBallMargin = 20;          // a positive patch keeps the ball's centre this far inside
+constexpr int kBallMargin = 20;  // a positive patch keeps the ball's centre this far inside
 constexpr int kStreamQuality = 90;
-constexpr float kBallHue = 30.0f, kBallHueSpread = 8.0f;  // OpenCV hue (degrees / 2) of the ball's yellow       // the AVI writer's JPEG quality, applied to half the frames
+constexpr float kBallHue = 30.0f,
+                kBallHueSpread = 8.0f;  // OpenCV hue (degrees / 2) of the ball's yellow       // the AVI
+                                        // writer's JPEG quality, applied to half the frames
 // Which frames of a video are used, by phase.
 constexpr double kTakeFlight = 1.0, kTakeWindup = 0.2, kTakeHidden = 0.15;
 constexpr double kTakeInterest = 0.5;  // chance of a patch at each distractor and at the pitcher
@@ -65,7 +67,8 @@ cv::Mat model_view(const cv::Mat& img, double& factor) {
 
 class VideoPatches {
 public:
-    VideoPatches(std::uint64_t video_seed, int patch) : video_seed_(video_seed), rng_(video_seed), patch_(patch) {}
+    VideoPatches(std::uint64_t video_seed, int patch)
+        : video_seed_(video_seed), rng_(video_seed), patch_(patch) {}
 
     std::vector<Patch> make() {
         ps::Options o;
@@ -93,20 +96,24 @@ public:
             }
             // The pitcher's hand and body are things the model must learn to pass over.
             std::vector<cv::Point2d> here = interest;
-            here.emplace_back(truth.marks.windup_x + rng_.uniform(-60.0, 60.0), truth.marks.windup_y + rng_.uniform(-80.0, 120.0));
+            here.emplace_back(truth.marks.windup_x + rng_.uniform(-60.0, 60.0),
+                              truth.marks.windup_y + rng_.uniform(-80.0, 120.0));
             cut(frame, cv::Point(0, 0), f.ball, here);
             const bool window = f.phase == ps::Phase::flight || rng_.uniform(0.0, 1.0) < kWindowOtherPhase;
             if (window) {
                 cv::Point2d aim = last_seen ? cv::Point2d(last_seen->x, last_seen->y)
-                                            : cv::Point2d(rng_.uniform(0, ps::kFrameWidth), rng_.uniform(0, ps::kFrameHeight));
+                                            : cv::Point2d(rng_.uniform(0, ps::kFrameWidth),
+                                                          rng_.uniform(0, ps::kFrameHeight));
                 if (rng_.uniform(0.0, 1.0) < kWindowFarOff) {
-                    aim += cv::Point2d(rng_.uniform(-kWindowFarPx, kWindowFarPx), rng_.uniform(-kWindowFarPx, kWindowFarPx));
+                    aim += cv::Point2d(rng_.uniform(-kWindowFarPx, kWindowFarPx),
+                                       rng_.uniform(-kWindowFarPx, kWindowFarPx));
                 } else {
                     aim += cv::Point2d(rng_.gaussian(kWindowSpreadPx), rng_.gaussian(kWindowSpreadPx));
                 }
                 const int px = static_cast<int>(aim.x), py = static_cast<int>(aim.y);
-                const cv::Rect win = cv::Rect(px - kSearchHalf, py - kSearchHalf, 2 * kSearchHalf, 2 * kSearchHalf) &
-                                     cv::Rect(0, 0, frame.cols, frame.rows);
+                const cv::Rect win =
+                    cv::Rect(px - kSearchHalf, py - kSearchHalf, 2 * kSearchHalf, 2 * kSearchHalf) &
+                    cv::Rect(0, 0, frame.cols, frame.rows);
                 if (win.width > 0 && win.height > 0) cut(frame(win), win.tl(), f.ball, here);
             }
         }
@@ -119,16 +126,20 @@ private:
              const std::vector<cv::Point2d>& interest) {
         double factor = 1;
         const cv::Mat view = model_view(img, factor);
-        const cv::Rect content(0, 0, static_cast<int>(img.cols * factor), static_cast<int>(img.rows * factor));
+        const cv::Rect content(0, 0, static_cast<int>(img.cols * factor),
+                               static_cast<int>(img.rows * factor));
         std::optional<ps::Ball> b;
         if (ball) {
-            const ps::Ball m{(ball->x - corner.x) * factor, (ball->y - corner.y) * factor, ball->radius * factor};
+            const ps::Ball m{(ball->x - corner.x) * factor, (ball->y - corner.y) * factor,
+                             ball->radius * factor};
             if (m.x >= 0 && m.y >= 0 && m.x < content.width && m.y < content.height) b = m;
         }
         const int max_corner = kModelSide - patch_;
         if (b) {  // the ball somewhere inside the patch, away from its edges
-            const int x = std::clamp(static_cast<int>(b->x - rng_.uniform(kBallMargin, patch_ - kBallMargin)), 0, max_corner);
-            const int y = std::clamp(static_cast<int>(b->y - rng_.uniform(kBallMargin, patch_ - kBallMargin)), 0, max_corner);
+            const int x = std::clamp(static_cast<int>(b->x - rng_.uniform(kBallMargin, patch_ - kBallMargin)),
+                                     0, max_corner);
+            const int y = std::clamp(static_cast<int>(b->y - rng_.uniform(kBallMargin, patch_ - kBallMargin)),
+                                     0, max_corner);
             store(view, {x, y}, b);
         }
         // Anywhere in the picture, the black part included.
@@ -219,12 +230,20 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string_view a = argv[i];
         bool ok = true;
-        if (a == "--seed") ok = i + 1 < argc && parse(argv[++i], seed) && seed <= kMaxDatasetSeed;
-        else if (a == "--videos") ok = i + 1 < argc && parse(argv[++i], videos) && videos > 0 && videos <= static_cast<int>(kSeedsPerDataset);
-        else if (a == "--patch") ok = i + 1 < argc && parse(argv[++i], patch) && patch >= 2 * kBallMargin + 8 && patch <= kModelSide;
-        else if (a == "--threads") ok = i + 1 < argc && parse(argv[++i], threads) && threads > 0;
-        else if (!a.starts_with("--") && out_dir.empty()) out_dir = std::string(a);
-        else ok = false;
+        if (a == "--seed")
+            ok = i + 1 < argc && parse(argv[++i], seed) && seed <= kMaxDatasetSeed;
+        else if (a == "--videos")
+            ok = i + 1 < argc && parse(argv[++i], videos) && videos > 0 &&
+                 videos <= static_cast<int>(kSeedsPerDataset);
+        else if (a == "--patch")
+            ok = i + 1 < argc && parse(argv[++i], patch) && patch >= 2 * kBallMargin + 8 &&
+                 patch <= kModelSide;
+        else if (a == "--threads")
+            ok = i + 1 < argc && parse(argv[++i], threads) && threads > 0;
+        else if (!a.starts_with("--") && out_dir.empty())
+            out_dir = std::string(a);
+        else
+            ok = false;
         if (!ok) {
             std::fprintf(stderr, "quorvex-pitchsim-dataset: bad argument %s\n%s", argv[i], kUsage);
             return 2;
@@ -248,22 +267,28 @@ int main(int argc, char** argv) {
         std::vector<std::future<std::vector<Patch>>> jobs;
         for (int v = first; v < std::min(videos, first + threads); ++v)
             jobs.push_back(std::async(std::launch::async, [=] {
-                return VideoPatches(kTrainSeedBase + seed * kSeedsPerDataset + static_cast<std::uint64_t>(v), patch).make();
+                return VideoPatches(kTrainSeedBase + seed * kSeedsPerDataset + static_cast<std::uint64_t>(v),
+                                    patch)
+                    .make();
             }));
         for (auto& job : jobs)
             for (const Patch& p : job.get()) {
-                pixels.write(reinterpret_cast<const char*>(p.rgb.data()), static_cast<std::streamsize>(p.rgb.size()));
+                pixels.write(reinterpret_cast<const char*>(p.rgb.data()),
+                             static_cast<std::streamsize>(p.rgb.size()));
                 labels.write(reinterpret_cast<const char*>(p.label), sizeof p.label);
                 ++count;
                 with_ball += p.label[2] > 0;
             }
-        std::fprintf(stderr, "\rquorvex-pitchsim-dataset: %d of %d videos, %ld patches", std::min(videos, first + threads),
-                     videos, count);
+        std::fprintf(stderr, "\rquorvex-pitchsim-dataset: %d of %d videos, %ld patches",
+                     std::min(videos, first + threads), videos, count);
     }
     std::fprintf(stderr, "\n");
     std::ofstream meta(std::filesystem::path(out_dir) / "meta.json");
-    meta << nlohmann::ordered_json{{"patches", count}, {"with_ball", with_ball}, {"patch", patch},
-                                   {"seed", seed}, {"videos", videos}}
+    meta << nlohmann::ordered_json{{"patches", count},
+                                   {"with_ball", with_ball},
+                                   {"patch", patch},
+                                   {"seed", seed},
+                                   {"videos", videos}}
                 .dump(4)
          << '\n';
     if (!pixels || !labels || !meta) {

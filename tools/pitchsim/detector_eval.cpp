@@ -39,8 +39,8 @@ namespace qt = quorvex::tracker;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kOpenCvThreads = qt::ORT_INTRA_OP_THREADS;  // OpenCV DNN's threads, as many
-constexpr int kSearchHalf = 360;                 // the tracker's search window: 720 x 720
-constexpr std::uint64_t kHeldOutSeedBase = 2'000'000;  // neither training nor test nor demo seeds
+constexpr int kSearchHalf = 360;                          // the tracker's search window: 720 x 720
+constexpr std::uint64_t kHeldOutSeedBase = 2'000'000;     // neither training nor test nor demo seeds
 constexpr double kThresholds[] = {0.25, 0.15, 0.1};
 // A detection finds the ball when its centre lies this close: the larger of the radius and this.
 constexpr double kMatchFloorPx = 4.0;
@@ -92,7 +92,8 @@ public:
         const auto t1 = Clock::now();
         const cv::Mat out = engine_.engine->run(blob);
         const auto t2 = Clock::now();
-        std::vector<qt::ScoredBox> boxes = qt::decode_yolov8_scored(out, scale, static_cast<float>(threshold));
+        std::vector<qt::ScoredBox> boxes =
+            qt::decode_yolov8_scored(out, scale, static_cast<float>(threshold));
         if (timing) {
             timing->model += std::chrono::duration<double, std::milli>(t2 - t1).count();
             timing->around += std::chrono::duration<double, std::milli>(t1 - t0).count() + ms_since(t2);
@@ -150,9 +151,12 @@ int radius_bin(double r) {
 
 std::string bin_name(int b) {
     char s[32];
-    if (b == 0) std::snprintf(s, sizeof s, "< %.0f", kRadiusBins[1]);
-    else if (kRadiusBins[b + 1] > 1e8) std::snprintf(s, sizeof s, ">= %.0f", kRadiusBins[b]);
-    else std::snprintf(s, sizeof s, "%.0f to %.0f", kRadiusBins[b], kRadiusBins[b + 1]);
+    if (b == 0)
+        std::snprintf(s, sizeof s, "< %.0f", kRadiusBins[1]);
+    else if (kRadiusBins[b + 1] > 1e8)
+        std::snprintf(s, sizeof s, ">= %.0f", kRadiusBins[b]);
+    else
+        std::snprintf(s, sizeof s, "%.0f to %.0f", kRadiusBins[b], kRadiusBins[b + 1]);
     return s;
 }
 
@@ -186,7 +190,8 @@ struct Tally {
             if (matched >= 0) {
                 ++found[bin];
                 errors[bin].push_back(best);
-                radius_errors.push_back(candidate(boxes[static_cast<std::size_t>(matched)], offset).radius - ball->radius);
+                radius_errors.push_back(candidate(boxes[static_cast<std::size_t>(matched)], offset).radius -
+                                        ball->radius);
             }
         }
         false_detections += static_cast<long>(boxes.size()) - (matched >= 0 ? 1 : 0);
@@ -215,12 +220,14 @@ double median(std::vector<double> v) {
 
 void print_tally(const char* title, double threshold, const Tally& t) {
     const long true_detections = t.detections - t.false_detections;
-    std::printf("\n%s, threshold %.2f: %d images, precision %.4f (%ld of %ld detections are the ball)\n", title,
-                threshold, t.images, t.detections ? static_cast<double>(true_detections) / t.detections : 1.0,
-                true_detections, t.detections);
-    std::printf("false detections: %ld beside the ball, %ld at objects at rest, %ld at glare spots, %ld elsewhere\n",
-                t.false_near_ball, t.false_at_object, t.false_at_glare,
-                t.false_detections - t.false_near_ball - t.false_at_object - t.false_at_glare);
+    std::printf("\n%s, threshold %.2f: %d images, precision %.4f (%ld of %ld detections are the ball)\n",
+                title, threshold, t.images,
+                t.detections ? static_cast<double>(true_detections) / t.detections : 1.0, true_detections,
+                t.detections);
+    std::printf(
+        "false detections: %ld beside the ball, %ld at objects at rest, %ld at glare spots, %ld elsewhere\n",
+        t.false_near_ball, t.false_at_object, t.false_at_glare,
+        t.false_detections - t.false_near_ball - t.false_at_object - t.false_at_glare);
     std::printf("| ball radius (px) | balls | recall | median centre error (px) |\n|---|---|---|---|\n");
     int all = 0, found = 0, big = 0, big_found = 0;
     std::vector<double> errors;
@@ -236,7 +243,8 @@ void print_tally(const char* title, double threshold, const Tally& t) {
         }
         errors.insert(errors.end(), t.errors[b].begin(), t.errors[b].end());
     }
-    std::printf("| all | %d | %.4f | %.2f |\n", all, all ? static_cast<double>(found) / all : 0.0, median(errors));
+    std::printf("| all | %d | %.4f | %.2f |\n", all, all ? static_cast<double>(found) / all : 0.0,
+                median(errors));
     std::printf("recall for radius >= 5: %.4f; median radius error %.2f px\n",
                 big ? static_cast<double>(big_found) / big : 0.0, median(t.radius_errors));
 }
@@ -279,9 +287,10 @@ void check_agreement(Engine& a, Engine& b, const std::vector<Sample>& samples) {
             max_score_diff = std::max(max_score_diff, std::abs(x.score - best->score));
         }
     }
-    std::printf("\n%s and %s on %d frames at threshold 0.1: %d frames with a different number of detections; "
-                "%d boxes paired, largest box edge difference %d px, largest score difference %.5f\n",
-                a.name.c_str(), b.name.c_str(), frames, mismatched, boxes, max_shift, max_score_diff);
+    std::printf(
+        "\n%s and %s on %d frames at threshold 0.1: %d frames with a different number of detections; "
+        "%d boxes paired, largest box edge difference %d px, largest score difference %.5f\n",
+        a.name.c_str(), b.name.c_str(), frames, mismatched, boxes, max_shift, max_score_diff);
 }
 
 void evaluate(Engine& engine, const Args& args) {
@@ -296,7 +305,8 @@ void evaluate(Engine& engine, const Args& args) {
         const std::vector<Sample> samples = render_video(o);
         std::optional<ps::Ball> last_seen;
         for (const Sample& s : samples) {
-            for (double thr : kThresholds) whole[thr].add(detector.detect(s.frame, thr), {0, 0}, s.ball, s.distractors);
+            for (double thr : kThresholds)
+                whole[thr].add(detector.detect(s.frame, thr), {0, 0}, s.ball, s.distractors);
             // The search window: around the ball in flight, and around where it was last seen after.
             const bool in_flight = s.ball && s.phase == ps::Phase::flight;
             if (!in_flight && !(last_seen && !s.ball)) continue;
@@ -305,11 +315,13 @@ void evaluate(Engine& engine, const Args& args) {
                 return std::clamp(rng.gaussian(kPredictionSpreadPx), -kPredictionClampPx, kPredictionClampPx);
             };
             const int px = static_cast<int>(centre.x + spread()), py = static_cast<int>(centre.y + spread());
-            const cv::Rect win = cv::Rect(px - kSearchHalf, py - kSearchHalf, 2 * kSearchHalf, 2 * kSearchHalf) &
-                                 cv::Rect(0, 0, s.frame.cols, s.frame.rows);
+            const cv::Rect win =
+                cv::Rect(px - kSearchHalf, py - kSearchHalf, 2 * kSearchHalf, 2 * kSearchHalf) &
+                cv::Rect(0, 0, s.frame.cols, s.frame.rows);
             const cv::Mat region = s.frame(win);
             if (in_flight) {
-                for (double thr : kThresholds) window[thr].add(detector.detect(region, thr), win.tl(), s.ball, s.distractors);
+                for (double thr : kThresholds)
+                    window[thr].add(detector.detect(region, thr), win.tl(), s.ball, s.distractors);
                 last_seen = s.ball;
             } else {
                 window_empty.add(detector.detect(region, 0.1), win.tl(), std::nullopt, s.distractors);
@@ -317,14 +329,17 @@ void evaluate(Engine& engine, const Args& args) {
         }
     }
     for (double thr : kThresholds) print_tally("Whole 1280 x 720 frames", thr, whole[thr]);
-    for (double thr : kThresholds) print_tally("720 x 720 search windows around the ball in flight", thr, window[thr]);
-    std::printf("\n720 x 720 search windows after the ball is gone, threshold 0.10: %d windows, %ld detections\n",
-                window_empty.images, window_empty.detections);
+    for (double thr : kThresholds)
+        print_tally("720 x 720 search windows around the ball in flight", thr, window[thr]);
+    std::printf(
+        "\n720 x 720 search windows after the ball is gone, threshold 0.10: %d windows, %ld detections\n",
+        window_empty.images, window_empty.detections);
 }
 
 void bench(Engine& engine, const cv::Mat& frame, const cv::Mat& window, int iterations) {
     Detector detector(engine);
-    for (const auto& [what, img] : {std::pair{"whole 1280 x 720 frame", frame}, std::pair{"720 x 720 window", window}}) {
+    for (const auto& [what, img] :
+         {std::pair{"whole 1280 x 720 frame", frame}, std::pair{"720 x 720 window", window}}) {
         for (int i = 0; i < 20; ++i) detector.detect(img, 0.25);
         std::vector<double> totals;
         Timing sum;
@@ -337,10 +352,11 @@ void bench(Engine& engine, const cv::Mat& frame, const cv::Mat& window, int iter
             sum.model += t.model;
         }
         const double med = median(totals);
-        std::printf("%s, %s: median %.2f ms per detection (%.1f per second); of the mean, model %.2f ms, "
-                    "around the model %.2f ms (%.1f%%)\n",
-                    engine.name.c_str(), what, med, 1000.0 / med, sum.model / iterations, sum.around / iterations,
-                    100.0 * sum.around / (sum.around + sum.model));
+        std::printf(
+            "%s, %s: median %.2f ms per detection (%.1f per second); of the mean, model %.2f ms, "
+            "around the model %.2f ms (%.1f%%)\n",
+            engine.name.c_str(), what, med, 1000.0 / med, sum.model / iterations, sum.around / iterations,
+            100.0 * sum.around / (sum.around + sum.model));
     }
 }
 
@@ -363,13 +379,20 @@ int main(int argc, char** argv) {
             return true;
         };
         bool ok = true;
-        if (a == "--videos") ok = number(args.videos);
-        else if (a == "--no-pitch-videos") ok = number(args.no_pitch_videos);
-        else if (a == "--iterations") ok = number(args.bench_iterations) && args.bench_iterations > 0;
-        else if (a == "--bench-only") args.bench_only = true;
-        else if (a == "--no-dnn") args.with_dnn = false;
-        else if (!a.starts_with("--") && args.model.empty()) args.model = std::string(a);
-        else ok = false;
+        if (a == "--videos")
+            ok = number(args.videos);
+        else if (a == "--no-pitch-videos")
+            ok = number(args.no_pitch_videos);
+        else if (a == "--iterations")
+            ok = number(args.bench_iterations) && args.bench_iterations > 0;
+        else if (a == "--bench-only")
+            args.bench_only = true;
+        else if (a == "--no-dnn")
+            args.with_dnn = false;
+        else if (!a.starts_with("--") && args.model.empty())
+            args.model = std::string(a);
+        else
+            ok = false;
         if (!ok) {
             std::fprintf(stderr, "quorvex-detector-eval: bad argument %s\n%s", argv[i], kUsage);
             return 2;

@@ -51,11 +51,14 @@ int main(int argc, char** argv) {
         } else if (arg == "--seed") {
             if (!value(options.seed)) return usage_error("--seed needs a whole number of 0 or more");
         } else if (arg == "--pitches") {
-            if (!value(options.pitches) || options.pitches < 0) return usage_error("--pitches needs a whole number of 0 or more");
+            if (!value(options.pitches) || options.pitches < 0)
+                return usage_error("--pitches needs a whole number of 0 or more");
         } else if (arg == "--frames") {
-            if (!value(options.frames) || options.frames < 1) return usage_error("--frames needs a whole number of 1 or more");
+            if (!value(options.frames) || options.frames < 1)
+                return usage_error("--frames needs a whole number of 1 or more");
         } else if (arg == "--hold") {
-            if (!value(options.hold) || options.hold < 1) return usage_error("--hold needs a whole number of 1 or more");
+            if (!value(options.hold) || options.hold < 1)
+                return usage_error("--hold needs a whole number of 1 or more");
         } else if (arg == "--no-pitch") {
             options.pitches = 0;
         } else if (arg == "--no-distractors") {
@@ -70,8 +73,8 @@ int main(int argc, char** argv) {
     try {
         const quorvex::pitchsim::PitchVideo video(options);
         quorvex::pitchsim::write_video(video, paths[0], paths[1]);
-        std::printf("%s: %d frames, %zu pitch(es); ground truth in %s\n", paths[0].c_str(), video.frame_count(),
-                    video.truth().pitches.size(), paths[1].c_str());
+        std::printf("%s: %d frames, %zu pitch(es); ground truth in %s\n", paths[0].c_str(),
+                    video.frame_count(), video.truth().pitches.size(), paths[1].c_str());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "quorvex-pitchsim: %s\n", e.what());
         return 1;

@@ -31,12 +31,12 @@ constexpr int kSeamSamples = 1440;
 constexpr int kCoarseStep = 16;
 // Stitching, millimetres on the ball.
 constexpr double kStitchSpacing = 4.6;
-constexpr double kStitchInner = 0.9;   // from the seam line to a stitch's inner end
-constexpr double kStitchOuter = 3.7;   // ... to its outer end
-constexpr double kStitchLean = 1.5;    // how far the outer end runs ahead along the seam
+constexpr double kStitchInner = 0.9;  // from the seam line to a stitch's inner end
+constexpr double kStitchOuter = 3.7;  // ... to its outer end
+constexpr double kStitchLean = 1.5;   // how far the outer end runs ahead along the seam
 constexpr double kThreadHalfWidth = 0.62;
 constexpr double kGrooveHalfWidth = 0.55;
-constexpr double kNearSeam = 6.0;      // beyond this no seam detail is looked for
+constexpr double kNearSeam = 6.0;  // beyond this no seam detail is looked for
 
 const Rgba kLeather{0.86, 0.91, 0.11};
 const Rgba kGroove{0.60, 0.64, 0.07};
@@ -44,9 +44,9 @@ const Rgba kThread{0.80, 0.07, 0.09};
 const Rgba kThreadShade{0.46, 0.03, 0.05};
 
 struct Seam {
-    std::vector<cv::Vec3d> points;   // on the ball, millimetres
-    std::vector<cv::Vec3d> tangents; // unit
-    std::vector<double> along;       // arc length from the first point, millimetres
+    std::vector<cv::Vec3d> points;    // on the ball, millimetres
+    std::vector<cv::Vec3d> tangents;  // unit
+    std::vector<double> along;        // arc length from the first point, millimetres
     double length = 0;
 };
 
@@ -56,11 +56,13 @@ Seam make_seam(double radius_mm) {
     for (int i = 0; i < kSeamSamples; ++i) {
         const double t = 2 * kPi * i / kSeamSamples;
         // The curve's own z axis becomes the ball's vertical axis.
-        const cv::Vec3d p(a * std::cos(t) + b * std::cos(3 * t), c * std::sin(2 * t), a * std::sin(t) - b * std::sin(3 * t));
+        const cv::Vec3d p(a * std::cos(t) + b * std::cos(3 * t), c * std::sin(2 * t),
+                          a * std::sin(t) - b * std::sin(3 * t));
         s.points.push_back(p * (radius_mm / cv::norm(p)));
     }
     for (int i = 0; i < kSeamSamples; ++i) {
-        const cv::Vec3d d = s.points[(i + 1) % kSeamSamples] - s.points[(i + kSeamSamples - 1) % kSeamSamples];
+        const cv::Vec3d d =
+            s.points[(i + 1) % kSeamSamples] - s.points[(i + kSeamSamples - 1) % kSeamSamples];
         s.tangents.push_back(d / cv::norm(d));
         s.along.push_back(s.length);
         s.length += cv::norm(s.points[(i + 1) % kSeamSamples] - s.points[i]);
@@ -79,7 +81,8 @@ double segment_distance(cv::Point2d p, cv::Point2d a, cv::Point2d b) {
 Rgba ball_colour(const cv::Vec3d& p, const Seam& seam, const Noise& noise, double texel_mm) {
     // Pebbled leather: fine grain and faint broad blotches.
     const cv::Vec3d q = p * (1.0 / 0.7);
-    const double grain = 0.035 * noise.at(q[0], q[1], q[2]) + 0.02 * noise.fbm(p[0] / 9, p[1] / 9, p[2] / 9, 3);
+    const double grain =
+        0.035 * noise.at(q[0], q[1], q[2]) + 0.02 * noise.fbm(p[0] / 9, p[1] / 9, p[2] / 9, 3);
     Rgba c{kLeather.r * (1 + grain), kLeather.g * (1 + grain), kLeather.b * (1 + grain)};
 
     // Nearest seam sample: coarse, then fine around the best coarse one.
@@ -123,7 +126,8 @@ Rgba ball_colour(const cv::Vec3d& p, const Seam& seam, const Noise& noise, doubl
         if (rel_s > seam.length / 2) rel_s -= seam.length;
         if (rel_s < -seam.length / 2) rel_s += seam.length;
         for (double side : {-1.0, 1.0}) {
-            const double dist = segment_distance({rel_s, d}, {0, side * kStitchInner}, {kStitchLean, side * kStitchOuter});
+            const double dist =
+                segment_distance({rel_s, d}, {0, side * kStitchInner}, {kStitchLean, side * kStitchOuter});
             nearest = std::min(nearest, dist);
         }
     }
@@ -156,7 +160,8 @@ cv::Mat ball_picture() {
 void write_ball(const std::filesystem::path& out_dir) {
     Part ball{"Bola", {}, 0};
     add_sphere(ball.mesh, kBallRadius, kSegments, kRings);
-    write_glb(out_dir / "bola.glb", "Pelota", {Material{"cuero", glm::vec4(1.0f), encode_png(ball_picture())}}, {ball});
+    write_glb(out_dir / "bola.glb", "Pelota",
+              {Material{"cuero", glm::vec4(1.0f), encode_png(ball_picture())}}, {ball});
 }
 
 }  // namespace quorvex::scene_assets

@@ -1,8 +1,8 @@
 // Solid shapes into meshes, and meshes into binary glTF. CPU only.
 #include "glb.hpp"
 
-#include <glm/gtc/matrix_inverse.hpp>
 #include <tiny_gltf.h>
+#include <glm/gtc/matrix_inverse.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -30,10 +30,13 @@ void add_disc(MeshData& mesh, glm::vec3 centre, glm::vec3 normal, glm::vec3 e1, 
     for (int i = 0; i <= segments; ++i) {
         const float a = 2 * kPi * static_cast<float>(i) / static_cast<float>(segments);
         const float c = std::cos(a), s = std::sin(a);
-        const std::uint32_t v =
-            i == segments ? first : mesh.add_vertex(centre + radius * (c * e1 + s * e2), normal, uv.at(0.5f + 0.5f * c, 0.5f - 0.5f * s));
-        if (i == 0) first = v;
-        else mesh.add_triangle(mid, previous, v);
+        const std::uint32_t v = i == segments ? first
+                                              : mesh.add_vertex(centre + radius * (c * e1 + s * e2), normal,
+                                                                uv.at(0.5f + 0.5f * c, 0.5f - 0.5f * s));
+        if (i == 0)
+            first = v;
+        else
+            mesh.add_triangle(mid, previous, v);
         previous = v;
     }
 }
@@ -95,8 +98,8 @@ void add_box(MeshData& mesh, const glm::mat4& transform, glm::vec3 half, UvRect 
     mesh.append(box, transform);
 }
 
-void add_tube(MeshData& mesh, glm::vec3 a, glm::vec3 b, float radius_a, float radius_b, int segments, UvRect side,
-              std::optional<UvRect> cap_a, std::optional<UvRect> cap_b) {
+void add_tube(MeshData& mesh, glm::vec3 a, glm::vec3 b, float radius_a, float radius_b, int segments,
+              UvRect side, std::optional<UvRect> cap_a, std::optional<UvRect> cap_b) {
     const float length = glm::length(b - a);
     const glm::vec3 axis = (b - a) / length;
     glm::vec3 e1, e2;
@@ -117,15 +120,18 @@ void add_tube(MeshData& mesh, glm::vec3 a, glm::vec3 b, float radius_a, float ra
     if (cap_b) add_disc(mesh, b, axis, e1, e2, radius_b, segments, *cap_b);
 }
 
-void add_shell(MeshData& mesh, float radius, float z0, float z1, float from_deg, float to_deg, int segments, UvRect uv) {
+void add_shell(MeshData& mesh, float radius, float z0, float z1, float from_deg, float to_deg, int segments,
+               UvRect uv) {
     for (float facing : {1.0f, -1.0f}) {
         std::vector<std::uint32_t> near_ring, far_ring;
         for (int i = 0; i <= segments; ++i) {
             const float s = static_cast<float>(i) / static_cast<float>(segments);
             const float a = (from_deg + (to_deg - from_deg) * s) * kPi / 180.0f;
             const glm::vec3 dir(std::cos(a), std::sin(a), 0);
-            near_ring.push_back(mesh.add_vertex(dir * radius + glm::vec3(0, 0, z0), dir * facing, uv.at(s, 1)));
-            far_ring.push_back(mesh.add_vertex(dir * radius + glm::vec3(0, 0, z1), dir * facing, uv.at(s, 0)));
+            near_ring.push_back(
+                mesh.add_vertex(dir * radius + glm::vec3(0, 0, z0), dir * facing, uv.at(s, 1)));
+            far_ring.push_back(
+                mesh.add_vertex(dir * radius + glm::vec3(0, 0, z1), dir * facing, uv.at(s, 0)));
         }
         for (int i = 0; i < segments; ++i) {
             mesh.add_triangle(near_ring[i], near_ring[i + 1], far_ring[i + 1]);
@@ -138,16 +144,19 @@ void add_prism(MeshData& mesh, float radius, float y0, float y1, int sides, UvRe
     for (int i = 0; i < sides; ++i) {
         const float a0 = 2 * kPi * static_cast<float>(i) / static_cast<float>(sides);
         const float a1 = 2 * kPi * static_cast<float>(i + 1) / static_cast<float>(sides);
-        const glm::vec3 p0(radius * std::sin(a0), 0, radius * std::cos(a0)), p1(radius * std::sin(a1), 0, radius * std::cos(a1));
+        const glm::vec3 p0(radius * std::sin(a0), 0, radius * std::cos(a0)),
+            p1(radius * std::sin(a1), 0, radius * std::cos(a1));
         const float mid = (a0 + a1) / 2;
         const glm::vec3 n(std::sin(mid), 0, std::cos(mid));
-        const UvRect strip{side.u0 + (side.u1 - side.u0) * static_cast<float>(i) / static_cast<float>(sides), side.v0,
-                           side.u0 + (side.u1 - side.u0) * static_cast<float>(i + 1) / static_cast<float>(sides), side.v1};
-        const glm::vec3 corners[4] = {p0 + glm::vec3(0, y0, 0), p1 + glm::vec3(0, y0, 0), p1 + glm::vec3(0, y1, 0),
-                                      p0 + glm::vec3(0, y1, 0)};
+        const UvRect strip{
+            side.u0 + (side.u1 - side.u0) * static_cast<float>(i) / static_cast<float>(sides), side.v0,
+            side.u0 + (side.u1 - side.u0) * static_cast<float>(i + 1) / static_cast<float>(sides), side.v1};
+        const glm::vec3 corners[4] = {p0 + glm::vec3(0, y0, 0), p1 + glm::vec3(0, y0, 0),
+                                      p1 + glm::vec3(0, y1, 0), p0 + glm::vec3(0, y1, 0)};
         mesh.add_quad(corners, n, strip);
     }
-    add_disc(mesh, {0, y1, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 0}, radius / std::cos(kPi / static_cast<float>(sides)), sides, top);
+    add_disc(mesh, {0, y1, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 0},
+             radius / std::cos(kPi / static_cast<float>(sides)), sides, top);
 }
 
 void add_sphere(MeshData& mesh, float radius, int segments, int rings) {
@@ -165,10 +174,11 @@ void add_sphere(MeshData& mesh, float radius, int segments, int rings) {
     const auto row = static_cast<std::uint32_t>(segments + 1);
     for (int i = 0; i < rings; ++i)
         for (int j = 0; j < segments; ++j) {
-            const std::uint32_t a = base + static_cast<std::uint32_t>(i) * row + static_cast<std::uint32_t>(j);
+            const std::uint32_t a =
+                base + static_cast<std::uint32_t>(i) * row + static_cast<std::uint32_t>(j);
             const std::uint32_t b = a + 1, c = a + row, d = c + 1;
-            if (i != 0) mesh.add_triangle(a, b, d);           // none at the top pole
-            if (i != rings - 1) mesh.add_triangle(a, d, c);   // none at the bottom pole
+            if (i != 0) mesh.add_triangle(a, b, d);          // none at the top pole
+            if (i != rings - 1) mesh.add_triangle(a, d, c);  // none at the bottom pole
         }
 }
 
@@ -198,7 +208,8 @@ public:
     int attribute(const std::vector<glm::vec<N, float>>& values, bool with_bounds) {
         std::vector<float> flat;
         flat.reserve(values.size() * N);
-        std::vector<double> lo(N, std::numeric_limits<double>::max()), hi(N, std::numeric_limits<double>::lowest());
+        std::vector<double> lo(N, std::numeric_limits<double>::max()),
+            hi(N, std::numeric_limits<double>::lowest());
         for (const auto& v : values)
             for (int k = 0; k < N; ++k) {
                 flat.push_back(v[k]);
@@ -231,7 +242,8 @@ public:
     void material(const Material& m) {
         tinygltf::Material out;
         out.name = m.name;
-        out.pbrMetallicRoughness.baseColorFactor = {m.base_color.r, m.base_color.g, m.base_color.b, m.base_color.a};
+        out.pbrMetallicRoughness.baseColorFactor = {m.base_color.r, m.base_color.g, m.base_color.b,
+                                                    m.base_color.a};
         out.pbrMetallicRoughness.metallicFactor = 0.0;
         out.pbrMetallicRoughness.roughnessFactor = 0.9;
         if (!m.png.empty()) {
@@ -264,8 +276,8 @@ private:
 };
 }  // namespace
 
-void write_glb(const std::filesystem::path& path, const std::string& root_name, const std::vector<Material>& materials,
-               const std::vector<Part>& parts) {
+void write_glb(const std::filesystem::path& path, const std::string& root_name,
+               const std::vector<Material>& materials, const std::vector<Part>& parts) {
     GlbBuilder b;
     auto& m = b.model();
     m.asset.version = "2.0";

@@ -43,11 +43,13 @@ struct MeshData {
 void add_box(MeshData& mesh, const glm::mat4& transform, glm::vec3 half, UvRect uv);
 // A round tube (a cone frustum when the radii differ) from `a` to `b` with `segments` sides:
 // around the tube runs along u, from a to b along v. Caps take their rect as a disc.
-void add_tube(MeshData& mesh, glm::vec3 a, glm::vec3 b, float radius_a, float radius_b, int segments, UvRect side,
-              std::optional<UvRect> cap_a = std::nullopt, std::optional<UvRect> cap_b = std::nullopt);
+void add_tube(MeshData& mesh, glm::vec3 a, glm::vec3 b, float radius_a, float radius_b, int segments,
+              UvRect side, std::optional<UvRect> cap_a = std::nullopt,
+              std::optional<UvRect> cap_b = std::nullopt);
 // Part of a thin round shell about the z axis from z0 to z1, angles in degrees from +x towards
 // +y, seen from both sides (outer and inner faces).
-void add_shell(MeshData& mesh, float radius, float z0, float z1, float from_deg, float to_deg, int segments, UvRect uv);
+void add_shell(MeshData& mesh, float radius, float z0, float z1, float from_deg, float to_deg, int segments,
+               UvRect uv);
 // A prism of `sides` sides standing on y = y0 up to y1 (a plinth).
 void add_prism(MeshData& mesh, float radius, float y0, float y1, int sides, UvRect side, UvRect top);
 // A sphere of `radius` around the origin: u is the longitude from +z towards +x, v runs from the
@@ -68,7 +70,7 @@ struct Part {
 
 // Writes one root node `root_name` with every part as a named child node. Throws
 // std::runtime_error when the file cannot be written.
-void write_glb(const std::filesystem::path& path, const std::string& root_name, const std::vector<Material>& materials,
-               const std::vector<Part>& parts);
+void write_glb(const std::filesystem::path& path, const std::string& root_name,
+               const std::vector<Material>& materials, const std::vector<Part>& parts);
 
 }  // namespace quorvex::scene_assets

@@ -24,7 +24,8 @@ void paint_ball(Canvas& pic, cv::Point2d centre, double radius, const Rgba& outl
     cv::Mat ball = pic.new_mask();
     pic.fill_circle(ball, centre, radius);
     if (outline_width > 0) pic.paint(pic.grown(ball, outline_width), outline);
-    pic.paint(ball, pic.vertical_gradient(hex("#E6F25A"), hex("#B9CC12"), centre.y - radius, centre.y + radius));
+    pic.paint(ball,
+              pic.vertical_gradient(hex("#E6F25A"), hex("#B9CC12"), centre.y - radius, centre.y + radius));
     for (double side : {-1.0, 1.0}) {
         // Each seam is an arc of a larger circle whose centre lies outside the ball.
         const cv::Point2d c{centre.x + side * radius * 1.55, centre.y};
@@ -86,14 +87,19 @@ cv::Mat ulvo_logo() {
     cv::Mat tails = pic.new_mask();
     for (double side : {-1.0, 1.0}) {
         const double inner = 256 + side * 190, outer = 256 + side * 252, notch = 256 + side * 230;
-        pic.fill(tails, {{{inner, top + drop}, {outer, top + drop}, {notch, (top + bottom) / 2 + drop},
-                         {outer, bottom + drop}, {inner, bottom + drop}}});
+        pic.fill(tails, {{{inner, top + drop},
+                          {outer, top + drop},
+                          {notch, (top + bottom) / 2 + drop},
+                          {outer, bottom + drop},
+                          {inner, bottom + drop}}});
     }
     pic.paint(pic.shadow(tails, 0, 3, 4), Rgba{0, 0, 0, 0.3});
     pic.paint(tails, hex("#8E0B20"));
     cv::Mat folds = pic.new_mask();
     for (double side : {-1.0, 1.0})
-        pic.fill(folds, {{{256 + side * 214, bottom}, {256 + side * 190, bottom + drop}, {256 + side * 190, bottom}}});
+        pic.fill(
+            folds,
+            {{{256 + side * 214, bottom}, {256 + side * 190, bottom + drop}, {256 + side * 190, bottom}}});
     pic.paint(folds, hex("#5E0714"));
     cv::Mat band = pic.new_mask();
     pic.fill(band, {{{42, top}, {470, top}, {470, bottom}, {42, bottom}}});

@@ -25,7 +25,9 @@ double quintic(double t) { return t * t * t * (t * (t * 6 - 15) + 10); }
 Rgba hex(std::string_view s, double alpha) {
     if (!s.empty() && s.front() == '#') s.remove_prefix(1);
     if (s.size() != 6) throw std::invalid_argument("colour wants six hex digits");
-    const auto part = [&](std::size_t i) { return std::stoi(std::string(s.substr(i, 2)), nullptr, 16) / 255.0; };
+    const auto part = [&](std::size_t i) {
+        return std::stoi(std::string(s.substr(i, 2)), nullptr, 16) / 255.0;
+    };
     return {part(0), part(2), part(4), alpha};
 }
 
@@ -61,9 +63,10 @@ double Noise::at(double x, double y, double z) const {
     const double tx = quintic(x - fx), ty = quintic(y - fy), tz = quintic(z - fz);
     double plane[2];
     for (int k = 0; k < 2; ++k) {
-        const double a = lattice(ix, iy, iz + k) + (lattice(ix + 1, iy, iz + k) - lattice(ix, iy, iz + k)) * tx;
-        const double b =
-            lattice(ix, iy + 1, iz + k) + (lattice(ix + 1, iy + 1, iz + k) - lattice(ix, iy + 1, iz + k)) * tx;
+        const double a =
+            lattice(ix, iy, iz + k) + (lattice(ix + 1, iy, iz + k) - lattice(ix, iy, iz + k)) * tx;
+        const double b = lattice(ix, iy + 1, iz + k) +
+                         (lattice(ix + 1, iy + 1, iz + k) - lattice(ix, iy + 1, iz + k)) * tx;
         plane[k] = a + (b - a) * ty;
     }
     return plane[0] + (plane[1] - plane[0]) * tz;
@@ -90,7 +93,9 @@ double Noise::wrapped(double u, double v, double cells, double octaves, double g
 // --- canvas ---------------------------------------------------------------------------------------
 
 Canvas::Canvas(int width, int height, int supersample)
-    : width_(width), height_(height), ss_(supersample),
+    : width_(width),
+      height_(height),
+      ss_(supersample),
       premultiplied_(height * supersample, width * supersample, CV_32FC4, cv::Scalar::all(0)) {}
 
 cv::Mat Canvas::new_mask() const { return cv::Mat::zeros(premultiplied_.size(), CV_8U); }
@@ -100,7 +105,8 @@ std::vector<cv::Point> fixed_points(const Contour& c, int ss) {
     std::vector<cv::Point> out;
     out.reserve(c.size());
     const double k = ss * static_cast<double>(1 << kShift);
-    for (const auto& p : c) out.emplace_back(static_cast<int>(std::lround(p.x * k)), static_cast<int>(std::lround(p.y * k)));
+    for (const auto& p : c)
+        out.emplace_back(static_cast<int>(std::lround(p.x * k)), static_cast<int>(std::lround(p.y * k)));
     return out;
 }
 }  // namespace
@@ -194,7 +200,8 @@ cv::Mat Canvas::finish_bgra() const {
         auto* d = out.ptr<cv::Vec4b>(y);
         for (int x = 0; x < width_; ++x) {
             const float a = std::clamp(s[x][3], 0.0f, 1.0f);
-            for (int k = 0; k < 3; ++k) d[x][k] = cv::saturate_cast<std::uint8_t>(a > 0 ? s[x][k] / a * 255.0f + 0.5f : 0.0f);
+            for (int k = 0; k < 3; ++k)
+                d[x][k] = cv::saturate_cast<std::uint8_t>(a > 0 ? s[x][k] / a * 255.0f + 0.5f : 0.0f);
             d[x][3] = cv::saturate_cast<std::uint8_t>(a * 255.0f + 0.5f);
         }
     }
@@ -212,7 +219,8 @@ struct Glyph {
     double advance;
 };
 
-std::vector<cv::Point2d> arc(cv::Point2d centre, double rx, double ry, double from_deg, double to_deg, int steps) {
+std::vector<cv::Point2d> arc(cv::Point2d centre, double rx, double ry, double from_deg, double to_deg,
+                             int steps) {
     std::vector<cv::Point2d> out;
     for (int i = 0; i <= steps; ++i) {
         const double a = (from_deg + (to_deg - from_deg) * i / steps) * kPi / 180.0;
@@ -236,51 +244,88 @@ std::vector<cv::Point2d> super_ellipse(cv::Point2d c, double a, double b, double
 Glyph glyph(char ch) {
     const double t = kWeight;
     switch (ch) {
-    case 'E': {
-        const double w = 0.62, mid = 0.54;
-        return {{{{0, 0}, {w, 0}, {w, t}, {t, t}, {t, 0.5 - t / 2}, {mid, 0.5 - t / 2}, {mid, 0.5 + t / 2},
-                  {t, 0.5 + t / 2}, {t, 1 - t}, {w, 1 - t}, {w, 1}, {0, 1}}},
-                w};
-    }
-    case 'L': {
-        const double w = 0.58;
-        return {{{{0, 0}, {w, 0}, {w, t}, {t, t}, {t, 1}, {0, 1}}}, w};
-    }
-    case 'M': {
-        const double w = 0.94, top = 0.27, notch = 0.40, inner = 0.64, valley = 0.12;
-        return {{{{0, 0}, {0, 1}, {top, 1}, {w / 2, notch}, {w - top, 1}, {w, 1}, {w, 0}, {w - t, 0},
-                  {w - t, inner}, {w / 2, valley}, {t, inner}, {t, 0}}},
-                w};
-    }
-    case 'O': {
-        const double w = 0.86;
-        const cv::Point2d c{w / 2, 0.5};
-        return {{super_ellipse(c, w / 2, 0.5, 2.6, 72), super_ellipse(c, w / 2 - t * 1.05, 0.5 - t * 0.92, 2.6, 72)},
-                w};
-    }
-    case 'U': {
-        const double w = 0.78, r = w / 2;
-        std::vector<cv::Point2d> c{{0, 1}};
-        for (const auto& p : arc({w / 2, r}, r, r, 180, 360, 24)) c.push_back(p);
-        c.push_back({w, 1});
-        c.push_back({w - t, 1});
-        for (const auto& p : arc({w / 2, r}, r - t, r - t * 0.95, 360, 180, 24)) c.push_back(p);
-        c.push_back({t, 1});
-        return {{c}, w};
-    }
-    case 'V': {
-        const double w = 0.82, dw = 0.27, half_foot = 0.15;
-        // Inner edges parallel to the outer ones meet on the middle line.
-        const double s = (w / 2 - dw) / (w / 2 - half_foot);
-        return {{{{0, 1}, {dw, 1}, {w / 2, 1 - s}, {w - dw, 1}, {w, 1}, {w / 2 + half_foot, 0}, {w / 2 - half_foot, 0}}},
-                w};
-    }
-    case 'Z': {
-        const double w = 0.70, tz = 0.22, dw = 0.31;
-        return {{{{0, 1}, {w, 1}, {w, 1 - tz}, {dw, tz}, {w, tz}, {w, 0}, {0, 0}, {0, tz}, {w - dw, 1 - tz}, {0, 1 - tz}}},
-                w};
-    }
-    default: throw std::invalid_argument(std::string("no block letter for '") + ch + "'");
+        case 'E': {
+            const double w = 0.62, mid = 0.54;
+            return {{{{0, 0},
+                      {w, 0},
+                      {w, t},
+                      {t, t},
+                      {t, 0.5 - t / 2},
+                      {mid, 0.5 - t / 2},
+                      {mid, 0.5 + t / 2},
+                      {t, 0.5 + t / 2},
+                      {t, 1 - t},
+                      {w, 1 - t},
+                      {w, 1},
+                      {0, 1}}},
+                    w};
+        }
+        case 'L': {
+            const double w = 0.58;
+            return {{{{0, 0}, {w, 0}, {w, t}, {t, t}, {t, 1}, {0, 1}}}, w};
+        }
+        case 'M': {
+            const double w = 0.94, top = 0.27, notch = 0.40, inner = 0.64, valley = 0.12;
+            return {{{{0, 0},
+                      {0, 1},
+                      {top, 1},
+                      {w / 2, notch},
+                      {w - top, 1},
+                      {w, 1},
+                      {w, 0},
+                      {w - t, 0},
+                      {w - t, inner},
+                      {w / 2, valley},
+                      {t, inner},
+                      {t, 0}}},
+                    w};
+        }
+        case 'O': {
+            const double w = 0.86;
+            const cv::Point2d c{w / 2, 0.5};
+            return {{super_ellipse(c, w / 2, 0.5, 2.6, 72),
+                     super_ellipse(c, w / 2 - t * 1.05, 0.5 - t * 0.92, 2.6, 72)},
+                    w};
+        }
+        case 'U': {
+            const double w = 0.78, r = w / 2;
+            std::vector<cv::Point2d> c{{0, 1}};
+            for (const auto& p : arc({w / 2, r}, r, r, 180, 360, 24)) c.push_back(p);
+            c.push_back({w, 1});
+            c.push_back({w - t, 1});
+            for (const auto& p : arc({w / 2, r}, r - t, r - t * 0.95, 360, 180, 24)) c.push_back(p);
+            c.push_back({t, 1});
+            return {{c}, w};
+        }
+        case 'V': {
+            const double w = 0.82, dw = 0.27, half_foot = 0.15;
+            // Inner edges parallel to the outer ones meet on the middle line.
+            const double s = (w / 2 - dw) / (w / 2 - half_foot);
+            return {{{{0, 1},
+                      {dw, 1},
+                      {w / 2, 1 - s},
+                      {w - dw, 1},
+                      {w, 1},
+                      {w / 2 + half_foot, 0},
+                      {w / 2 - half_foot, 0}}},
+                    w};
+        }
+        case 'Z': {
+            const double w = 0.70, tz = 0.22, dw = 0.31;
+            return {{{{0, 1},
+                      {w, 1},
+                      {w, 1 - tz},
+                      {dw, tz},
+                      {w, tz},
+                      {w, 0},
+                      {0, 0},
+                      {0, tz},
+                      {w - dw, 1 - tz},
+                      {0, 1 - tz}}},
+                    w};
+        }
+        default:
+            throw std::invalid_argument(std::string("no block letter for '") + ch + "'");
     }
 }
 }  // namespace
@@ -302,8 +347,8 @@ Lettering letter_word(std::string_view word, cv::Point2d origin, double cap, dou
     return out;
 }
 
-Lettering letter_word_centred(std::string_view word, double centre_x, double baseline, double cap, double tracking,
-                              double slant) {
+Lettering letter_word_centred(std::string_view word, double centre_x, double baseline, double cap,
+                              double tracking, double slant) {
     const double width = letter_word(word, {0, 0}, cap, tracking, 0.0).width + slant * cap;
     return letter_word(word, {centre_x - width / 2, baseline}, cap, tracking, slant);
 }
@@ -336,7 +381,8 @@ Contour rounded_rect_contour(cv::Rect2d box, double radius, int points_per_corne
                                     {box.x + radius, box.y + box.height - radius},
                                     {box.x + radius, box.y + radius}};
     for (int k = 0; k < 4; ++k)
-        for (const auto& p : arc(centres[k], radius, radius, -90.0 + 90.0 * k, 90.0 * k, points_per_corner)) c.push_back(p);
+        for (const auto& p : arc(centres[k], radius, radius, -90.0 + 90.0 * k, 90.0 * k, points_per_corner))
+            c.push_back(p);
     return c;
 }
 

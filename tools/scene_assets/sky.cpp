@@ -19,7 +19,7 @@ constexpr int kSkyHeight = 1024;
 
 const Rgba kZenith{0.30, 0.52, 0.84};
 const Rgba kHorizon{0.74, 0.85, 0.93};
-const Rgba kBelow{0.60, 0.68, 0.72};     // below the horizon: a ground haze
+const Rgba kBelow{0.60, 0.68, 0.72};  // below the horizon: a ground haze
 const Rgba kCloudTop{1.0, 1.0, 1.0};
 const Rgba kCloudBase{0.76, 0.81, 0.88};
 
@@ -57,7 +57,8 @@ public:
 private:
     double density(double px, double pz, double octaves) const {
         const double x = px * kCloudCells, z = pz * kCloudCells;
-        const double wx = 0.7 * warp_.fbm(x * 0.4, z * 0.4, 3.0, 3), wz = 0.7 * warp_.fbm(x * 0.4, z * 0.4, 9.0, 3);
+        const double wx = 0.7 * warp_.fbm(x * 0.4, z * 0.4, 3.0, 3),
+                     wz = 0.7 * warp_.fbm(x * 0.4, z * 0.4, 9.0, 3);
         const double n = shape_.fbm(x + wx, z + wz, 0.5, octaves, 0.55);
         return smoothstep(kCoverLow, kCoverHigh, n);
     }
@@ -69,8 +70,9 @@ private:
 
 void write_sky(const std::filesystem::path& out_dir) {
     const SkyPainter painter;
-    write_file(out_dir / "cielo.png",
-               encode_png(render_pixels(kSkyWidth, kSkyHeight, [&](int x, int y) { return painter.at(x, y); })));
+    write_file(
+        out_dir / "cielo.png",
+        encode_png(render_pixels(kSkyWidth, kSkyHeight, [&](int x, int y) { return painter.at(x, y); })));
 }
 
 }  // namespace quorvex::scene_assets

@@ -27,16 +27,16 @@ constexpr float kPlinthRadius = 0.75f, kPlinthHeight = 0.5f;
 constexpr float kPoleFoot = 0.45f, kPoleTop = 18.0f;
 constexpr float kPoleRadiusFoot = 0.36f, kPoleRadiusTop = 0.2f;
 constexpr int kPoleSides = 16;
-constexpr float kFrameZ = 0.55f;                    // head frame plane, in front of the pole
+constexpr float kFrameZ = 0.55f;  // head frame plane, in front of the pole
 constexpr float kFrameHalfWidth = 2.45f;
 constexpr float kFrameBottom = 15.25f, kFrameTop = 18.55f;
 constexpr float kBeamHalf = 0.07f;
 constexpr float kCatwalkY = 15.1f, kCatwalkHalfDepth = 0.55f, kCatwalkZ = -0.02f;
 constexpr float kRailY = 16.15f, kRailZ = -0.55f;
-constexpr float kRowY[3] = {17.9f, 16.9f, 15.9f};   // lamp rows, top first
+constexpr float kRowY[3] = {17.9f, 16.9f, 15.9f};     // lamp rows, top first
 constexpr float kRowTilt[3] = {12.0f, 17.0f, 22.0f};  // degrees below level: the lower rows aim nearer
 constexpr float kColumnX[4] = {-1.8f, -0.6f, 0.6f, 1.8f};
-constexpr float kFanOut = 9.0f;                     // degrees of turn of the outer columns
+constexpr float kFanOut = 9.0f;  // degrees of turn of the outer columns
 constexpr float kLampMountZ = 0.63f;
 constexpr float kLampBackRadius = 0.22f, kLampFrontRadius = 0.33f, kLampDepth = 0.40f;
 constexpr float kVisorRadius = 0.345f, kVisorDepth = 0.20f;
@@ -68,10 +68,10 @@ cv::Mat pole_picture() {
         double k = 1.0 + 0.05 * noise.wrapped(u, v * 6.0, 18, 3) + 0.035 * noise.wrapped(u, v * 0.05, 64, 2);
         Rgba c = shade(zinc, k);
         for (float joint : kPoleJoints) {
-            const double px = (v - joint) * kPoleH;  // pixels below the joint
-            if (px > -2 && px < 0) c = shade(c, 1.18);                        // the lower section's lip
-            if (px >= 0 && px < 3) c = shade(c, 0.62);                        // its shadow
-            if (px >= 3) {                                                    // rain streaks below it
+            const double px = (v - joint) * kPoleH;     // pixels below the joint
+            if (px > -2 && px < 0) c = shade(c, 1.18);  // the lower section's lip
+            if (px >= 0 && px < 3) c = shade(c, 0.62);  // its shadow
+            if (px >= 3) {                              // rain streaks below it
                 const double streak = std::max(0.0, noise.wrapped(u, 0.0, 90, 2));
                 c = shade(c, 1.0 - 0.22 * streak * std::exp(-(px - 3) / 60.0));
             }
@@ -87,7 +87,8 @@ cv::Mat pipe_picture() {
     const Rgba zinc{0.60, 0.62, 0.63};
     return render_pixels(kPipeW, kPipeH, [&](int x, int y) {
         const double u = (x + 0.5) / kPipeW, v = (y + 0.5) / kPipeH;
-        Rgba c = shade(zinc, 1.0 + 0.06 * noise.wrapped(u, v * 0.1, 40, 3) + 0.03 * noise.wrapped(u, v * 4, 16, 2));
+        Rgba c = shade(zinc,
+                       1.0 + 0.06 * noise.wrapped(u, v * 0.1, 40, 3) + 0.03 * noise.wrapped(u, v * 4, 16, 2));
         const double collar = std::max(smoothstep(0.04, 0.02, v), smoothstep(0.96, 0.98, v));
         return mix(c, shade(zinc, 0.55), collar);
     });
@@ -104,12 +105,14 @@ cv::Mat frame_picture() {
         const double n = noise.fbm(x / 24.0, y / 24.0, 0.5, 4);
         if (y < half) {
             Rgba c = shade(paint, 1.0 + 0.05 * n);
-            if (y < 3) c = shade(c, 1.3);             // lit top edge
-            if (y >= half - 3) c = shade(c, 0.65);    // shaded bottom edge
+            if (y < 3) c = shade(c, 1.3);           // lit top edge
+            if (y >= half - 3) c = shade(c, 0.65);  // shaded bottom edge
             const int bx = x % kBoltEvery - kBoltEvery / 2, by = y - half / 2;
             const double r = std::hypot(bx, by);
-            if (r < kBoltRadius) c = shade(c, 1.25 - 0.25 * (bx + by) / kBoltRadius);  // bolt head, lit from above
-            else if (r < kBoltRadius + 1.5) c = shade(c, 0.7);
+            if (r < kBoltRadius)
+                c = shade(c, 1.25 - 0.25 * (bx + by) / kBoltRadius);  // bolt head, lit from above
+            else if (r < kBoltRadius + 1.5)
+                c = shade(c, 0.7);
             return c;
         }
         const int gy = y - half;
@@ -164,7 +167,8 @@ glm::mat4 at(glm::vec3 p) { return glm::translate(glm::mat4(1.0f), p); }
 
 MeshData lamp_head() {
     MeshData m;
-    add_tube(m, {0, 0, 0}, {0, 0, kLampDepth}, kLampBackRadius, kLampFrontRadius, kLampSides, kHousing, kHousing, kLens);
+    add_tube(m, {0, 0, 0}, {0, 0, kLampDepth}, kLampBackRadius, kLampFrontRadius, kLampSides, kHousing,
+             kHousing, kLens);
     add_shell(m, kVisorRadius, kLampDepth, kLampDepth + kVisorDepth, 15.0f, 165.0f, 8, kHousing);
     return m;
 }
@@ -193,13 +197,14 @@ MeshData pipes() {
     MeshData m;
     constexpr float kArm = 0.055f, kBrace = 0.045f, kConduit = 0.04f, kRail = 0.035f, kRod = 0.02f;
     for (float y : kRowY)
-        add_tube(m, {-kFrameHalfWidth, y, kFrameZ}, {kFrameHalfWidth, y, kFrameZ}, kArm, kArm, kPipeSides, kWhole, kWhole, kWhole);
+        add_tube(m, {-kFrameHalfWidth, y, kFrameZ}, {kFrameHalfWidth, y, kFrameZ}, kArm, kArm, kPipeSides,
+                 kWhole, kWhole, kWhole);
     for (float side : {-1.0f, 1.0f})
-        add_tube(m, {side * 0.15f, 14.6f, 0.12f}, {side * (kFrameHalfWidth - 0.1f), kFrameBottom, kFrameZ}, kBrace, kBrace,
-                 kPipeSides, kWhole);
+        add_tube(m, {side * 0.15f, 14.6f, 0.12f}, {side * (kFrameHalfWidth - 0.1f), kFrameBottom, kFrameZ},
+                 kBrace, kBrace, kPipeSides, kWhole);
     add_tube(m, {0, 1.2f, -0.42f}, {0, kCatwalkY, -0.29f}, kConduit, kConduit, kPipeSides, kWhole);
-    add_tube(m, {-kFrameHalfWidth, kRailY, kRailZ}, {kFrameHalfWidth, kRailY, kRailZ}, kRail, kRail, kPipeSides, kWhole,
-             kWhole, kWhole);
+    add_tube(m, {-kFrameHalfWidth, kRailY, kRailZ}, {kFrameHalfWidth, kRailY, kRailZ}, kRail, kRail,
+             kPipeSides, kWhole, kWhole, kWhole);
     for (float x : {-kFrameHalfWidth, 0.0f, kFrameHalfWidth})
         add_tube(m, {x, kCatwalkY, kRailZ}, {x, kRailY, kRailZ}, kRail, kRail, kPipeSides, kWhole);
     add_tube(m, {0, kPoleTop, 0}, {0, kFrameTop + 0.7f, 0}, kRod, kRod * 0.5f, kPipeSides, kWhole);
@@ -208,14 +213,17 @@ MeshData pipes() {
 
 MeshData head_frame() {
     MeshData m;
-    const float mid = (kFrameBottom + kFrameTop) / 2, half_height = (kFrameTop - kFrameBottom) / 2 + kBeamHalf;
+    const float mid = (kFrameBottom + kFrameTop) / 2,
+                half_height = (kFrameTop - kFrameBottom) / 2 + kBeamHalf;
     for (float side : {-1.0f, 1.0f})
-        add_box(m, at({side * kFrameHalfWidth, mid, kFrameZ}), {kBeamHalf, half_height, kBeamHalf}, kFrameSteel);
+        add_box(m, at({side * kFrameHalfWidth, mid, kFrameZ}), {kBeamHalf, half_height, kBeamHalf},
+                kFrameSteel);
     for (float y : {kFrameBottom, kFrameTop})
         add_box(m, at({0, y, kFrameZ}), {kFrameHalfWidth + kBeamHalf, kBeamHalf, kBeamHalf}, kFrameSteel);
     for (float y : {16.4f, 17.4f})  // arms from the pole to the frame
         add_box(m, at({0, y, kFrameZ / 2}), {0.08f, 0.08f, kFrameZ / 2}, kFrameSteel);
-    add_box(m, at({0, kCatwalkY, kCatwalkZ}), {kFrameHalfWidth + 0.1f, 0.03f, kCatwalkHalfDepth}, kFrameGrating);
+    add_box(m, at({0, kCatwalkY, kCatwalkZ}), {kFrameHalfWidth + 0.1f, 0.03f, kCatwalkHalfDepth},
+            kFrameGrating);
     return m;
 }
 
@@ -254,13 +262,12 @@ void write_tower(const std::filesystem::path& out_dir) {
         {"caja", glm::vec4(0.55f, 0.57f, 0.52f, 1.0f), {}},
     };
     std::vector<Part> parts{
-        {"Cimiento", plinth(), kMatConcrete},
-        {"Poste", pole(), kMatPole},
-        {"Caja_Electrica", switch_box(), kMatBox},
-        {"Tubos", pipes(), kMatPipe},
+        {"Cimiento", plinth(), kMatConcrete},        {"Poste", pole(), kMatPole},
+        {"Caja_Electrica", switch_box(), kMatBox},   {"Tubos", pipes(), kMatPipe},
         {"FocosSop_Marco", head_frame(), kMatFrame},
     };
-    for (int row = 0; row < 3; ++row) parts.push_back({"Focos_Fila_" + std::to_string(row + 1), lamp_row(row), kMatLamp});
+    for (int row = 0; row < 3; ++row)
+        parts.push_back({"Focos_Fila_" + std::to_string(row + 1), lamp_row(row), kMatLamp});
     for (auto& part : parts) part.mesh.scale(1.0f / kTowerScale);
     write_glb(out_dir / "assets" / "models" / "poste.glb", "Torre_Luz", materials, parts);
 }

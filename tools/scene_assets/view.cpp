@@ -47,10 +47,10 @@ struct Look {
     const char* fog;
     bool night;
 };
-constexpr Look kDay{"#FFFFFF", "#87CEEB", "#B4D2E6", false};         // "Clásico"
-constexpr Look kNight{"#000000", "#000000", "#000000", true};        // "Oscuro"
-constexpr Look kDusk{"#DB8365", "#D9654B", "#D99662", false};        // "Ocaso Dorado"
-constexpr Look kWinter{"#9CCAE0", "#BBE3F5", "#D8EDF5", false};      // "Invierno Ártico"
+constexpr Look kDay{"#FFFFFF", "#87CEEB", "#B4D2E6", false};     // "Clásico"
+constexpr Look kNight{"#000000", "#000000", "#000000", true};    // "Oscuro"
+constexpr Look kDusk{"#DB8365", "#D9654B", "#D99662", false};    // "Ocaso Dorado"
+constexpr Look kWinter{"#9CCAE0", "#BBE3F5", "#D8EDF5", false};  // "Invierno Ártico"
 
 eng::Entity& flat(eng::Entity& e, float w, float d, Vec3 at, eng::Color c) {
     e.set_model(eng::meshes::quad());
@@ -77,10 +77,12 @@ public:
         app.camera().set_fov(70);
 
         flat(eng::spawn<eng::Entity>(), 150, 150, {0, -0.03f, 0}, eng::color::from_hex("#2E5C31"));
-        auto& infield = flat(eng::spawn<eng::Entity>(), 50, 50, {0, -0.02f, 16}, eng::color::from_hex("#8F653C"));
+        auto& infield =
+            flat(eng::spawn<eng::Entity>(), 50, 50, {0, -0.02f, 16}, eng::color::from_hex("#8F653C"));
         infield.set_model(eng::meshes::disc(64));
         for (float z : {0.0f, 14.02f}) {
-            auto& circle = flat(eng::spawn<eng::Entity>(), 7.9f, 7.9f, {0, -0.01f, z}, eng::color::from_hex("#7A5230"));
+            auto& circle =
+                flat(eng::spawn<eng::Entity>(), 7.9f, 7.9f, {0, -0.01f, z}, eng::color::from_hex("#7A5230"));
             circle.set_model(eng::meshes::disc(32));
         }
         for (int i = -4; i <= 4; ++i) {
@@ -124,7 +126,8 @@ public:
             logo.set_model(eng::meshes::quad());
             logo.set_texture("zelmo.png");
             logo.set_scale(size);
-            logo.set_position({-0.8f + (size > 0.05f ? 0.12f : 0.0f), 0.475f - (size > 0.05f ? 0.06f : 0.0f), 0});
+            logo.set_position(
+                {-0.8f + (size > 0.05f ? 0.12f : 0.0f), 0.475f - (size > 0.05f ? 0.06f : 0.0f), 0});
         }
     }
 
@@ -141,7 +144,8 @@ public:
             lamp->set_color(night ? eng::Color{1.0f, 1.0f, 0.9f, 1} : eng::Color{0.5f, 0.5f, 0.5f, 1});
             lamp->set_unlit(night);
         }
-        for (eng::PointLight* light : floodlights_) light->set_color(night ? eng::Color{0.5f, 0.5f, 0.45f, 1} : black);
+        for (eng::PointLight* light : floodlights_)
+            light->set_color(night ? eng::Color{0.5f, 0.5f, 0.45f, 1} : black);
     }
 
     void look(Vec3 from, Vec3 at) {
@@ -161,7 +165,8 @@ private:
         if (pole.set_model("assets/models/poste.glb")) {
             for (eng::Entity* part : pole.descendants()) {
                 std::string name = part->name();
-                std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+                std::transform(name.begin(), name.end(), name.begin(),
+                               [](unsigned char c) { return std::tolower(c); });
                 part->set_shading(eng::Shading::LitShadowed);
                 if (name.find("focossop") != std::string::npos) {
                     part->set_texture("assets/images/focossop.png");
@@ -227,7 +232,10 @@ int main(int argc, char** argv) {
     }
     try {
         std::filesystem::create_directories(out);
-        eng::Application app({.title = "scene assets", .samples = 4, .borderless_fullscreen = false, .width = width,
+        eng::Application app({.title = "scene assets",
+                              .samples = 4,
+                              .borderless_fullscreen = false,
+                              .width = width,
                               .height = height});
         Preview scene(app);
         const Vec3 tower3 = on_circle(kTowers[2].angle, kTowers[2].distance, 0);

@@ -24,8 +24,8 @@ using namespace quorvex;
 
 constexpr int kWidth = 1280;
 constexpr int kHeight = 720;
-constexpr int kSamples = 2;            // the program's default antialiasing
-constexpr int kSettleFrames = 3;       // frames drawn before each picture
+constexpr int kSamples = 2;       // the program's default antialiasing
+constexpr int kSettleFrames = 3;  // frames drawn before each picture
 constexpr const char* kThemeView = "Bateador";
 
 // The tracker stands still: no camera, and a detector that never sees a ball.
@@ -57,7 +57,8 @@ bool shoot(engine::Application& app, const fs::path& file) {
 
 int main(int argc, char** argv) {
     if (argc != 2) {
-        std::cerr << "usage: " << argv[0] << " DIR   (writes PNG pictures of the stadium into DIR)" << std::endl;
+        std::cerr << "usage: " << argv[0] << " DIR   (writes PNG pictures of the stadium into DIR)"
+                  << std::endl;
         return EXIT_FAILURE;
     }
     const fs::path out = argv[1];
@@ -72,8 +73,11 @@ int main(int argc, char** argv) {
         options.open_camera = false;
         tracker::RealTimeTracker tracker(0, std::move(options));
 
-        engine::Application app({.title = "Quorvex", .samples = kSamples, .borderless_fullscreen = false,
-                                 .width = kWidth, .height = kHeight});
+        engine::Application app({.title = "Quorvex",
+                                 .samples = kSamples,
+                                 .borderless_fullscreen = false,
+                                 .width = kWidth,
+                                 .height = kHeight});
         namespace programa = scene::programa;
         programa::detalle::construir_escena(app, tracker);
         scene::entorno::set_tema_campo("Clásico");

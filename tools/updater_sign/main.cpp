@@ -33,7 +33,8 @@ constexpr const char* kUsage =
     "  quorvex_updater_sign keygen SECRET_KEY_FILE\n"
     "      makes a key pair: the secret key goes to SECRET_KEY_FILE (readable by you only, never\n"
     "      overwritten), the public key to SECRET_KEY_FILE.pub and to standard output\n"
-    "  quorvex_updater_sign sign --key SECRET_KEY_FILE --archive ARCHIVE --version VERSION --url URL [--out DIR]\n"
+    "  quorvex_updater_sign sign --key SECRET_KEY_FILE --archive ARCHIVE --version VERSION --url URL [--out "
+    "DIR]\n"
     "      checks ARCHIVE (a whole ZIP whose entries pass their CRC-32 test) and writes\n"
     "      DIR/update.json (version, url, sha256, size) and DIR/update.json.sig; DIR defaults to .\n";
 

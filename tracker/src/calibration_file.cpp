@@ -113,8 +113,7 @@ void RealTimeTracker::save_config() {
         std::visit(overloaded{[&](IntField f) { data[key.name] = (this->*f).load(); },
                               [&](BoolField f) { data[key.name] = (this->*f).load(); },
                               [&](IndexField f) {
-                                  std::visit([&](const auto& v) { data[key.name] = v; },
-                                             (this->*f).get());
+                                  std::visit([&](const auto& v) { data[key.name] = v; }, (this->*f).get());
                               }},
                    key.field);
     }
@@ -139,8 +138,8 @@ void RealTimeTracker::invert_perspective() {
     pitcher_width = old_sz_width;
 
     const double height = sz_width * SZ_HEIGHT_PER_WIDTH;
-    sz_height = static_cast<int>(std::clamp<double>(height, std::numeric_limits<int>::min(),
-                                                    std::numeric_limits<int>::max()));
+    sz_height = static_cast<int>(
+        std::clamp<double>(height, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 
     // A quarter of the vertical distance between the ends, always towards smaller y.
     const std::int64_t mid = (static_cast<std::int64_t>(home_y) + pitcher_y) >> 1;  // floor

@@ -134,8 +134,8 @@ constexpr int INPUT_ROW_BANDS = 4;
 // body(first_row, end_row) over [0, rows), in INPUT_ROW_BANDS bands run in parallel.
 template <class Body>
 void for_row_bands(int rows, const Body& body) {
-    cv::parallel_for_(cv::Range(0, rows), [&](const cv::Range& band) { body(band.start, band.end); },
-                      INPUT_ROW_BANDS);
+    cv::parallel_for_(
+        cv::Range(0, rows), [&](const cv::Range& band) { body(band.start, band.end); }, INPUT_ROW_BANDS);
 }
 
 // Sets to `value` the part of the 2-D region `mat` that lies inside `before` but outside `now`

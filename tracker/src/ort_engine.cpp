@@ -17,11 +17,16 @@ constexpr const char* ORT_LOG_ID = "quorvex";
 
 OrtLogSeverity severity_of(OrtLoggingLevel level) {
     switch (level) {
-    case ORT_LOGGING_LEVEL_VERBOSE: return OrtLogSeverity::verbose;
-    case ORT_LOGGING_LEVEL_INFO: return OrtLogSeverity::info;
-    case ORT_LOGGING_LEVEL_WARNING: return OrtLogSeverity::warning;
-    case ORT_LOGGING_LEVEL_ERROR: return OrtLogSeverity::error;
-    case ORT_LOGGING_LEVEL_FATAL: return OrtLogSeverity::fatal;
+        case ORT_LOGGING_LEVEL_VERBOSE:
+            return OrtLogSeverity::verbose;
+        case ORT_LOGGING_LEVEL_INFO:
+            return OrtLogSeverity::info;
+        case ORT_LOGGING_LEVEL_WARNING:
+            return OrtLogSeverity::warning;
+        case ORT_LOGGING_LEVEL_ERROR:
+            return OrtLogSeverity::error;
+        case ORT_LOGGING_LEVEL_FATAL:
+            return OrtLogSeverity::fatal;
     }
     return OrtLogSeverity::error;
 }
@@ -73,8 +78,8 @@ public:
     cv::Mat run(const cv::Mat& blob) override {
         std::vector<int64_t> shape(blob.size.p, blob.size.p + blob.dims);
         // The tensor only views the blob's memory; ONNX Runtime does not write its inputs.
-        Ort::Value input = Ort::Value::CreateTensor<float>(
-            memory_, const_cast<float*>(blob.ptr<float>()), blob.total(), shape.data(), shape.size());
+        Ort::Value input = Ort::Value::CreateTensor<float>(memory_, const_cast<float*>(blob.ptr<float>()),
+                                                           blob.total(), shape.data(), shape.size());
         const char* input_names[] = {input_name_.c_str()};
         const char* output_names[] = {output_name_.c_str()};
         std::vector<Ort::Value> outputs =

@@ -22,11 +22,16 @@ OrtLogSink& sink() {
 
 char severity_letter(OrtLogSeverity severity) {
     switch (severity) {
-    case OrtLogSeverity::verbose: return 'V';
-    case OrtLogSeverity::info: return 'I';
-    case OrtLogSeverity::warning: return 'W';
-    case OrtLogSeverity::error: return 'E';
-    case OrtLogSeverity::fatal: return 'F';
+        case OrtLogSeverity::verbose:
+            return 'V';
+        case OrtLogSeverity::info:
+            return 'I';
+        case OrtLogSeverity::warning:
+            return 'W';
+        case OrtLogSeverity::error:
+            return 'E';
+        case OrtLogSeverity::fatal:
+            return 'F';
     }
     return '?';
 }
@@ -44,7 +49,8 @@ void forward_ort_log(OrtLogSeverity severity, std::string_view category, std::st
         sink()(severity, category, message);
         return;
     }
-    std::cerr << '[' << severity_letter(severity) << ":onnxruntime:" << category << "] " << message << std::endl;
+    std::cerr << '[' << severity_letter(severity) << ":onnxruntime:" << category << "] " << message
+              << std::endl;
 }
 
 }  // namespace quorvex::tracker

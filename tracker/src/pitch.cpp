@@ -12,9 +12,12 @@ namespace quorvex::tracker {
 
 const char* state_text(TrackerState state) noexcept {
     switch (state) {
-    case TrackerState::IDLE: return "IDLE";
-    case TrackerState::TRACKING: return "TRACKING";
-    case TrackerState::LANDED: return "LANDED";
+        case TrackerState::IDLE:
+            return "IDLE";
+        case TrackerState::TRACKING:
+            return "TRACKING";
+        case TrackerState::LANDED:
+            return "LANDED";
     }
     return "IDLE";
 }
@@ -52,8 +55,7 @@ Corridor corridor_of(const CorridorMarks& m) noexcept {
 }
 
 double step_along(const Corridor& c, Point from, Point p) noexcept {
-    return ((static_cast<double>(p.x) - from.x) * c.dx + (static_cast<double>(p.y) - from.y) * c.dy) /
-           c.len;
+    return ((static_cast<double>(p.x) - from.x) * c.dx + (static_cast<double>(p.y) - from.y) * c.dy) / c.len;
 }
 
 double z_progress(const CorridorMarks& m, Point p) noexcept {
@@ -97,15 +99,14 @@ Candidate candidate_of(const Box& b, int x0, int y0) noexcept {
     return {clamp_to_int(cx), clamp_to_int(cy), clamp_to_int(r)};
 }
 
-std::vector<Candidate> make_candidates(std::span<const Box> boxes, const SearchPlan& plan,
-                                       TrackerState state, const CorridorMarks& marks) {
+std::vector<Candidate> make_candidates(std::span<const Box> boxes, const SearchPlan& plan, TrackerState state,
+                                       const CorridorMarks& marks) {
     const double home_exclusion = HOME_EXCLUSION_FRACTION * corridor_of(marks).len;
     std::vector<Candidate> out;
     out.reserve(boxes.size());
     for (const Box& b : boxes) {
         const Candidate c = candidate_of(b, plan.x0, plan.y0);
-        if (state == TrackerState::IDLE &&
-            distance(c.x, c.y, marks.home_x, marks.home_y) < home_exclusion) {
+        if (state == TrackerState::IDLE && distance(c.x, c.y, marks.home_x, marks.home_y) < home_exclusion) {
             continue;
         }
         out.push_back(c);
@@ -117,39 +118,39 @@ std::optional<Candidate> choose_candidate(const PitchFields& f, const CorridorMa
                                           std::span<const Candidate> candidates) {
     if (candidates.empty()) return std::nullopt;
     switch (f.state) {
-    case TrackerState::TRACKING: {
-        if (!f.prev_detection) return std::nullopt;
-        const Point prev = *f.prev_detection;
-        const double k = f.no_detect_frames + 1.0;
-        const double pred_x = prev.x + f.vel_dx * k;
-        const double pred_y = prev.y + f.vel_dy * k;
-        const double radio_busqueda = SEARCH_RADIUS_BASE + SEARCH_RADIUS_PER_MISS * f.no_detect_frames;
-        const Corridor corridor = corridor_of(marks);
-        std::optional<Candidate> best;
-        double best_distance = 0;
-        for (const Candidate& c : candidates) {
-            const double d = distance(c.x, c.y, pred_x, pred_y);
-            const double avance = step_along(corridor, prev, {c.x, c.y});
-            const bool va_en_reversa = avance < REVERSE_STEP_LIMIT;
-            if (d > radio_busqueda || va_en_reversa) continue;
-            if (!best || d < best_distance) {
-                best = c;
-                best_distance = d;
+        case TrackerState::TRACKING: {
+            if (!f.prev_detection) return std::nullopt;
+            const Point prev = *f.prev_detection;
+            const double k = f.no_detect_frames + 1.0;
+            const double pred_x = prev.x + f.vel_dx * k;
+            const double pred_y = prev.y + f.vel_dy * k;
+            const double radio_busqueda = SEARCH_RADIUS_BASE + SEARCH_RADIUS_PER_MISS * f.no_detect_frames;
+            const Corridor corridor = corridor_of(marks);
+            std::optional<Candidate> best;
+            double best_distance = 0;
+            for (const Candidate& c : candidates) {
+                const double d = distance(c.x, c.y, pred_x, pred_y);
+                const double avance = step_along(corridor, prev, {c.x, c.y});
+                const bool va_en_reversa = avance < REVERSE_STEP_LIMIT;
+                if (d > radio_busqueda || va_en_reversa) continue;
+                if (!best || d < best_distance) {
+                    best = c;
+                    best_distance = d;
+                }
             }
+            return best;
         }
-        return best;
-    }
-    case TrackerState::IDLE: {
-        auto in_box = [&](const Candidate& c) { return inside_windup(marks, c.x, c.y); };
-        if (auto c = largest(candidates, in_box)) return c;
-        if (!f.prev_detection) return std::nullopt;
-        const Point prev = *f.prev_detection;
-        return largest(candidates, [&](const Candidate& c) {
-            return distance(c.x, c.y, prev.x, prev.y) < IDLE_LINK_DISTANCE;
-        });
-    }
-    case TrackerState::LANDED:
-        return largest(candidates, [](const Candidate&) { return true; });
+        case TrackerState::IDLE: {
+            auto in_box = [&](const Candidate& c) { return inside_windup(marks, c.x, c.y); };
+            if (auto c = largest(candidates, in_box)) return c;
+            if (!f.prev_detection) return std::nullopt;
+            const Point prev = *f.prev_detection;
+            return largest(candidates, [&](const Candidate& c) {
+                return distance(c.x, c.y, prev.x, prev.y) < IDLE_LINK_DISTANCE;
+            });
+        }
+        case TrackerState::LANDED:
+            return largest(candidates, [](const Candidate&) { return true; });
     }
     return std::nullopt;
 }
@@ -161,48 +162,48 @@ StepResult step_state(const PitchFields& in, const CorridorMarks& marks,
     const Corridor corridor = corridor_of(marks);
 
     switch (in.state) {
-    case TrackerState::IDLE:
-        if (chosen) {
-            const Point c{chosen->x, chosen->y};
-            if (f.prev_detection && !inside_windup(marks, c.x, c.y)) {
-                const double vel_toward_home = step_along(corridor, *f.prev_detection, c);
-                if (vel_toward_home > START_STEP) {
-                    f.state = TrackerState::TRACKING;
-                    f.vel_dx = c.x - f.prev_detection->x;
-                    f.vel_dy = c.y - f.prev_detection->y;
-                    f.smoothed_pos.reset();
-                    r.position = chosen;
+        case TrackerState::IDLE:
+            if (chosen) {
+                const Point c{chosen->x, chosen->y};
+                if (f.prev_detection && !inside_windup(marks, c.x, c.y)) {
+                    const double vel_toward_home = step_along(corridor, *f.prev_detection, c);
+                    if (vel_toward_home > START_STEP) {
+                        f.state = TrackerState::TRACKING;
+                        f.vel_dx = c.x - f.prev_detection->x;
+                        f.vel_dy = c.y - f.prev_detection->y;
+                        f.smoothed_pos.reset();
+                        r.position = chosen;
+                    }
+                }
+                f.prev_detection = c;
+            }
+            break;
+        case TrackerState::TRACKING: {
+            double vel_toward_home = 0;
+            if (chosen && f.prev_detection) {
+                const Point c{chosen->x, chosen->y};
+                vel_toward_home = step_along(corridor, *f.prev_detection, c);
+                f.vel_dx = c.x - f.prev_detection->x;
+                f.vel_dy = c.y - f.prev_detection->y;
+                f.prev_detection = c;
+                f.no_detect_frames = 0;
+                r.position = chosen;
+            } else {
+                f.no_detect_frames += 1;
+            }
+            if (f.prev_detection) {
+                const double zp = z_progress(marks, *f.prev_detection);
+                if (zp >= HOME_PROGRESS) {
+                    f.state = TrackerState::LANDED;
+                } else if (zp > TURN_BACK_PROGRESS && vel_toward_home < TURN_BACK_STEP) {
+                    f.state = TrackerState::LANDED;
                 }
             }
-            f.prev_detection = c;
+            if (f.no_detect_frames > MAX_MISSES) f.state = TrackerState::LANDED;
+            break;
         }
-        break;
-    case TrackerState::TRACKING: {
-        double vel_toward_home = 0;
-        if (chosen && f.prev_detection) {
-            const Point c{chosen->x, chosen->y};
-            vel_toward_home = step_along(corridor, *f.prev_detection, c);
-            f.vel_dx = c.x - f.prev_detection->x;
-            f.vel_dy = c.y - f.prev_detection->y;
-            f.prev_detection = c;
-            f.no_detect_frames = 0;
-            r.position = chosen;
-        } else {
-            f.no_detect_frames += 1;
-        }
-        if (f.prev_detection) {
-            const double zp = z_progress(marks, *f.prev_detection);
-            if (zp >= HOME_PROGRESS) {
-                f.state = TrackerState::LANDED;
-            } else if (zp > TURN_BACK_PROGRESS && vel_toward_home < TURN_BACK_STEP) {
-                f.state = TrackerState::LANDED;
-            }
-        }
-        if (f.no_detect_frames > MAX_MISSES) f.state = TrackerState::LANDED;
-        break;
-    }
-    case TrackerState::LANDED:
-        break;
+        case TrackerState::LANDED:
+            break;
     }
 
     if (r.position) {
@@ -219,8 +220,8 @@ StepResult step_state(const PitchFields& in, const CorridorMarks& marks,
     return r;
 }
 
-IterationOutcome pitch_iteration(const PitchFields& fields, const CorridorMarks& marks,
-                                 int frame_w, int frame_h, const DetectFn& detect, double alpha) {
+IterationOutcome pitch_iteration(const PitchFields& fields, const CorridorMarks& marks, int frame_w,
+                                 int frame_h, const DetectFn& detect, double alpha) {
     IterationOutcome out;
     out.plan = plan_search(fields, frame_w, frame_h);
     const std::vector<Box> boxes = detect(out.plan);
@@ -230,8 +231,8 @@ IterationOutcome pitch_iteration(const PitchFields& fields, const CorridorMarks&
     out.fields = step.fields;
     if (step.position && out.fields.smoothed_pos) {
         const SmoothedPos& s = *out.fields.smoothed_pos;
-        out.latest_pos = BallPosition{static_cast<int>(s.x), static_cast<int>(s.y),
-                                      static_cast<int>(s.radius)};
+        out.latest_pos =
+            BallPosition{static_cast<int>(s.x), static_cast<int>(s.y), static_cast<int>(s.radius)};
     }
     return out;
 }

@@ -45,8 +45,8 @@ cv::Mat draw_preview_marks(const cv::Mat& frame, const PreviewMarks& m, TrackerS
              CORRIDOR_THICKNESS, cv::LINE_8);
     cv::line(img, s(ll(m.pitcher_x) + pw, m.pitcher_y), s(ll(m.home_x) + szw, base_y), PREVIEW_WHITE,
              CORRIDOR_THICKNESS, cv::LINE_8);
-    cv::line(img, s(m.pitcher_x, m.pitcher_y), s(m.home_x, base_y), PREVIEW_WHITE,
-             CORRIDOR_THICKNESS, cv::LINE_8);
+    cv::line(img, s(m.pitcher_x, m.pitcher_y), s(m.home_x, base_y), PREVIEW_WHITE, CORRIDOR_THICKNESS,
+             cv::LINE_8);
 
     // Strike-zone box.
     outline(img, s(ll(m.home_x) - szw, ll(m.home_y) - szh), s(ll(m.home_x) + szw, ll(m.home_y) + szh),
@@ -65,8 +65,7 @@ cv::Mat draw_preview_marks(const cv::Mat& frame, const PreviewMarks& m, TrackerS
     return img;
 }
 
-void draw_preview_detection(cv::Mat& img, const std::optional<Candidate>& detection,
-                            cv::Size frame_size) {
+void draw_preview_detection(cv::Mat& img, const std::optional<Candidate>& detection, cv::Size frame_size) {
     if (!detection) return;
     const PreviewScaler s{frame_size.width, frame_size.height};
     const Candidate& c = *detection;

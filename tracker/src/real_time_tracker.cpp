@@ -138,8 +138,8 @@ void RealTimeTracker::stop() {
     if (cap.isOpened()) cap.release();
 }
 
-void RealTimeTracker::change_camera(CameraIndex new_index, int new_w, int new_h, int new_fps,
-                                    bool new_flip_h, bool new_flip_v) {
+void RealTimeTracker::change_camera(CameraIndex new_index, int new_w, int new_h, int new_fps, bool new_flip_h,
+                                    bool new_flip_v) {
     stop();
     camera_index = std::move(new_index);
     cam_w = new_w;
@@ -278,8 +278,8 @@ void RealTimeTracker::reset_state() {
 // Preview
 // ---------------------------------------------------------------------------------------------
 PreviewMarks RealTimeTracker::preview_marks() const {
-    return {home_x,   home_y,   sz_width, sz_height, pitcher_x, pitcher_y,
-            pitcher_width, windup_x, windup_y, windup_w, windup_h, flip_v};
+    return {home_x,        home_y,   sz_width, sz_height, pitcher_x, pitcher_y,
+            pitcher_width, windup_x, windup_y, windup_w,  windup_h,  flip_v};
 }
 
 cv::Mat RealTimeTracker::get_latest_frame() {

@@ -37,8 +37,14 @@ std::vector<std::string> restart_command(const ApplyStepPaths& paths) {
 
 std::vector<std::string> apply_step_command(const fs::path& program, const ApplyStepPaths& paths,
                                             std::chrono::milliseconds wait) {
-    return {program.string(), std::string(kWaitOption), std::to_string(wait.count()), "--",
-            paths.archive,    paths.target,             paths.executable,            paths.main_script};
+    return {program.string(),
+            std::string(kWaitOption),
+            std::to_string(wait.count()),
+            "--",
+            paths.archive,
+            paths.target,
+            paths.executable,
+            paths.main_script};
 }
 
 int run_apply_step(const ApplyStepPaths& paths, std::chrono::milliseconds wait, std::ostream& out,

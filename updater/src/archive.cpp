@@ -48,7 +48,8 @@ ZipPtr open_archive(const fs::path& zip) {
     if (archive == nullptr) {
         zip_error_t error;
         zip_error_init_with_code(&error, code);
-        std::string message = "el archivo no es un ZIP válido (" + std::string(zip_error_strerror(&error)) + ")";
+        std::string message =
+            "el archivo no es un ZIP válido (" + std::string(zip_error_strerror(&error)) + ")";
         zip_error_fini(&error);
         throw ArchiveError(message);
     }
@@ -64,7 +65,8 @@ struct Entry {
 // Calls `visit` for every entry in archive order; `read` streams the entry's bytes to its sink
 // and throws ArchiveError when they do not read back whole or fail the CRC-32 test.
 using EntrySink = std::function<void(std::string_view bytes)>;
-using EntryVisitor = std::function<void(const Entry& entry, const std::function<void(const EntrySink&)>& read)>;
+using EntryVisitor =
+    std::function<void(const Entry& entry, const std::function<void(const EntrySink&)>& read)>;
 
 void for_each_entry(const fs::path& zip, const EntryVisitor& visit) {
     ZipPtr archive = open_archive(zip);
@@ -74,8 +76,8 @@ void for_each_entry(const fs::path& zip, const EntryVisitor& visit) {
         zip_stat_t stat;
         zip_stat_init(&stat);
         if (zip_stat_index(archive.get(), index, 0, &stat) != 0) {
-            throw ArchiveError("entrada " + std::to_string(index) + " ilegible: " +
-                               zip_strerror(archive.get()));
+            throw ArchiveError("entrada " + std::to_string(index) +
+                               " ilegible: " + zip_strerror(archive.get()));
         }
         Entry entry;
         entry.name = stat.name != nullptr ? stat.name : "";
@@ -177,8 +179,8 @@ std::vector<StagedItem> plan_moves(const fs::path& staging, const fs::path& targ
         std::error_code ignored;
         const auto existing = fs::status(to, ignored);
         if (fs::exists(existing) && fs::is_directory(existing) != folder) {
-            throw ArchiveError(to.string() + (folder ? " existe y no es una carpeta"
-                                                     : " existe y es una carpeta"));
+            throw ArchiveError(to.string() +
+                               (folder ? " existe y no es una carpeta" : " existe y es una carpeta"));
         }
         items.push_back({it->path(), to, folder});
     }

@@ -72,12 +72,12 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
     }
     constexpr std::string_view kName = "content-length:";
     if (line.size() >= kName.size() &&
-        std::equal(kName.begin(), kName.end(), line.begin(), [](char a, char b) {
-            return a == std::tolower(static_cast<unsigned char>(b));
-        })) {
+        std::equal(kName.begin(), kName.end(), line.begin(),
+                   [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); })) {
         std::string_view value = line.substr(kName.size());
         while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
-        while (!value.empty() && std::isspace(static_cast<unsigned char>(value.back()))) value.remove_suffix(1);
+        while (!value.empty() && std::isspace(static_cast<unsigned char>(value.back())))
+            value.remove_suffix(1);
         transfer->head.content_length = std::string(value);
     }
     return size * count;
@@ -161,7 +161,8 @@ void http_transfer(const std::string& url, const HttpTimeouts& timeouts, const H
         std::rethrow_exception(transfer.failure);
     }
     if (timed_out) {
-        throw HttpError("el servidor no envió datos en " + seconds_text(timeouts.each_wait) + " (" + url + ")");
+        throw HttpError("el servidor no envió datos en " + seconds_text(timeouts.each_wait) + " (" + url +
+                        ")");
     }
     if (multi_result != CURLM_OK) {
         throw HttpError(curl_multi_strerror(multi_result));

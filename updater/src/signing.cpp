@@ -37,8 +37,7 @@ bool from_hex(std::string_view hex, std::vector<unsigned char>& out) {
         return false;
     }
     std::size_t written = 0;
-    return sodium_hex2bin(out.data(), out.size(), hex.data(), hex.size(), nullptr, &written,
-                          nullptr) == 0 &&
+    return sodium_hex2bin(out.data(), out.size(), hex.data(), hex.size(), nullptr, &written, nullptr) == 0 &&
            written == out.size();
 }
 
@@ -51,8 +50,8 @@ std::vector<unsigned char> secret_key_bytes(std::string_view secret_key) {
 }
 
 std::string_view without_trailing_blanks(std::string_view text) {
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' ||
-                             text.back() == '\t')) {
+    while (!text.empty() &&
+           (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '\t')) {
         text.remove_suffix(1);
     }
     return text;
@@ -96,9 +95,8 @@ std::string sign_detached(std::string_view message, std::string_view secret_key)
     ensure_sodium();
     auto sk = secret_key_bytes(secret_key);
     std::array<unsigned char, crypto_sign_BYTES> signature{};
-    crypto_sign_detached(signature.data(), nullptr,
-                         reinterpret_cast<const unsigned char*>(message.data()), message.size(),
-                         sk.data());
+    crypto_sign_detached(signature.data(), nullptr, reinterpret_cast<const unsigned char*>(message.data()),
+                         message.size(), sk.data());
     sodium_memzero(sk.data(), sk.size());
     return to_hex(signature.data(), signature.size());
 }
@@ -114,9 +112,9 @@ SignatureCheck verify_detached(std::string_view message, std::string_view signat
     if (!from_hex(without_trailing_blanks(signature_text), signature)) {
         return SignatureCheck::malformed_signature;
     }
-    const bool ok = crypto_sign_verify_detached(signature.data(),
-                                                reinterpret_cast<const unsigned char*>(message.data()),
-                                                message.size(), pk.data()) == 0;
+    const bool ok =
+        crypto_sign_verify_detached(signature.data(), reinterpret_cast<const unsigned char*>(message.data()),
+                                    message.size(), pk.data()) == 0;
     return ok ? SignatureCheck::valid : SignatureCheck::mismatch;
 }
 

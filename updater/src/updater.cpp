@@ -149,25 +149,25 @@ void UpdaterCore::_thread_check_update(const std::string& url) {
 void UpdaterCore::verify_manifest_signature(const std::string& url, const std::string& manifest,
                                             const std::string& version) const {
     if (settings.public_key.empty()) {
-        throw std::runtime_error("no hay clave pública de publicación configurada; la versión " +
-                                 version + " no se ofrece");
+        throw std::runtime_error("no hay clave pública de publicación configurada; la versión " + version +
+                                 " no se ofrece");
     }
     const std::string signature_url = url + std::string(kSignatureSuffix);
     const HttpTimeouts timeouts{settings.check_timeout, settings.check_timeout};
     const HttpResponse signature = http_get(signature_url, timeouts, kMaxSignatureBytes);
     if (signature.status != kHttpOk) {
-        throw std::runtime_error("no se encontró la firma del manifiesto (" + signature_url +
-                                 ": estado " + std::to_string(signature.status) + ")");
+        throw std::runtime_error("no se encontró la firma del manifiesto (" + signature_url + ": estado " +
+                                 std::to_string(signature.status) + ")");
     }
     switch (verify_detached(manifest, signature.body, settings.public_key)) {
-    case SignatureCheck::valid:
-        return;
-    case SignatureCheck::malformed_key:
-        throw std::runtime_error("la clave pública configurada no son 64 dígitos hexadecimales");
-    case SignatureCheck::malformed_signature:
-        throw std::runtime_error("la firma del manifiesto no son 128 dígitos hexadecimales");
-    case SignatureCheck::mismatch:
-        break;
+        case SignatureCheck::valid:
+            return;
+        case SignatureCheck::malformed_key:
+            throw std::runtime_error("la clave pública configurada no son 64 dígitos hexadecimales");
+        case SignatureCheck::malformed_signature:
+            throw std::runtime_error("la firma del manifiesto no son 128 dígitos hexadecimales");
+        case SignatureCheck::mismatch:
+            break;
     }
     throw std::runtime_error("la firma del manifiesto no es válida para la clave pública configurada");
 }
@@ -188,8 +188,7 @@ void UpdaterCore::_thread_download_and_apply(const UpdateOffer& offer) {
         const std::uint64_t size = fs::file_size(zip_path);
         if (size != *offer.size) {
             throw std::runtime_error("el archivo descargado mide " + std::to_string(size) +
-                                     " bytes y el manifiesto firmado indica " +
-                                     std::to_string(*offer.size));
+                                     " bytes y el manifiesto firmado indica " + std::to_string(*offer.size));
         }
         if (sha256_file_hex(zip_path) != *offer.sha256) {
             throw std::runtime_error(
@@ -246,8 +245,9 @@ void UpdaterCore::download_archive(const std::string& url, const fs::path& zip_p
     handlers.on_body = [&](std::string_view bytes) {
         taken += bytes.size();
         if (taken > signed_size) {
-            throw std::runtime_error("el archivo descargado supera el tamaño indicado en el manifiesto firmado (" +
-                                     std::to_string(signed_size) + " bytes)");
+            throw std::runtime_error(
+                "el archivo descargado supera el tamaño indicado en el manifiesto firmado (" +
+                std::to_string(signed_size) + " bytes)");
         }
         if (!total) {
             whole_body.append(bytes);
@@ -338,8 +338,9 @@ void Updater::_show_update_prompt(const UpdateOffer& offer) {
     offer_ = offer;
     prompt_shown_ = true;
     downloading_ = false;
-    view_.show_prompt(kUpdatePrompt, texts::update_available(offer.version),
-                      [this] { start_download(); }, [this] { cancel_update(); });
+    view_.show_prompt(
+        kUpdatePrompt, texts::update_available(offer.version), [this] { start_download(); },
+        [this] { cancel_update(); });
 }
 
 void Updater::start_download() {
@@ -350,7 +351,8 @@ void Updater::start_download() {
     view_.disable_buttons();
     view_.set_status_text(texts::download_progress(0));
     try {
-        core_->start_worker([core = core_.get(), offer = *offer_] { core->_thread_download_and_apply(offer); });
+        core_->start_worker(
+            [core = core_.get(), offer = *offer_] { core->_thread_download_and_apply(offer); });
     } catch (const std::exception& e) {
         core_->console(texts::update_failed(e.what()));
         _remove_prompt();

@@ -49,30 +49,65 @@ struct KeyNames {
 
     KeyNames() {
         auto set = [&](int key, std::string name) { base[static_cast<std::size_t>(key)] = std::move(name); };
-        for (int k = GLFW_KEY_A; k <= GLFW_KEY_Z; ++k) set(k, std::string(1, static_cast<char>('a' + (k - GLFW_KEY_A))));
-        for (int k = GLFW_KEY_0; k <= GLFW_KEY_9; ++k) set(k, std::string(1, static_cast<char>('0' + (k - GLFW_KEY_0))));
-        auto numbered = [](const char* prefix, int n) { return std::string(prefix).append(std::to_string(n)); };
+        for (int k = GLFW_KEY_A; k <= GLFW_KEY_Z; ++k)
+            set(k, std::string(1, static_cast<char>('a' + (k - GLFW_KEY_A))));
+        for (int k = GLFW_KEY_0; k <= GLFW_KEY_9; ++k)
+            set(k, std::string(1, static_cast<char>('0' + (k - GLFW_KEY_0))));
+        auto numbered = [](const char* prefix, int n) {
+            return std::string(prefix).append(std::to_string(n));
+        };
         for (int k = GLFW_KEY_F1; k <= GLFW_KEY_F25; ++k) set(k, numbered("f", k - GLFW_KEY_F1 + 1));
         for (int k = GLFW_KEY_KP_0; k <= GLFW_KEY_KP_9; ++k) set(k, numbered("keypad ", k - GLFW_KEY_KP_0));
         const std::pair<int, const char*> named[] = {
-            {GLFW_KEY_SPACE, "space"}, {GLFW_KEY_APOSTROPHE, "'"}, {GLFW_KEY_COMMA, ","}, {GLFW_KEY_MINUS, "-"},
-            {GLFW_KEY_PERIOD, "."}, {GLFW_KEY_SLASH, "/"}, {GLFW_KEY_SEMICOLON, ";"}, {GLFW_KEY_EQUAL, "="},
-            {GLFW_KEY_LEFT_BRACKET, "["}, {GLFW_KEY_BACKSLASH, "\\"}, {GLFW_KEY_RIGHT_BRACKET, "]"},
-            {GLFW_KEY_GRAVE_ACCENT, "`"}, {GLFW_KEY_WORLD_1, "world 1"}, {GLFW_KEY_WORLD_2, "world 2"},
-            {GLFW_KEY_ESCAPE, "escape"}, {GLFW_KEY_ENTER, "enter"}, {GLFW_KEY_TAB, "tab"},
-            {GLFW_KEY_BACKSPACE, "backspace"}, {GLFW_KEY_INSERT, "insert"}, {GLFW_KEY_DELETE, "delete"},
-            {GLFW_KEY_RIGHT, "right arrow"}, {GLFW_KEY_LEFT, "left arrow"}, {GLFW_KEY_DOWN, "down arrow"},
-            {GLFW_KEY_UP, "up arrow"}, {GLFW_KEY_PAGE_UP, "page up"}, {GLFW_KEY_PAGE_DOWN, "page down"},
-            {GLFW_KEY_HOME, "home"}, {GLFW_KEY_END, "end"}, {GLFW_KEY_CAPS_LOCK, "caps lock"},
-            {GLFW_KEY_SCROLL_LOCK, "scroll lock"}, {GLFW_KEY_NUM_LOCK, "num lock"},
-            {GLFW_KEY_PRINT_SCREEN, "print screen"}, {GLFW_KEY_PAUSE, "pause"},
-            {GLFW_KEY_KP_DECIMAL, "keypad ."}, {GLFW_KEY_KP_DIVIDE, "keypad /"}, {GLFW_KEY_KP_MULTIPLY, "keypad *"},
-            {GLFW_KEY_KP_SUBTRACT, "keypad -"}, {GLFW_KEY_KP_ADD, "keypad +"}, {GLFW_KEY_KP_ENTER, "keypad enter"},
-            {GLFW_KEY_KP_EQUAL, "keypad ="}, {GLFW_KEY_LEFT_SHIFT, "left shift"},
-            {GLFW_KEY_LEFT_CONTROL, "left control"}, {GLFW_KEY_LEFT_ALT, "left alt"},
-            {GLFW_KEY_LEFT_SUPER, "left super"}, {GLFW_KEY_RIGHT_SHIFT, "right shift"},
-            {GLFW_KEY_RIGHT_CONTROL, "right control"}, {GLFW_KEY_RIGHT_ALT, "right alt"},
-            {GLFW_KEY_RIGHT_SUPER, "right super"}, {GLFW_KEY_MENU, "menu"},
+            {GLFW_KEY_SPACE, "space"},
+            {GLFW_KEY_APOSTROPHE, "'"},
+            {GLFW_KEY_COMMA, ","},
+            {GLFW_KEY_MINUS, "-"},
+            {GLFW_KEY_PERIOD, "."},
+            {GLFW_KEY_SLASH, "/"},
+            {GLFW_KEY_SEMICOLON, ";"},
+            {GLFW_KEY_EQUAL, "="},
+            {GLFW_KEY_LEFT_BRACKET, "["},
+            {GLFW_KEY_BACKSLASH, "\\"},
+            {GLFW_KEY_RIGHT_BRACKET, "]"},
+            {GLFW_KEY_GRAVE_ACCENT, "`"},
+            {GLFW_KEY_WORLD_1, "world 1"},
+            {GLFW_KEY_WORLD_2, "world 2"},
+            {GLFW_KEY_ESCAPE, "escape"},
+            {GLFW_KEY_ENTER, "enter"},
+            {GLFW_KEY_TAB, "tab"},
+            {GLFW_KEY_BACKSPACE, "backspace"},
+            {GLFW_KEY_INSERT, "insert"},
+            {GLFW_KEY_DELETE, "delete"},
+            {GLFW_KEY_RIGHT, "right arrow"},
+            {GLFW_KEY_LEFT, "left arrow"},
+            {GLFW_KEY_DOWN, "down arrow"},
+            {GLFW_KEY_UP, "up arrow"},
+            {GLFW_KEY_PAGE_UP, "page up"},
+            {GLFW_KEY_PAGE_DOWN, "page down"},
+            {GLFW_KEY_HOME, "home"},
+            {GLFW_KEY_END, "end"},
+            {GLFW_KEY_CAPS_LOCK, "caps lock"},
+            {GLFW_KEY_SCROLL_LOCK, "scroll lock"},
+            {GLFW_KEY_NUM_LOCK, "num lock"},
+            {GLFW_KEY_PRINT_SCREEN, "print screen"},
+            {GLFW_KEY_PAUSE, "pause"},
+            {GLFW_KEY_KP_DECIMAL, "keypad ."},
+            {GLFW_KEY_KP_DIVIDE, "keypad /"},
+            {GLFW_KEY_KP_MULTIPLY, "keypad *"},
+            {GLFW_KEY_KP_SUBTRACT, "keypad -"},
+            {GLFW_KEY_KP_ADD, "keypad +"},
+            {GLFW_KEY_KP_ENTER, "keypad enter"},
+            {GLFW_KEY_KP_EQUAL, "keypad ="},
+            {GLFW_KEY_LEFT_SHIFT, "left shift"},
+            {GLFW_KEY_LEFT_CONTROL, "left control"},
+            {GLFW_KEY_LEFT_ALT, "left alt"},
+            {GLFW_KEY_LEFT_SUPER, "left super"},
+            {GLFW_KEY_RIGHT_SHIFT, "right shift"},
+            {GLFW_KEY_RIGHT_CONTROL, "right control"},
+            {GLFW_KEY_RIGHT_ALT, "right alt"},
+            {GLFW_KEY_RIGHT_SUPER, "right super"},
+            {GLFW_KEY_MENU, "menu"},
         };
         for (const auto& [k, n] : named) set(k, n);
         for (std::size_t k = 0; k < base.size(); ++k)
@@ -136,7 +171,8 @@ PlatformWindow::PlatformWindow(Application& app, const AppConfig& config) : app_
     }
     GLFWwindow* win = glfwCreateWindow(w, h, config.title.c_str(), nullptr, nullptr);
     if (win == nullptr && config.samples > 0) {
-        std::cout << "Window without multisampling: " << config.samples << " samples are not offered" << std::endl;
+        std::cout << "Window without multisampling: " << config.samples << " samples are not offered"
+                  << std::endl;
         glfwWindowHint(GLFW_SAMPLES, 0);
         win = glfwCreateWindow(w, h, config.title.c_str(), nullptr, nullptr);
     }
@@ -153,21 +189,25 @@ PlatformWindow::PlatformWindow(Application& app, const AppConfig& config) : app_
     glfwSetKeyCallback(win, [](GLFWwindow* w, int key, int, int action, int) {
         if (key < 0 || key > GLFW_KEY_LAST || names().base[static_cast<std::size_t>(key)].empty()) return;
         const auto k = static_cast<std::size_t>(key);
-        const KeyAction a = action == GLFW_PRESS ? KeyAction::Press
+        const KeyAction a = action == GLFW_PRESS    ? KeyAction::Press
                             : action == GLFW_REPEAT ? KeyAction::Repeat
                                                     : KeyAction::Release;
-        app_of(w).queue_event(names().events[k][static_cast<std::size_t>(a)], names().base[k], a != KeyAction::Release);
+        app_of(w).queue_event(names().events[k][static_cast<std::size_t>(a)], names().base[k],
+                              a != KeyAction::Release);
     });
     glfwSetMouseButtonCallback(win, [](GLFWwindow* w, int button, int action, int) {
         if (button < 0 || button > GLFW_MOUSE_BUTTON_LAST) return;
         const auto b = static_cast<std::size_t>(button);
         const bool down = action == GLFW_PRESS;
         const KeyAction a = down ? KeyAction::Press : KeyAction::Release;
-        app_of(w).queue_event(names().mouse_events[b][static_cast<std::size_t>(a)], names().mouse_base[b], down);
+        app_of(w).queue_event(names().mouse_events[b][static_cast<std::size_t>(a)], names().mouse_base[b],
+                              down);
     });
     glfwSetScrollCallback(win, [](GLFWwindow* w, double, double dy) {
-        if (dy > 0) app_of(w).queue_event(names().scroll_up, {}, false);
-        else if (dy < 0) app_of(w).queue_event(names().scroll_down, {}, false);
+        if (dy > 0)
+            app_of(w).queue_event(names().scroll_up, {}, false);
+        else if (dy < 0)
+            app_of(w).queue_event(names().scroll_down, {}, false);
     });
     glfwSetCursorPosCallback(win, [](GLFWwindow* w, double px, double py) {
         int ww = 0, wh = 0;
@@ -210,10 +250,15 @@ IntSize PlatformWindow::position() const {
     return p;
 }
 void PlatformWindow::set_position(int x, int y) { glfwSetWindowPos(as_glfw(window_), x, y); }
-bool PlatformWindow::decorated() const { return glfwGetWindowAttrib(as_glfw(window_), GLFW_DECORATED) == GLFW_TRUE; }
-void PlatformWindow::set_decorated(bool d) { glfwSetWindowAttrib(as_glfw(window_), GLFW_DECORATED, d ? GLFW_TRUE : GLFW_FALSE); }
+bool PlatformWindow::decorated() const {
+    return glfwGetWindowAttrib(as_glfw(window_), GLFW_DECORATED) == GLFW_TRUE;
+}
+void PlatformWindow::set_decorated(bool d) {
+    glfwSetWindowAttrib(as_glfw(window_), GLFW_DECORATED, d ? GLFW_TRUE : GLFW_FALSE);
+}
 void PlatformWindow::restore() {
-    if (glfwGetWindowAttrib(as_glfw(window_), GLFW_MAXIMIZED) == GLFW_TRUE) glfwRestoreWindow(as_glfw(window_));
+    if (glfwGetWindowAttrib(as_glfw(window_), GLFW_MAXIMIZED) == GLFW_TRUE)
+        glfwRestoreWindow(as_glfw(window_));
 }
 
 IntSize PlatformWindow::main_monitor_size() const {

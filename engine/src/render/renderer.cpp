@@ -48,9 +48,15 @@ void release(GpuKind kind, unsigned name, std::uint64_t context) {
     if (context == 0 || context != g_live_context) return;
     const GLuint n = name;
     switch (kind) {
-    case GpuKind::Texture: glDeleteTextures(1, &n); break;
-    case GpuKind::Buffer: glDeleteBuffers(1, &n); break;
-    case GpuKind::VertexArray: glDeleteVertexArrays(1, &n); break;
+        case GpuKind::Texture:
+            glDeleteTextures(1, &n);
+            break;
+        case GpuKind::Buffer:
+            glDeleteBuffers(1, &n);
+            break;
+        case GpuKind::VertexArray:
+            glDeleteVertexArrays(1, &n);
+            break;
     }
 }
 
@@ -68,9 +74,12 @@ struct GlFormat {
 };
 GlFormat gl_format(PixelFormat f) {
     switch (f) {
-    case PixelFormat::R8: return {GL_R8, GL_RED};
-    case PixelFormat::RGB8: return {GL_RGB8, GL_RGB};
-    case PixelFormat::RGBA8: return {GL_RGBA8, GL_RGBA};
+        case PixelFormat::R8:
+            return {GL_R8, GL_RED};
+        case PixelFormat::RGB8:
+            return {GL_RGB8, GL_RGB};
+        case PixelFormat::RGBA8:
+            return {GL_RGBA8, GL_RGBA};
     }
     return {GL_RGBA8, GL_RGBA};
 }
@@ -84,14 +93,17 @@ Renderer::Renderer() : context_(g_next_context++) {
     glGetIntegerv(GL_SAMPLES, &window_samples_);
 
     surface_ = link_program(shaders::kSurfaceVertex, shaders::kSurfaceFragment, {});
-    su_ = {loc(surface_, "u_model"),      loc(surface_, "u_view_proj"),    loc(surface_, "u_normal_matrix"),
-           loc(surface_, "u_light_view_proj"), loc(surface_, "u_color"), loc(surface_, "u_texture"),
-           loc(surface_, "u_mode"),       loc(surface_, "u_has_lights"),   loc(surface_, "u_ambient"),
-           loc(surface_, "u_has_sun"),    loc(surface_, "u_sun_dir"),      loc(surface_, "u_sun_color"),
-           loc(surface_, "u_point_count"), loc(surface_, "u_point_pos"),   loc(surface_, "u_point_color"),
-           loc(surface_, "u_point_atten"), loc(surface_, "u_shadows"),     loc(surface_, "u_shadow_map"),
-           loc(surface_, "u_shadow_texel"), loc(surface_, "u_eye"),        loc(surface_, "u_fog_density"),
-           loc(surface_, "u_fog_color")};
+    su_ = {loc(surface_, "u_model"),         loc(surface_, "u_view_proj"),
+           loc(surface_, "u_normal_matrix"), loc(surface_, "u_light_view_proj"),
+           loc(surface_, "u_color"),         loc(surface_, "u_texture"),
+           loc(surface_, "u_mode"),          loc(surface_, "u_has_lights"),
+           loc(surface_, "u_ambient"),       loc(surface_, "u_has_sun"),
+           loc(surface_, "u_sun_dir"),       loc(surface_, "u_sun_color"),
+           loc(surface_, "u_point_count"),   loc(surface_, "u_point_pos"),
+           loc(surface_, "u_point_color"),   loc(surface_, "u_point_atten"),
+           loc(surface_, "u_shadows"),       loc(surface_, "u_shadow_map"),
+           loc(surface_, "u_shadow_texel"),  loc(surface_, "u_eye"),
+           loc(surface_, "u_fog_density"),   loc(surface_, "u_fog_color")};
     depth_ = link_program(shaders::kDepthVertex, shaders::kDepthFragment, {});
     depth_model_ = loc(depth_, "u_model");
     depth_light_vp_ = loc(depth_, "u_light_view_proj");
@@ -120,7 +132,8 @@ Renderer::Renderer() : context_(g_next_context++) {
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, 6 * sizeof(float), nullptr);
     glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 6 * sizeof(float), reinterpret_cast<void*>(4 * sizeof(float)));
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 6 * sizeof(float),
+                          reinterpret_cast<void*>(4 * sizeof(float)));
     glBindVertexArray(0);
 }
 
@@ -143,17 +156,20 @@ void Renderer::ensure_mesh(const Mesh& m) {
     glGenBuffers(1, &ebo);
     glBindVertexArray(vao);
     glBindBuffer(GL_ARRAY_BUFFER, vbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.vertices_.size() * sizeof(Vertex)), m.vertices_.data(),
-                 GL_STATIC_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.vertices_.size() * sizeof(Vertex)),
+                 m.vertices_.data(), GL_STATIC_DRAW);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ebo);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.indices_.size() * sizeof(std::uint32_t)),
                  m.indices_.data(), GL_STATIC_DRAW);
     glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, position)));
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                          reinterpret_cast<void*>(offsetof(Vertex, position)));
     glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, normal)));
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                          reinterpret_cast<void*>(offsetof(Vertex, normal)));
     glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, uv)));
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                          reinterpret_cast<void*>(offsetof(Vertex, uv)));
     m.vao_.assign(vao, context_);
     m.vbo_.assign(vbo, context_);
     m.ebo_.assign(ebo, context_);
@@ -187,7 +203,8 @@ GLuint Renderer::texture_name(const Texture* tex) {
     } else {
         glBindTexture(GL_TEXTURE_2D, t.gpu_.name());
         if (t.uploaded_version_ != t.version_) {
-            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, t.width_, t.height_, f.format, GL_UNSIGNED_BYTE, t.pixels_.data());
+            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, t.width_, t.height_, f.format, GL_UNSIGNED_BYTE,
+                            t.pixels_.data());
             t.uploaded_version_ = t.version_;
             fresh = true;
         }
@@ -229,7 +246,8 @@ void Renderer::gather_node(const Entity& e, const Mat4& parent, bool overlay, bo
             if (slot == PointLight::kMaxPointLights) {
                 slot = -1;
                 for (int i = 0; i < PointLight::kMaxPointLights; ++i)
-                    if (pt->serial() < lights_.point_serial[i] && (slot < 0 || lights_.point_serial[i] > lights_.point_serial[slot]))
+                    if (pt->serial() < lights_.point_serial[i] &&
+                        (slot < 0 || lights_.point_serial[i] > lights_.point_serial[slot]))
                         slot = i;
             } else {
                 ++lights_.points;
@@ -301,7 +319,8 @@ void Renderer::ensure_shadow_map(int size) {
     glGenTextures(1, &tex);
     shadow_tex_ = GlTexture(tex);
     glBindTexture(GL_TEXTURE_2D, tex);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT,
+                 nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -354,7 +373,8 @@ void Renderer::shadow_pass() {
             if (item.mesh->primitive() != Primitive::Triangles) continue;
             ensure_mesh(*item.mesh);
             set_matrix(depth_model_, item.world);
-            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(item.mesh->indices().size()), GL_UNSIGNED_INT, nullptr);
+            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(item.mesh->indices().size()), GL_UNSIGNED_INT,
+                           nullptr);
             ++draw_calls_;
         }
     glDisable(GL_POLYGON_OFFSET_FILL);
@@ -380,8 +400,8 @@ void Renderer::ensure_targets(IntSize fb) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glBindTexture(GL_TEXTURE_2D, names[1]);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, fb.width, fb.height, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT,
-                 nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, fb.width, fb.height, 0, GL_DEPTH_COMPONENT,
+                 GL_UNSIGNED_INT, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     GLuint fbo = 0;
@@ -425,12 +445,16 @@ void Renderer::draw_item(const Item& item, bool overlay) {
     glUniformMatrix3fv(su_.normal_matrix, 1, GL_FALSE, glm::value_ptr(normal));
     const bool lines = m.primitive() == Primitive::Lines;
     int mode = 1;
-    if (overlay || lines || e.unlit()) mode = 0;
-    else if (e.shading() == Shading::LitShadowed) mode = 2;
+    if (overlay || lines || e.unlit())
+        mode = 0;
+    else if (e.shading() == Shading::LitShadowed)
+        mode = 2;
     glUniform1i(su_.mode, mode);
     if (!overlay) {
-        if (e.double_sided() || lines) glDisable(GL_CULL_FACE);
-        else glEnable(GL_CULL_FACE);
+        if (e.double_sided() || lines)
+            glDisable(GL_CULL_FACE);
+        else
+            glEnable(GL_CULL_FACE);
         glFrontFace(det < 0.0f ? GL_CW : GL_CCW);
     }
     const Color tint = e.draw_color();
@@ -440,8 +464,9 @@ void Renderer::draw_item(const Item& item, bool overlay) {
         const Color c = tint * part.color;
         glUniform4f(su_.color, c.r, c.g, c.b, c.a);
         texture_name(override_tex != nullptr ? override_tex : part.texture.get());
-        glDrawElements(lines ? GL_LINES : GL_TRIANGLES, static_cast<GLsizei>(part.count), GL_UNSIGNED_INT,
-                       reinterpret_cast<void*>(static_cast<std::uintptr_t>(part.first) * sizeof(std::uint32_t)));
+        glDrawElements(
+            lines ? GL_LINES : GL_TRIANGLES, static_cast<GLsizei>(part.count), GL_UNSIGNED_INT,
+            reinterpret_cast<void*>(static_cast<std::uintptr_t>(part.first) * sizeof(std::uint32_t)));
         ++draw_calls_;
     }
 }
@@ -480,8 +505,9 @@ void Renderer::scene_pass(Scene& scene, IntSize fb) {
         ensure_mesh(m);
         for (const Submesh& part : m.submeshes()) {
             texture_name(sky_entity_->texture() ? sky_entity_->texture().get() : part.texture.get());
-            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(part.count), GL_UNSIGNED_INT,
-                           reinterpret_cast<void*>(static_cast<std::uintptr_t>(part.first) * sizeof(std::uint32_t)));
+            glDrawElements(
+                GL_TRIANGLES, static_cast<GLsizei>(part.count), GL_UNSIGNED_INT,
+                reinterpret_cast<void*>(static_cast<std::uintptr_t>(part.first) * sizeof(std::uint32_t)));
             ++draw_calls_;
         }
     }
@@ -537,8 +563,9 @@ bool Renderer::ensure_post_program(const Camera& camera) {
     if (!camera.post_process()) return false;
     const auto& src = *camera.post_process();
     try {
-        post_ = link_program(src.vertex_source.empty() ? std::string(shaders::kPostVertex) : src.vertex_source,
-                             src.fragment_source, {"vertex_position", "vertex_texcoord"});
+        post_ =
+            link_program(src.vertex_source.empty() ? std::string(shaders::kPostVertex) : src.vertex_source,
+                         src.fragment_source, {"vertex_position", "vertex_texcoord"});
     } catch (const std::exception& e) {
         std::cout << "Post-process shader not used: " << e.what() << std::endl;
         post_failed_ = true;
@@ -578,10 +605,14 @@ void Renderer::post_pass(Scene& scene, IntSize fb) {
         std::visit(
             [l](const auto& v) {
                 using V = std::decay_t<decltype(v)>;
-                if constexpr (std::is_same_v<V, float>) glUniform1f(l, v);
-                else if constexpr (std::is_same_v<V, Vec2>) glUniform2fv(l, 1, glm::value_ptr(v));
-                else if constexpr (std::is_same_v<V, Vec3>) glUniform3fv(l, 1, glm::value_ptr(v));
-                else glUniform4fv(l, 1, glm::value_ptr(v));
+                if constexpr (std::is_same_v<V, float>)
+                    glUniform1f(l, v);
+                else if constexpr (std::is_same_v<V, Vec2>)
+                    glUniform2fv(l, 1, glm::value_ptr(v));
+                else if constexpr (std::is_same_v<V, Vec3>)
+                    glUniform3fv(l, 1, glm::value_ptr(v));
+                else
+                    glUniform4fv(l, 1, glm::value_ptr(v));
             },
             value);
     }
@@ -604,11 +635,14 @@ void Renderer::draw_text(const Text& text, const Mat4& mvp) {
         glBindBuffer(GL_ARRAY_BUFFER, vbo);
         const auto stride = static_cast<GLsizei>(sizeof(TextVertex));
         glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(TextVertex, position)));
+        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<void*>(offsetof(TextVertex, position)));
         glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(TextVertex, uv)));
+        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<void*>(offsetof(TextVertex, uv)));
         glEnableVertexAttribArray(2);
-        glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(TextVertex, color)));
+        glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<void*>(offsetof(TextVertex, color)));
         text.vao_.assign(vao, context_);
         text.vbo_.assign(vbo, context_);
         text.uploaded_version_ = 0;

@@ -33,7 +33,7 @@ private:
         const Mesh* mesh;  // nullptr for a text label
         const Text* text;
         Mat4 world;
-        float depth;      // view depth (3D) or world z (overlay)
+        float depth;  // view depth (3D) or world z (overlay)
         std::uint32_t order;
     };
     struct Lights {
@@ -49,8 +49,8 @@ private:
     };
     struct SurfaceUniforms {
         GLint model, view_proj, normal_matrix, light_view_proj, color, texture, mode, has_lights, ambient,
-            has_sun, sun_dir, sun_color, point_count, point_pos, point_color, point_atten, shadows, shadow_map,
-            shadow_texel, eye, fog_density, fog_color;
+            has_sun, sun_dir, sun_color, point_count, point_pos, point_color, point_atten, shadows,
+            shadow_map, shadow_texel, eye, fog_density, fog_color;
     };
 
     void gather(Scene& scene);

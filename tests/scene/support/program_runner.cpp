@@ -76,12 +76,13 @@ std::optional<Window> X11::window_of(pid_t pid) {
         int format = 0;
         unsigned long items = 0, after = 0;
         unsigned char* data = nullptr;
-        if (get_property(dpy_, children[i], pid_atom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
-                         &data) == Success &&
+        if (get_property(dpy_, children[i], pid_atom, 0, 1, False, XA_CARDINAL, &type, &format, &items,
+                         &after, &data) == Success &&
             data != nullptr) {
             if (items == 1 && static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) == pid) {
                 XWindowAttributes a{};
-                if (get_attributes(dpy_, children[i], &a) != 0 && a.map_state == IsViewable) found = children[i];
+                if (get_attributes(dpy_, children[i], &a) != 0 && a.map_state == IsViewable)
+                    found = children[i];
             }
             x_free(data);
         }
@@ -113,7 +114,8 @@ void X11::request_close(Window w) {
 
 // ---- Program --------------------------------------------------------------------------------------
 
-Program::Program(const fs::path& work, std::vector<std::string> wrapper) : work_(work), wrapped_(!wrapper.empty()) {
+Program::Program(const fs::path& work, std::vector<std::string> wrapper)
+    : work_(work), wrapped_(!wrapper.empty()) {
     wrapper.push_back(program_path().string());
     std::vector<char*> argv;
     for (std::string& a : wrapper) argv.push_back(a.data());

@@ -7,18 +7,18 @@
 #include "quorvex/scene/consola.hpp"
 #include "quorvex/scene/entorno.hpp"
 
+#include <unistd.h>
 #include <atomic>
 #include <cstdint>
 #include <fstream>
 #include <stdexcept>
-#include <unistd.h>
 
 namespace quorvex::scene::testing_stadium {
 
 namespace fs = std::filesystem;
 
 namespace {
-constexpr std::uint32_t GLB_MAGIC = 0x46546C67;       // "glTF"
+constexpr std::uint32_t GLB_MAGIC = 0x46546C67;  // "glTF"
 constexpr std::uint32_t GLB_VERSION = 2;
 constexpr std::uint32_t GLB_CHUNK_JSON = 0x4E4F534A;  // "JSON"
 constexpr double PASO = 1.0 / 60.0;
@@ -46,10 +46,8 @@ void escribir_modelo(const fs::path& path, const std::vector<std::string>& nombr
     for (std::size_t i = 0; i < nombres_partes.size(); ++i) hijos.push_back(i + 1);
     nodos.push_back({{"name", "Torre"}, {"children", hijos}});
     for (const auto& n : nombres_partes) nodos.push_back({{"name", n}, {"translation", {0.0, 1.0, 0.0}}});
-    const nlohmann::json gltf = {{"asset", {{"version", "2.0"}}},
-                                 {"scene", 0},
-                                 {"scenes", {{{"nodes", {0}}}}},
-                                 {"nodes", nodos}};
+    const nlohmann::json gltf = {
+        {"asset", {{"version", "2.0"}}}, {"scene", 0}, {"scenes", {{{"nodes", {0}}}}}, {"nodes", nodos}};
     std::string texto = gltf.dump();
     while (texto.size() % 4 != 0) texto.push_back(' ');
     fs::create_directories(path.parent_path());
@@ -96,7 +94,8 @@ void EstadioTest::usar_assets_de_prueba() { engine::Assets::instance().set_root(
 
 void EstadioTest::escribir_poste(const std::vector<std::string>& nombres_partes) {
     escribir_modelo(carpeta / "assets" / "models" / "poste.glb", nombres_partes);
-    for (const auto& t : TEXTURAS_POSTE) escribir_imagen(carpeta / "assets" / "images" / t.archivo, 1, 1, t.rgb);
+    for (const auto& t : TEXTURAS_POSTE)
+        escribir_imagen(carpeta / "assets" / "images" / t.archivo, 1, 1, t.rgb);
 }
 
 void EstadioTest::avanzar_hasta(double segundos) {

@@ -50,8 +50,8 @@ inline constexpr TexturaParte TEXTURAS_POSTE[] = {
 
 // Part names of the test pole: one per matching rule, a lamp head whose name also holds "poste",
 // a part no rule matches. Two lamp heads per pole.
-inline const std::vector<std::string> PARTES_POSTE = {"Poste_Base", "Tubos", "FocosSop_Rack", "Focos_A",
-                                                      "POSTE_FOCOS_B", "Escalera"};
+inline const std::vector<std::string> PARTES_POSTE = {"Poste_Base", "Tubos",         "FocosSop_Rack",
+                                                      "Focos_A",    "POSTE_FOCOS_B", "Escalera"};
 
 // Writes a binary glTF model of nodes with the given names (all below one root node named
 // "Torre") to `path`.

@@ -42,8 +42,8 @@ std::vector<Box> ScriptedDetector::detect(const cv::Mat& img, float conf_thresho
     std::vector<Box> boxes;
     for (const ScriptedBall& b : view) {
         if (!region.contains({b.x, b.y}) || b.score < conf_threshold) continue;
-        boxes.push_back({b.x - b.r - offset.x, b.y - b.r - offset.y, b.x + b.r - offset.x,
-                         b.y + b.r - offset.y});
+        boxes.push_back(
+            {b.x - b.r - offset.x, b.y - b.r - offset.y, b.x + b.r - offset.x, b.y + b.r - offset.y});
     }
     return boxes;
 }
@@ -67,8 +67,8 @@ size_t ScriptedDetector::call_count() const {
     return calls_.size();
 }
 
-ScriptedTracker::ScriptedTracker(const std::filesystem::path& config, bool open_camera,
-                                 CameraIndex camera, std::ostream* console) {
+ScriptedTracker::ScriptedTracker(const std::filesystem::path& config, bool open_camera, CameraIndex camera,
+                                 std::ostream* console) {
     auto scripted = std::make_unique<ScriptedDetector>();
     detector = scripted.get();
     TrackerOptions options;

@@ -7,8 +7,8 @@
 #include <sys/wait.h>
 #include <zip.h>
 
-#include <cstdlib>
 #include <fcntl.h>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -44,7 +44,8 @@ void write_file(const fs::path& path, const std::string& bytes) {
 std::map<std::string, std::string> snapshot(const fs::path& root) {
     std::map<std::string, std::string> files;
     for (const auto& entry : fs::recursive_directory_iterator(root)) {
-        if (entry.is_regular_file()) files[fs::relative(entry.path(), root).string()] = read_file(entry.path());
+        if (entry.is_regular_file())
+            files[fs::relative(entry.path(), root).string()] = read_file(entry.path());
     }
     return files;
 }

@@ -24,7 +24,7 @@ namespace {
 
 double lattice(std::int64_t ix, std::int64_t iy, std::uint64_t seed) {
     const std::uint64_t h = mix64(seed ^ mix64(static_cast<std::uint64_t>(ix) * 0x9E3779B97F4A7C15ull ^
-                                              static_cast<std::uint64_t>(iy)));
+                                               static_cast<std::uint64_t>(iy)));
     return static_cast<double>(h >> 11) * 0x1.0p-52 - 1.0;  // [-1, 1)
 }
 
@@ -59,7 +59,8 @@ double smoothstep(double e0, double e1, double x) {
 cv::Vec3d mix(const cv::Vec3d& a, const cv::Vec3d& b, double t) { return a * (1 - t) + b * t; }
 
 cv::Scalar bgr255(const cv::Vec3d& rgb, const cv::Vec3f& light_bgr) {
-    return {std::clamp(rgb[2] * light_bgr[0], 0.0, 1.0) * 255.0, std::clamp(rgb[1] * light_bgr[1], 0.0, 1.0) * 255.0,
+    return {std::clamp(rgb[2] * light_bgr[0], 0.0, 1.0) * 255.0,
+            std::clamp(rgb[1] * light_bgr[1], 0.0, 1.0) * 255.0,
             std::clamp(rgb[0] * light_bgr[2], 0.0, 1.0) * 255.0};
 }
 
@@ -104,23 +105,27 @@ cv::Vec3d field_colour(const Plan& plan, double u, double v, double px, int x, i
     const double phase = (u * std::cos(f.stripe_angle) + v * std::sin(f.stripe_angle)) / f.stripe_width;
     const double stripe = 0.5 + 0.5 * std::tanh(3.0 * std::sin(std::numbers::pi * phase));
     cv::Vec3d grass = mix(f.grass, f.grass_stripe, stripe * f.stripe_amp);
-    grass *= 1.0 + f.grass_noise * fbm(u / 2.0, v / 2.0, s + 1, 3) + 0.5 * f.grass_noise * value_noise(u / 0.12, v / 0.12, s + 2);
+    grass *= 1.0 + f.grass_noise * fbm(u / 2.0, v / 2.0, s + 1, 3) +
+             0.5 * f.grass_noise * value_noise(u / 0.12, v / 0.12, s + 2);
 
     cv::Vec3d soil = f.dirt * (1.0 + f.dirt_noise * fbm(u / 1.5, v / 1.5, s + 3, 3));
     const double pebble = value_noise(u / 0.05, v / 0.05, s + 4);
     if (pebble > 0.82) soil *= 1.15;
     if (pebble < -0.85) soil *= 0.85;
     // Worn, darker dirt where the pitcher lands and around the plate.
-    const double worn = 0.12 * std::exp(-(u * u + (v - 12.8) * (v - 12.8)) / 1.2) + 0.10 * std::exp(-(u * u + v * v) / 2.5);
+    const double worn =
+        0.12 * std::exp(-(u * u + (v - 12.8) * (v - 12.8)) / 1.2) + 0.10 * std::exp(-(u * u + v * v) / 2.5);
     soil *= 1.0 - worn;
 
     cv::Vec3d c = mix(grass, soil, dirt);
 
     // Chalk and white rubber.
     double white = band(std::abs(std::abs(u) - v) / std::sqrt(2.0), kLineHalfWidth, px) * (v > 0 ? 1 : 0);
-    if (f.circle_line) white = std::max(white, band(std::abs(to_pitcher - kPitcherCircleRadius), kLineHalfWidth, px));
+    if (f.circle_line)
+        white = std::max(white, band(std::abs(to_pitcher - kPitcherCircleRadius), kLineHalfWidth, px));
     const double plate_du = std::abs(u) - kPitcherPlateWidth / 2;
-    const double plate_dv = std::abs(v - (kPitchingDistance + kPitcherPlateDepth / 2)) - kPitcherPlateDepth / 2;
+    const double plate_dv =
+        std::abs(v - (kPitchingDistance + kPitcherPlateDepth / 2)) - kPitcherPlateDepth / 2;
     white = std::max(white, band(std::max(plate_du, plate_dv), 0.0, px));
     white = std::max(white, band(std::abs(u) + std::abs(v - kSecondBase) - kBaseHalf, 0.0, px));
     c = mix(c, f.line * (1.0 + 0.04 * value_noise(u / 0.1, v / 0.1, s + 5)), white);
@@ -146,7 +151,8 @@ cv::Mat light_map(const Plan& plan) {
             }
             const double rx = (p.x - centre.x) / centre.x, ry = (p.y - centre.y) / centre.y;
             g *= 1.0 - l.vignette * 0.5 * (rx * rx + ry * ry);
-            row[x] = cv::Vec3f(static_cast<float>(g * l.white_balance[2]), static_cast<float>(g * l.white_balance[1]),
+            row[x] = cv::Vec3f(static_cast<float>(g * l.white_balance[2]),
+                               static_cast<float>(g * l.white_balance[1]),
                                static_cast<float>(g * l.white_balance[0]));
         }
     }
@@ -154,8 +160,8 @@ cv::Mat light_map(const Plan& plan) {
 }
 
 // Lambert shading of a sphere with a little specular, RGB 0..1, for a normal n (z towards the camera).
-cv::Vec3d shade_sphere(const cv::Vec3d& colour, const cv::Vec3d& n, const Plan& plan, double ambient, double diffuse,
-                       double specular) {
+cv::Vec3d shade_sphere(const cv::Vec3d& colour, const cv::Vec3d& n, const Plan& plan, double ambient,
+                       double diffuse, double specular) {
     const cv::Vec3d& l = plan.light.ball_light_dir;
     const double lambert = std::max(0.0, n.dot(l));
     cv::Vec3d h = l + cv::Vec3d(0, 0, 1);
@@ -165,24 +171,29 @@ cv::Vec3d shade_sphere(const cv::Vec3d& colour, const cv::Vec3d& n, const Plan& 
 }
 
 // Blends a filled ellipse of colour `bgr` with opacity `alpha` into img.
-void blend_ellipse(cv::Mat& img, cv::Point2d c, cv::Size2d axes, double angle, const cv::Scalar& bgr, double alpha) {
-    const cv::Rect box = cv::Rect(cv::Point(static_cast<int>(c.x - axes.width - 2), static_cast<int>(c.y - axes.width - axes.height - 2)),
-                                  cv::Point(static_cast<int>(c.x + axes.width + 3), static_cast<int>(c.y + axes.width + axes.height + 3))) &
+void blend_ellipse(cv::Mat& img, cv::Point2d c, cv::Size2d axes, double angle, const cv::Scalar& bgr,
+                   double alpha) {
+    const cv::Rect box = cv::Rect(cv::Point(static_cast<int>(c.x - axes.width - 2),
+                                            static_cast<int>(c.y - axes.width - axes.height - 2)),
+                                  cv::Point(static_cast<int>(c.x + axes.width + 3),
+                                            static_cast<int>(c.y + axes.width + axes.height + 3))) &
                          cv::Rect(0, 0, img.cols, img.rows);
     if (box.empty()) return;
     cv::Mat roi = img(box);
     cv::Mat over = roi.clone();
-    cv::ellipse(over, cv::RotatedRect(cv::Point2f(static_cast<float>(c.x - box.x), static_cast<float>(c.y - box.y)),
-                                      cv::Size2f(static_cast<float>(2 * axes.width), static_cast<float>(2 * axes.height)),
-                                      static_cast<float>(angle)),
-                bgr, cv::FILLED, cv::LINE_AA);
+    cv::ellipse(
+        over,
+        cv::RotatedRect(cv::Point2f(static_cast<float>(c.x - box.x), static_cast<float>(c.y - box.y)),
+                        cv::Size2f(static_cast<float>(2 * axes.width), static_cast<float>(2 * axes.height)),
+                        static_cast<float>(angle)),
+        bgr, cv::FILLED, cv::LINE_AA);
     cv::addWeighted(over, alpha, roi, 1.0 - alpha, 0.0, roi);
 }
 
 void draw_object(cv::Mat& img, const cv::Mat& light, const Plan& plan, const Sprite& s) {
     const cv::Vec3f lit = light_at(light, s.centre);
-    blend_ellipse(img, s.centre + cv::Point2d(0.25 * s.radius, 0.8 * s.radius), {1.1 * s.radius, 0.35 * s.radius}, 0,
-                  cv::Scalar(0, 0, 0), 0.35);
+    blend_ellipse(img, s.centre + cv::Point2d(0.25 * s.radius, 0.8 * s.radius),
+                  {1.1 * s.radius, 0.35 * s.radius}, 0, cv::Scalar(0, 0, 0), 0.35);
     const int x0 = std::max(0, static_cast<int>(s.centre.x - s.radius - 1));
     const int x1 = std::min(img.cols - 1, static_cast<int>(s.centre.x + s.radius + 1));
     const int y0 = std::max(0, static_cast<int>(s.centre.y - s.radius - 1));
@@ -206,9 +217,12 @@ cv::Mat glare_layer(const Plan& plan) {
     cv::Mat layer(kFrameHeight, kFrameWidth, CV_8UC3, cv::Scalar::all(0));
     for (const Glare& g : plan.glares) {
         const double reach = 3.0 * std::max(g.rx, g.ry);
-        const int x0 = std::max(0, static_cast<int>(g.centre.x - reach)), x1 = std::min(kFrameWidth - 1, static_cast<int>(g.centre.x + reach));
-        const int y0 = std::max(0, static_cast<int>(g.centre.y - reach)), y1 = std::min(kFrameHeight - 1, static_cast<int>(g.centre.y + reach));
-        const double ca = std::cos(g.angle * std::numbers::pi / 180), sa = std::sin(g.angle * std::numbers::pi / 180);
+        const int x0 = std::max(0, static_cast<int>(g.centre.x - reach)),
+                  x1 = std::min(kFrameWidth - 1, static_cast<int>(g.centre.x + reach));
+        const int y0 = std::max(0, static_cast<int>(g.centre.y - reach)),
+                  y1 = std::min(kFrameHeight - 1, static_cast<int>(g.centre.y + reach));
+        const double ca = std::cos(g.angle * std::numbers::pi / 180),
+                     sa = std::sin(g.angle * std::numbers::pi / 180);
         for (int y = y0; y <= y1; ++y) {
             auto* row = layer.ptr<cv::Vec3b>(y);
             for (int x = x0; x <= x1; ++x) {
@@ -225,7 +239,9 @@ cv::Mat glare_layer(const Plan& plan) {
 
 // ---- 4. the pitcher -------------------------------------------------------------------------
 
-cv::Point pt(cv::Point2d p) { return {static_cast<int>(std::lround(p.x * 16)), static_cast<int>(std::lround(p.y * 16))}; }
+cv::Point pt(cv::Point2d p) {
+    return {static_cast<int>(std::lround(p.x * 16)), static_cast<int>(std::lround(p.y * 16))};
+}
 
 void limb(cv::Mat& img, cv::Point2d a, cv::Point2d b, double thickness, const cv::Scalar& c) {
     cv::line(img, pt(a), pt(b), c, std::max(1, static_cast<int>(std::lround(thickness))), cv::LINE_AA, 4);
@@ -240,30 +256,36 @@ void draw_pitcher(cv::Mat& img, const Plan& plan, const Backdrop& bd, cv::Point2
     const double h = p.height;
     const cv::Vec3f lit = light_at(bd.light, {p.body_x, p.feet_y - 0.5 * h});
     const cv::Scalar jersey = bgr255(p.jersey, lit), pants = bgr255(p.pants, lit), skin = bgr255(p.skin, lit);
-    const cv::Scalar cap = bgr255(p.cap, lit), glove = bgr255(p.glove, lit), shoe = bgr255({0.06, 0.06, 0.06}, lit);
+    const cv::Scalar cap = bgr255(p.cap, lit), glove = bgr255(p.glove, lit),
+                     shoe = bgr255({0.06, 0.06, 0.06}, lit);
     const double bx = p.body_x, s = p.arm_side;
     const double hip_y = p.feet_y - 0.47 * h;
 
     blend_ellipse(img, {bx, p.feet_y}, {0.26 * h, 0.045 * h}, 0, cv::Scalar(0, 0, 0), 0.3);
     // Legs: the stride foot forward (lower in the picture), the pivot foot behind.
-    const cv::Point2d stride_foot(bx + s * 0.05 * h, p.feet_y), pivot_foot(bx - s * 0.10 * h, p.feet_y - 0.09 * h);
+    const cv::Point2d stride_foot(bx + s * 0.05 * h, p.feet_y),
+        pivot_foot(bx - s * 0.10 * h, p.feet_y - 0.09 * h);
     limb(img, {bx - s * 0.06 * h, hip_y}, pivot_foot, 0.085 * h, pants);
     limb(img, {bx + s * 0.06 * h, hip_y}, stride_foot, 0.09 * h, pants);
     blend_ellipse(img, stride_foot, {0.05 * h, 0.025 * h}, 0, shoe, 1.0);
     blend_ellipse(img, pivot_foot, {0.045 * h, 0.022 * h}, 0, shoe, 1.0);
     // Torso.
-    const cv::Point2d sh_throw(bx + s * 0.13 * h, p.shoulder_y + 2), sh_glove(bx - s * 0.13 * h, p.shoulder_y + 2);
+    const cv::Point2d sh_throw(bx + s * 0.13 * h, p.shoulder_y + 2),
+        sh_glove(bx - s * 0.13 * h, p.shoulder_y + 2);
     std::vector<cv::Point> torso{pt(sh_glove + cv::Point2d(0, -2)), pt(sh_throw + cv::Point2d(0, -2)),
-                                 pt({bx + s * 0.11 * h, hip_y + 0.03 * h}), pt({bx - s * 0.11 * h, hip_y + 0.03 * h})};
+                                 pt({bx + s * 0.11 * h, hip_y + 0.03 * h}),
+                                 pt({bx - s * 0.11 * h, hip_y + 0.03 * h})};
     cv::fillConvexPoly(img, torso, jersey, cv::LINE_AA, 4);
     // Head with cap.
     const cv::Point2d head(bx, p.shoulder_y - 0.1 * h);
     limb(img, {bx, p.shoulder_y}, head, 0.05 * h, skin);
     disc(img, head, 0.065 * h, skin);
-    cv::ellipse(img, pt(head + cv::Point2d(0, -0.02 * h)), cv::Size(static_cast<int>(0.068 * h * 16), static_cast<int>(0.05 * h * 16)),
-                0, 180, 360, cap, cv::FILLED, cv::LINE_AA, 4);
+    cv::ellipse(img, pt(head + cv::Point2d(0, -0.02 * h)),
+                cv::Size(static_cast<int>(0.068 * h * 16), static_cast<int>(0.05 * h * 16)), 0, 180, 360, cap,
+                cv::FILLED, cv::LINE_AA, 4);
     // Glove arm, bent in front of the body.
-    const cv::Point2d elbow(bx - s * 0.17 * h, p.shoulder_y + 0.17 * h), mitt(bx - s * 0.03 * h, p.shoulder_y + 0.22 * h);
+    const cv::Point2d elbow(bx - s * 0.17 * h, p.shoulder_y + 0.17 * h),
+        mitt(bx - s * 0.03 * h, p.shoulder_y + 0.22 * h);
     limb(img, sh_glove, elbow, 0.06 * h, jersey);
     limb(img, elbow, mitt, 0.05 * h, skin);
     disc(img, mitt, 0.055 * h, glove);
@@ -299,7 +321,8 @@ void draw_ball(cv::Mat& img, const Plan& plan, const Backdrop& bd, double t) {
     double travel = 0;
     if (first.ball && middle.ball) travel += cv::norm(centre(first) - centre(middle));
     if (middle.ball && last.ball) travel += cv::norm(centre(middle) - centre(last));
-    const int samples = std::clamp(static_cast<int>(std::ceil(travel / kBlurSampleSpacing)) + 1, 1, kMaxBlurSamples);
+    const int samples =
+        std::clamp(static_cast<int>(std::ceil(travel / kBlurSampleSpacing)) + 1, 1, kMaxBlurSamples);
 
     std::vector<Ball> balls;
     for (int k = 0; k < samples; ++k) {
@@ -314,16 +337,19 @@ void draw_ball(cv::Mat& img, const Plan& plan, const Backdrop& bd, double t) {
         x1 = std::max(x1, b.x + b.radius + 2);
         y1 = std::max(y1, b.y + b.radius + 2);
     }
-    const cv::Rect box = cv::Rect(cv::Point(static_cast<int>(std::floor(x0)), static_cast<int>(std::floor(y0))),
-                                  cv::Point(static_cast<int>(std::ceil(x1)) + 1, static_cast<int>(std::ceil(y1)) + 1)) &
-                         cv::Rect(0, 0, img.cols, img.rows);
+    const cv::Rect box =
+        cv::Rect(cv::Point(static_cast<int>(std::floor(x0)), static_cast<int>(std::floor(y0))),
+                 cv::Point(static_cast<int>(std::ceil(x1)) + 1, static_cast<int>(std::ceil(y1)) + 1)) &
+        cv::Rect(0, 0, img.cols, img.rows);
     if (box.empty()) return;
     const cv::Vec3f lit = light_at(bd.light, {balls[balls.size() / 2].x, balls[balls.size() / 2].y});
     std::vector<cv::Vec3d> colour(static_cast<std::size_t>(box.area()), cv::Vec3d(0, 0, 0));
     std::vector<double> cover(static_cast<std::size_t>(box.area()), 0.0);
     for (const Ball& b : balls) {
-        const int bx0 = std::max(box.x, static_cast<int>(b.x - b.radius - 1)), bx1 = std::min(box.x + box.width - 1, static_cast<int>(b.x + b.radius + 1));
-        const int by0 = std::max(box.y, static_cast<int>(b.y - b.radius - 1)), by1 = std::min(box.y + box.height - 1, static_cast<int>(b.y + b.radius + 1));
+        const int bx0 = std::max(box.x, static_cast<int>(b.x - b.radius - 1)),
+                  bx1 = std::min(box.x + box.width - 1, static_cast<int>(b.x + b.radius + 1));
+        const int by0 = std::max(box.y, static_cast<int>(b.y - b.radius - 1)),
+                  by1 = std::min(box.y + box.height - 1, static_cast<int>(b.y + b.radius + 1));
         for (int y = by0; y <= by1; ++y)
             for (int x = bx0; x <= bx1; ++x) {
                 const double dx = x + 0.5 - b.x, dy = y + 0.5 - b.y;

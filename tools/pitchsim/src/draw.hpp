@@ -12,9 +12,9 @@
 namespace quorvex::pitchsim::detail {
 
 struct Backdrop {
-    cv::Mat field;   // 8-bit BGR, lit, with the objects at rest
-    cv::Mat light;   // CV_32FC3 BGR multipliers of the scene's light, per pixel
-    cv::Mat glare;   // 8-bit BGR, added over every frame
+    cv::Mat field;  // 8-bit BGR, lit, with the objects at rest
+    cv::Mat light;  // CV_32FC3 BGR multipliers of the scene's light, per pixel
+    cv::Mat glare;  // 8-bit BGR, added over every frame
 };
 
 Backdrop draw_backdrop(const Plan& plan);

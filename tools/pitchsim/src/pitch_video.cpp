@@ -29,7 +29,7 @@ struct PitchVideo::Impl {
 namespace {
 
 constexpr int kDrawBatchPerThread = 2;  // pictures drawn at once per thread while writing a video
-constexpr int kVideoJpegQuality = 90;  // the MJPG stream's own compression, over the drawn artefacts
+constexpr int kVideoJpegQuality = 90;   // the MJPG stream's own compression, over the drawn artefacts
 
 // First frame whose time is at or after t.
 int first_frame_at(double t) { return static_cast<int>(std::ceil(t * kFramesPerSecond - 1e-9)); }
@@ -93,17 +93,19 @@ Truth held(Truth scene, int hold) {
 
 const char* phase_name(Phase p) {
     switch (p) {
-        case Phase::held: return "held";
-        case Phase::windup: return "windup";
-        case Phase::flight: return "flight";
-        case Phase::hidden: break;
+        case Phase::held:
+            return "held";
+        case Phase::windup:
+            return "windup";
+        case Phase::flight:
+            return "flight";
+        case Phase::hidden:
+            break;
     }
     return "hidden";
 }
 
-nlohmann::ordered_json ball_json(const Ball& b) {
-    return {{"x", b.x}, {"y", b.y}, {"radius", b.radius}};
-}
+nlohmann::ordered_json ball_json(const Ball& b) { return {{"x", b.x}, {"y", b.y}, {"radius", b.radius}}; }
 
 // Moves `from` over `to`; on failure removes `from` and throws.
 void commit(const std::filesystem::path& from, const std::filesystem::path& to) {
@@ -125,7 +127,8 @@ std::filesystem::path temporary_beside(const std::filesystem::path& p, const cha
 }  // namespace
 
 PitchVideo::PitchVideo(const Options& options) : impl_(std::make_unique<Impl>()) {
-    if (options.hold < 1) throw std::invalid_argument("every frame must be given at least once (hold 1 or more)");
+    if (options.hold < 1)
+        throw std::invalid_argument("every frame must be given at least once (hold 1 or more)");
     impl_->plan = detail::make_plan(options);
     if (impl_->plan.frame_count > INT_MAX / options.hold)
         throw std::invalid_argument("the held video would have more frames than can be counted");
@@ -156,20 +159,33 @@ nlohmann::ordered_json truth_to_json(const Truth& truth) {
     j["frame_count"] = truth.frames.size();
     j["jpeg_quality"] = truth.jpeg_quality;
     const SceneMarks& m = truth.marks;
-    j["calibration"] = {{"home_x", m.home_x}, {"home_y", m.home_y}, {"sz_width", m.sz_width},
-                        {"sz_height", m.sz_height}, {"pitcher_x", m.pitcher_x}, {"pitcher_y", m.pitcher_y},
-                        {"pitcher_width", m.pitcher_width}, {"windup_x", m.windup_x}, {"windup_y", m.windup_y},
-                        {"windup_w", m.windup_w}, {"windup_h", m.windup_h}};
+    j["calibration"] = {{"home_x", m.home_x},
+                        {"home_y", m.home_y},
+                        {"sz_width", m.sz_width},
+                        {"sz_height", m.sz_height},
+                        {"pitcher_x", m.pitcher_x},
+                        {"pitcher_y", m.pitcher_y},
+                        {"pitcher_width", m.pitcher_width},
+                        {"windup_x", m.windup_x},
+                        {"windup_y", m.windup_y},
+                        {"windup_w", m.windup_w},
+                        {"windup_h", m.windup_h}};
     auto& pitches = j["pitches"] = nlohmann::ordered_json::array();
     for (const PitchTruth& p : truth.pitches)
-        pitches.push_back({{"set_frame", p.set_frame}, {"release_frame", p.release_frame},
-                           {"plate_frame", p.plate_frame}, {"last_frame", p.last_frame},
-                           {"release_time", p.release_time}, {"plate_time", p.plate_time},
-                           {"release", ball_json(p.release)}, {"plate", ball_json(p.plate)}});
+        pitches.push_back({{"set_frame", p.set_frame},
+                           {"release_frame", p.release_frame},
+                           {"plate_frame", p.plate_frame},
+                           {"last_frame", p.last_frame},
+                           {"release_time", p.release_time},
+                           {"plate_time", p.plate_time},
+                           {"release", ball_json(p.release)},
+                           {"plate", ball_json(p.plate)}});
     auto& distractors = j["distractors"] = nlohmann::ordered_json::array();
     for (const Distractor& d : truth.distractors)
         distractors.push_back({{"kind", d.kind == Distractor::Kind::object ? "object" : "glare"},
-                               {"x", d.x}, {"y", d.y}, {"radius", d.radius}});
+                               {"x", d.x},
+                               {"y", d.y},
+                               {"radius", d.radius}});
     auto& frames = j["frames"] = nlohmann::ordered_json::array();
     for (const FrameTruth& f : truth.frames) {
         nlohmann::ordered_json e = {{"ball", f.ball ? ball_json(*f.ball) : nlohmann::ordered_json(nullptr)},
@@ -180,12 +196,14 @@ nlohmann::ordered_json truth_to_json(const Truth& truth) {
     return j;
 }
 
-void write_video(const PitchVideo& video, const std::filesystem::path& avi, const std::filesystem::path& json) {
+void write_video(const PitchVideo& video, const std::filesystem::path& avi,
+                 const std::filesystem::path& json) {
     const std::filesystem::path avi_part = temporary_beside(avi, ".avi");
     const std::filesystem::path json_part = temporary_beside(json, ".json");
     {
-        cv::VideoWriter writer(avi_part.string(), cv::CAP_OPENCV_MJPEG, cv::VideoWriter::fourcc('M', 'J', 'P', 'G'),
-                               kFramesPerSecond, cv::Size(kFrameWidth, kFrameHeight));
+        cv::VideoWriter writer(avi_part.string(), cv::CAP_OPENCV_MJPEG,
+                               cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), kFramesPerSecond,
+                               cv::Size(kFrameWidth, kFrameHeight));
         if (!writer.isOpened()) throw std::runtime_error("cannot write " + avi.string());
         writer.set(cv::VIDEOWRITER_PROP_QUALITY, kVideoJpegQuality);
         // The frames of one hold are one picture: drawn once, written `hold` times. Pictures are
@@ -197,7 +215,8 @@ void write_video(const PitchVideo& video, const std::filesystem::path& avi, cons
         for (int first = 0; first < pictures; first += batch) {
             const int count = std::min(batch, pictures - first);
             cv::parallel_for_(cv::Range(0, count), [&](const cv::Range& r) {
-                for (int k = r.start; k < r.end; ++k) drawn[static_cast<std::size_t>(k)] = video.frame((first + k) * hold);
+                for (int k = r.start; k < r.end; ++k)
+                    drawn[static_cast<std::size_t>(k)] = video.frame((first + k) * hold);
             });
             for (int k = 0; k < count; ++k)
                 for (int copy = 0; copy < hold; ++copy) writer.write(drawn[static_cast<std::size_t>(k)]);

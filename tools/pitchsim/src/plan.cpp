@@ -18,13 +18,13 @@ namespace {
 constexpr double kPi = std::numbers::pi;
 
 // Timeline, seconds.
-constexpr double kLeadInMin = 0.15, kLeadInMax = 0.45;   // hidden ball before the first throw
-constexpr double kHoldMin = 0.25, kHoldMax = 0.6;        // ball held before the windmill
-constexpr double kCircleMin = 0.30, kCircleMax = 0.42;   // one turn of the windmill
-constexpr double kFlightMin = 0.40, kFlightMax = 0.50;   // release to plate
-constexpr double kGapMin = 0.65, kGapMax = 0.95;         // catch to the next pitch's hold
-constexpr double kTailMin = 0.35, kTailMax = 0.6;        // after the last catch
-constexpr double kFollowThrough = 0.25;                  // the arm swings on after the release
+constexpr double kLeadInMin = 0.15, kLeadInMax = 0.45;  // hidden ball before the first throw
+constexpr double kHoldMin = 0.25, kHoldMax = 0.6;       // ball held before the windmill
+constexpr double kCircleMin = 0.30, kCircleMax = 0.42;  // one turn of the windmill
+constexpr double kFlightMin = 0.40, kFlightMax = 0.50;  // release to plate
+constexpr double kGapMin = 0.65, kGapMax = 0.95;        // catch to the next pitch's hold
+constexpr double kTailMin = 0.35, kTailMax = 0.6;       // after the last catch
+constexpr double kFollowThrough = 0.25;                 // the arm swings on after the release
 // Sampling step when collecting the ball's path for placing distractors.
 constexpr double kPathStep = 1.0 / 240.0;
 // Distractors keep this far from the ball's path (plus both radii) and, when asked, from the
@@ -41,12 +41,24 @@ cv::Vec3d hsv(double hue_deg, double s, double v) {
     const double m = v - c;
     cv::Vec3d rgb;
     switch (static_cast<int>(h)) {
-        case 0: rgb = {c, x, 0}; break;
-        case 1: rgb = {x, c, 0}; break;
-        case 2: rgb = {0, c, x}; break;
-        case 3: rgb = {0, x, c}; break;
-        case 4: rgb = {x, 0, c}; break;
-        default: rgb = {c, 0, x}; break;
+        case 0:
+            rgb = {c, x, 0};
+            break;
+        case 1:
+            rgb = {x, c, 0};
+            break;
+        case 2:
+            rgb = {0, c, x};
+            break;
+        case 3:
+            rgb = {0, x, c};
+            break;
+        case 4:
+            rgb = {x, 0, c};
+            break;
+        default:
+            rgb = {c, 0, x};
+            break;
     }
     return rgb + cv::Vec3d(m, m, m);
 }
@@ -73,7 +85,6 @@ double distance_to_rect(cv::Point2d p, const cv::Rect2d& r) {
     const double dy = std::max({r.y - p.y, 0.0, p.y - (r.y + r.height)});
     return std::hypot(dx, dy);
 }
-
 
 const SceneMarks kMarks{};
 
@@ -145,14 +156,22 @@ void plan_scene(Plan& p, Rng& rng) {
     pl.shoulder_y = w.centre.y - rng.uniform(12.0, 22.0);
     pl.height = rng.uniform(140.0, 160.0);
     pl.feet_y = pl.shoulder_y + 0.78 * pl.height;
-    static const std::array<cv::Vec3d, 10> jerseys{{{0.10, 0.12, 0.30}, {0.60, 0.10, 0.10}, {0.08, 0.08, 0.08},
-        {0.45, 0.45, 0.47}, {0.85, 0.85, 0.85}, {0.10, 0.35, 0.15}, {0.40, 0.08, 0.12}, {0.15, 0.25, 0.65},
-        {0.30, 0.15, 0.45}, {0.05, 0.35, 0.38}}};
-    static const std::array<cv::Vec3d, 4> trousers{{{0.88, 0.88, 0.86}, {0.55, 0.55, 0.56}, {0.08, 0.08, 0.09},
-        {0.10, 0.12, 0.28}}};
-    static const std::array<cv::Vec3d, 5> skins{{{0.96, 0.80, 0.69}, {0.87, 0.67, 0.53}, {0.72, 0.52, 0.38},
-        {0.55, 0.37, 0.25}, {0.36, 0.24, 0.16}}};
-    static const std::array<cv::Vec3d, 3> gloves{{{0.35, 0.20, 0.10}, {0.07, 0.06, 0.06}, {0.62, 0.42, 0.22}}};
+    static const std::array<cv::Vec3d, 10> jerseys{{{0.10, 0.12, 0.30},
+                                                    {0.60, 0.10, 0.10},
+                                                    {0.08, 0.08, 0.08},
+                                                    {0.45, 0.45, 0.47},
+                                                    {0.85, 0.85, 0.85},
+                                                    {0.10, 0.35, 0.15},
+                                                    {0.40, 0.08, 0.12},
+                                                    {0.15, 0.25, 0.65},
+                                                    {0.30, 0.15, 0.45},
+                                                    {0.05, 0.35, 0.38}}};
+    static const std::array<cv::Vec3d, 4> trousers{
+        {{0.88, 0.88, 0.86}, {0.55, 0.55, 0.56}, {0.08, 0.08, 0.09}, {0.10, 0.12, 0.28}}};
+    static const std::array<cv::Vec3d, 5> skins{
+        {{0.96, 0.80, 0.69}, {0.87, 0.67, 0.53}, {0.72, 0.52, 0.38}, {0.55, 0.37, 0.25}, {0.36, 0.24, 0.16}}};
+    static const std::array<cv::Vec3d, 3> gloves{
+        {{0.35, 0.20, 0.10}, {0.07, 0.06, 0.06}, {0.62, 0.42, 0.22}}};
     pl.jersey = jitter(rng, pick(rng, jerseys), 0.12);
     pl.pants = jitter(rng, pick(rng, trousers), 0.06);
     pl.skin = jitter(rng, pick(rng, skins), 0.06);
@@ -228,9 +247,8 @@ std::vector<PathPoint> ball_path(const Plan& p) {
 }
 
 bool clear_of_path(const std::vector<PathPoint>& path, cv::Point2d c, double r, double margin) {
-    return std::none_of(path.begin(), path.end(), [&](const PathPoint& q) {
-        return cv::norm(q.c - c) < r + q.r + margin;
-    });
+    return std::none_of(path.begin(), path.end(),
+                        [&](const PathPoint& q) { return cv::norm(q.c - c) < r + q.r + margin; });
 }
 
 void plan_distractors(Plan& p, Rng& rng) {
@@ -245,23 +263,26 @@ void plan_distractors(Plan& p, Rng& rng) {
                           1.1 * pl.height);
     auto place = [&](double reach, double margin, bool avoid_body) -> std::optional<cv::Point2d> {
         for (int i = 0; i < kPlacementTries; ++i) {
-            const cv::Point2d c(rng.uniform(reach, kFrameWidth - reach), rng.uniform(reach, kFrameHeight - reach));
+            const cv::Point2d c(rng.uniform(reach, kFrameWidth - reach),
+                                rng.uniform(reach, kFrameHeight - reach));
             if (!clear_of_path(path, c, reach, margin)) continue;
             if (avoid_body && distance_to_rect(c, body) < reach) continue;
-            if (p.options.distractors_clear_of_windup && distance_to_rect(c, windup) < kWindupClearance + reach)
+            if (p.options.distractors_clear_of_windup &&
+                distance_to_rect(c, windup) < kWindupClearance + reach)
                 continue;
             return c;
         }
         return std::nullopt;
     };
 
-    const int objects = extra ? rng.integer(1, 4) : (no_pitch || rng.chance(0.75) ? 1 : 0) + (rng.chance(0.2) ? 1 : 0);
+    const int objects =
+        extra ? rng.integer(1, 4) : (no_pitch || rng.chance(0.75) ? 1 : 0) + (rng.chance(0.2) ? 1 : 0);
     for (int i = 0; i < objects; ++i) {
         Sprite s;
         s.radius = extra ? rng.uniform(4.0, 22.0) : rng.uniform(6.0, 18.0);
         if (rng.chance(0.75)) {  // white, grey or cream
             s.colour = hsv(rng.uniform(0, 360), rng.uniform(0.0, 0.12), rng.uniform(0.75, 1.0));
-        } else {                 // red or blue: bright, but never the ball's yellow
+        } else {  // red or blue: bright, but never the ball's yellow
             const double hue = rng.chance(0.5) ? rng.uniform(-10, 10) : rng.uniform(200, 230);
             s.colour = hsv(hue, rng.uniform(0.5, 0.9), rng.uniform(0.6, 0.95));
         }

@@ -12,7 +12,7 @@
 
 namespace quorvex::updater {
 
-inline constexpr std::string_view kApplyStepStem = "apply_update";          // its file in the working directory
+inline constexpr std::string_view kApplyStepStem = "apply_update";  // its file in the working directory
 inline constexpr std::string_view kApplyProgramName = "quorvex_apply_update";  // shipped beside the program
 inline constexpr std::string_view kWaitOption = "--wait-ms";
 
@@ -25,8 +25,7 @@ struct ApplyStepPaths {
 };
 
 // The command line of the apply step: program, "--wait-ms", wait, "--", the four paths.
-std::vector<std::string> apply_step_command(const std::filesystem::path& program,
-                                            const ApplyStepPaths& paths,
+std::vector<std::string> apply_step_command(const std::filesystem::path& program, const ApplyStepPaths& paths,
                                             std::chrono::milliseconds wait);
 
 // Runs the steps. `own_file` is deleted last when its name is "apply_update" (so the shipped

@@ -28,12 +28,12 @@ struct PromptButtonLayout {
 // The update prompt, in overlay units (the window is 1 high, y from -0.5 at the bottom to 0.5 at
 // the top, x 0 at the centre; smaller z in front).
 struct UpdatePromptLayout {
-    float panel_z;                // update_panel's depth: in front of the operator panels
-    float backdrop_scale;         // built-in quad, scaled this much in x and y about the centre
+    float panel_z;         // update_panel's depth: in front of the operator panels
+    float backdrop_scale;  // built-in quad, scaled this much in x and y about the centre
     Rgba backdrop_color;
-    bool backdrop_has_collider;   // the backdrop darkens the view but never catches the mouse
-    Rgba status_color;            // txt_status: text label on update_panel
-    float status_scale;           // label scale (line height 0.025 at scale 1)
+    bool backdrop_has_collider;              // the backdrop darkens the view but never catches the mouse
+    Rgba status_color;                       // txt_status: text label on update_panel
+    float status_scale;                      // label scale (line height 0.025 at scale 1)
     float status_origin_x, status_origin_y;  // centred on its own middle
     float status_x, status_y;
     PromptButtonLayout update_now;  // its click runs Updater::start_download
@@ -66,8 +66,7 @@ public:
     // Builds update_panel from `layout`: the backdrop, txt_status showing `status_text` and the two
     // buttons, whose clicks call `on_update_now` and `on_later`.
     virtual void show_prompt(const UpdatePromptLayout& layout, const std::string& status_text,
-                             std::function<void()> on_update_now,
-                             std::function<void()> on_later) = 0;
+                             std::function<void()> on_update_now, std::function<void()> on_later) = 0;
 
     // Replaces the text of txt_status ("\n" is a line break). Only called while the prompt exists.
     virtual void set_status_text(const std::string& text) = 0;

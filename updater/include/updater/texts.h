@@ -9,7 +9,7 @@ namespace quorvex::updater::texts {
 
 // On the prompt (txt_status).
 std::string update_available(std::string_view version);  // "Actualización {version} disponible"
-std::string download_progress(int done_percent);          // "Descargando actualización ({done}%)..." + second line
+std::string download_progress(int done_percent);  // "Descargando actualización ({done}%)..." + second line
 inline constexpr std::string_view kInstalling = "Instalando...\nEl programa se reiniciará en unos segundos.";
 std::string update_failed(std::string_view description);  // "Error al actualizar: {e}"
 

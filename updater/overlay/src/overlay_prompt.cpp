@@ -29,7 +29,8 @@ private:
     std::function<void()> each_frame_;
 };
 
-engine::Button& make_button(const PromptButtonLayout& b, engine::Entity& panel, std::function<void()> on_click) {
+engine::Button& make_button(const PromptButtonLayout& b, engine::Entity& panel,
+                            std::function<void()> on_click) {
     auto& button = engine::spawn<engine::Button>(std::string(b.text), &panel);
     button.set_scale(engine::Vec3(b.width, b.height, 1.0f));
     button.set_position({b.x, b.y, kInFrontOfBackdrop});

@@ -40,8 +40,8 @@ public:
     Handle(T* entity);  // NOLINT: implicit, a handle stands for a pointer
     Handle(T& entity) : Handle(&entity) {}
     template <class U>
-        requires std::is_convertible_v<U*, T*>
-    Handle(const Handle<U>& other) : ptr_(other.ptr_), alive_(other.alive_) {}
+    requires std::is_convertible_v<U*, T*> Handle(const Handle<U>& other)
+        : ptr_(other.ptr_), alive_(other.alive_) {}
 
     explicit operator bool() const { return ptr_ != nullptr && !alive_.expired(); }
     T* get() const { return *this ? ptr_ : nullptr; }
@@ -162,9 +162,12 @@ public:
     TweenId animate_z(float target, float duration, Easing curve = Easing::InExpo, bool loop = false);
     // Three tweens, one per axis.
     void animate_position(Vec3 target, float duration, Easing curve = Easing::InExpo, bool loop = false);
-    TweenId animate_rotation_x(float target, float duration, Easing curve = Easing::InExpo, bool loop = false);
-    TweenId animate_rotation_y(float target, float duration, Easing curve = Easing::InExpo, bool loop = false);
-    TweenId animate_rotation_z(float target, float duration, Easing curve = Easing::InExpo, bool loop = false);
+    TweenId animate_rotation_x(float target, float duration, Easing curve = Easing::InExpo,
+                               bool loop = false);
+    TweenId animate_rotation_y(float target, float duration, Easing curve = Easing::InExpo,
+                               bool loop = false);
+    TweenId animate_rotation_z(float target, float duration, Easing curve = Easing::InExpo,
+                               bool loop = false);
     TweenId animate_scale(Vec3 target, float duration, Easing curve = Easing::InExpo, bool loop = false);
     TweenId animate_color(Color target, float duration, Easing curve = Easing::InExpo, bool loop = false);
 

@@ -67,7 +67,7 @@ private:
         int steps;        // n
         double interval;  // d / n
         double t = 0.0;
-        int fired = 0;    // steps applied in this loop, 0..n+1
+        int fired = 0;  // steps applied in this loop, 0..n+1
         bool dead = false;
     };
     struct Call {

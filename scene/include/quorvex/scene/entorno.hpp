@@ -43,11 +43,11 @@ struct EntornoObjs {
     Handle<Entity> infield;
     Handle<Entity> pitcher_circle;
     Handle<Entity> home_circle;
-    std::vector<SeccionBarda> bardas;              // 9, from -40 to 40 degrees
-    std::vector<Handle<Entity>> logo_barda;        // slots 0..4 at -30, -15, 0, 15, 30 degrees
-    std::vector<Handle<Entity>> focos;             // lamp heads of the light towers
+    std::vector<SeccionBarda> bardas;                       // 9, from -40 to 40 degrees
+    std::vector<Handle<Entity>> logo_barda;                 // slots 0..4 at -30, -15, 0, 15, 30 degrees
+    std::vector<Handle<Entity>> focos;                      // lamp heads of the light towers
     std::vector<Handle<engine::PointLight>> luces_estadio;  // 6 floodlights, tower order
-    std::optional<BaseColors> base_colors;         // set by every field theme
+    std::optional<BaseColors> base_colors;                  // set by every field theme
 
     // True until crear_entorno has run.
     bool empty() const { return !pasto && bardas.empty() && logo_barda.empty(); }

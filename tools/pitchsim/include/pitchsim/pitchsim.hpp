@@ -36,16 +36,16 @@ struct SceneMarks {
 
 struct Options {
     std::uint64_t seed = 1;
-    int pitches = 1;              // pitches thrown one after another; 0: the ball never leaves the windup box
-    int frames = 0;               // 0: as many as the pitches need (no pitch: kDefaultNoPitchFrames);
-                                  // more than the pitches need: hidden-ball frames at the end.
-                                  // Counted before `hold`.
+    int pitches = 1;  // pitches thrown one after another; 0: the ball never leaves the windup box
+    int frames = 0;   // 0: as many as the pitches need (no pitch: kDefaultNoPitchFrames);
+                      // more than the pitches need: hidden-ball frames at the end.
+                      // Counted before `hold`.
     // Every frame is given this many times in a row (1: none repeated): the video then holds
     // frames * hold frames and the ground truth counts in those (see Truth). A reader that takes
     // frames as fast as it decodes them, as the tracker does with a video file, thus sees a pitch
     // for hold times as many iterations.
     int hold = 1;
-    bool distractors = true;      // the round bright object at rest and the glare spots
+    bool distractors = true;  // the round bright object at rest and the glare spots
     // Distractors and glare spots keep away from the windup box (more than the tracker's 250 px reach
     // from a ball seen in it). Training data turns this off so that they also appear near the pitcher.
     bool distractors_clear_of_windup = true;
@@ -72,14 +72,14 @@ struct FrameTruth {
 };
 
 struct PitchTruth {
-    int set_frame = 0;         // first frame with the ball held, before the windmill
-    int release_frame = 0;     // first frame of the flight (the ball has left the hand)
-    int plate_frame = 0;       // first frame showing the moment the flight meets the plate or later
-    int last_frame = 0;        // last frame with the ball visible in this pitch
-    double release_time = 0;   // seconds from the start of the video
+    int set_frame = 0;        // first frame with the ball held, before the windmill
+    int release_frame = 0;    // first frame of the flight (the ball has left the hand)
+    int plate_frame = 0;      // first frame showing the moment the flight meets the plate or later
+    int last_frame = 0;       // last frame with the ball visible in this pitch
+    double release_time = 0;  // seconds from the start of the video
     double plate_time = 0;
-    Ball release;              // where the flight starts
-    Ball plate;                // where the flight meets the plate (sub-pixel) and its radius there
+    Ball release;  // where the flight starts
+    Ball plate;    // where the flight meets the plate (sub-pixel) and its radius there
 };
 
 // A round object drawn into the scene that is not the ball (at rest for the whole video).
@@ -92,8 +92,8 @@ struct Truth {
     std::uint64_t seed = 0;
     int width = kFrameWidth, height = kFrameHeight;
     double fps = kFramesPerSecond;
-    int hold = 1;              // each scene frame is this many frames of the video in a row
-    int jpeg_quality = 0;      // the JPEG-like artefacts drawn into every frame
+    int hold = 1;          // each scene frame is this many frames of the video in a row
+    int jpeg_quality = 0;  // the JPEG-like artefacts drawn into every frame
     SceneMarks marks;
     std::vector<FrameTruth> frames;
     std::vector<PitchTruth> pitches;

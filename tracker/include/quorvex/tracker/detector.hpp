@@ -32,8 +32,8 @@ namespace quorvex::tracker {
 // Constants
 // ---------------------------------------------------------------------------------------------
 inline constexpr const char* MODEL_ASSET = "assets/models/best.onnx";
-inline constexpr int MODEL_INPUT_SIZE = 640;             // square input side, pixels
-inline constexpr double BLOB_SCALE = 1.0 / 255.0;        // 8-bit pixel -> 0..1
+inline constexpr int MODEL_INPUT_SIZE = 640;       // square input side, pixels
+inline constexpr double BLOB_SCALE = 1.0 / 255.0;  // 8-bit pixel -> 0..1
 inline constexpr float NMS_IOU_THRESHOLD = 0.45f;
 inline constexpr float DEFAULT_CONFIDENCE = 0.15f;
 inline constexpr int ORT_INTRA_OP_THREADS = 4;

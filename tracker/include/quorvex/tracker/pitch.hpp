@@ -16,22 +16,22 @@ namespace quorvex::tracker {
 // ---------------------------------------------------------------------------------------------
 // Thresholds of the state machine (image pixels, per iteration)
 // ---------------------------------------------------------------------------------------------
-inline constexpr float IDLE_CONFIDENCE = 0.25f;         // IDLE and LANDED: whole frame
-inline constexpr float WINDOW_CONFIDENCE = 0.1f;        // TRACKING: search window
-inline constexpr float WHOLE_FRAME_CONFIDENCE = 0.15f;  // TRACKING: whole frame
-inline constexpr int SEARCH_HALF_SIZE = 360;            // w_size: half side of the search window
-inline constexpr int WINDOW_MISS_LIMIT = 8;             // from this many misses: whole frame
-inline constexpr double HOME_EXCLUSION_FRACTION = 0.35; // IDLE: drop candidates this near home
-inline constexpr int SEARCH_RADIUS_BASE = 160;          // radio_busqueda = base + per miss * misses
+inline constexpr float IDLE_CONFIDENCE = 0.25f;          // IDLE and LANDED: whole frame
+inline constexpr float WINDOW_CONFIDENCE = 0.1f;         // TRACKING: search window
+inline constexpr float WHOLE_FRAME_CONFIDENCE = 0.15f;   // TRACKING: whole frame
+inline constexpr int SEARCH_HALF_SIZE = 360;             // w_size: half side of the search window
+inline constexpr int WINDOW_MISS_LIMIT = 8;              // from this many misses: whole frame
+inline constexpr double HOME_EXCLUSION_FRACTION = 0.35;  // IDLE: drop candidates this near home
+inline constexpr int SEARCH_RADIUS_BASE = 160;           // radio_busqueda = base + per miss * misses
 inline constexpr int SEARCH_RADIUS_PER_MISS = 20;
-inline constexpr double REVERSE_STEP_LIMIT = -10.0;     // below: va_en_reversa, never accepted
-inline constexpr double IDLE_LINK_DISTANCE = 250.0;     // IDLE: outside the box, near prev only
-inline constexpr double START_STEP = 3.0;               // IDLE: more than this along the corridor
-inline constexpr double HOME_PROGRESS = 1.0;            // z_progress at home
-inline constexpr double TURN_BACK_PROGRESS = 0.3;       // turning back lands only beyond this
-inline constexpr double TURN_BACK_STEP = -5.0;          // ... with a step below this
-inline constexpr int MAX_MISSES = 15;                   // more misses in a row: the ball is lost
-inline constexpr double SMOOTHING_ALPHA = 0.4;          // weight of the newest position
+inline constexpr double REVERSE_STEP_LIMIT = -10.0;  // below: va_en_reversa, never accepted
+inline constexpr double IDLE_LINK_DISTANCE = 250.0;  // IDLE: outside the box, near prev only
+inline constexpr double START_STEP = 3.0;            // IDLE: more than this along the corridor
+inline constexpr double HOME_PROGRESS = 1.0;         // z_progress at home
+inline constexpr double TURN_BACK_PROGRESS = 0.3;    // turning back lands only beyond this
+inline constexpr double TURN_BACK_STEP = -5.0;       // ... with a step below this
+inline constexpr int MAX_MISSES = 15;                // more misses in a row: the ball is lost
+inline constexpr double SMOOTHING_ALPHA = 0.4;       // weight of the newest position
 
 // ---------------------------------------------------------------------------------------------
 // Plain types
@@ -119,8 +119,8 @@ SearchPlan plan_search(const PitchFields& fields, int frame_w, int frame_h) noex
 Candidate candidate_of(const Box& box, int x0, int y0) noexcept;
 
 // Boxes -> candidates in full-frame pixels, detector order kept; in IDLE the ones near home go.
-std::vector<Candidate> make_candidates(std::span<const Box> boxes, const SearchPlan& plan,
-                                       TrackerState state, const CorridorMarks& marks);
+std::vector<Candidate> make_candidates(std::span<const Box> boxes, const SearchPlan& plan, TrackerState state,
+                                       const CorridorMarks& marks);
 
 // At most one candidate, by the rules of the current state.
 std::optional<Candidate> choose_candidate(const PitchFields& fields, const CorridorMarks& marks,
@@ -143,8 +143,7 @@ struct IterationOutcome {
     std::optional<BallPosition> latest_pos;
 };
 using DetectFn = std::function<std::vector<Box>(const SearchPlan&)>;
-IterationOutcome pitch_iteration(const PitchFields& fields, const CorridorMarks& marks,
-                                 int frame_w, int frame_h, const DetectFn& detect,
-                                 double alpha = SMOOTHING_ALPHA);
+IterationOutcome pitch_iteration(const PitchFields& fields, const CorridorMarks& marks, int frame_w,
+                                 int frame_h, const DetectFn& detect, double alpha = SMOOTHING_ALPHA);
 
 }  // namespace quorvex::tracker

@@ -31,11 +31,11 @@ inline constexpr int WINDUP_THICKNESS = 1;
 inline constexpr int CORRIDOR_THICKNESS = 1;
 inline constexpr int STRIKE_ZONE_THICKNESS = 2;
 inline constexpr int PITCHER_LINE_THICKNESS = 2;
-inline constexpr int PITCHER_LINE_HALF_HEIGHT = 6;   // image pixels above and below pitcher_y
+inline constexpr int PITCHER_LINE_HALF_HEIGHT = 6;  // image pixels above and below pitcher_y
 inline constexpr int STATE_TEXT_X = 8, STATE_TEXT_Y = 18;
 inline constexpr double STATE_TEXT_SCALE = 0.4;
 inline constexpr double DETECTION_TEXT_SCALE = 0.3;
-inline constexpr int DETECTION_TEXT_OFFSET = 15;     // image pixels right of the centre
+inline constexpr int DETECTION_TEXT_OFFSET = 15;  // image pixels right of the centre
 inline constexpr const char* DETECTION_TEXT = "YOLO";
 
 // The calibration fields that the preview draws.
@@ -56,8 +56,7 @@ struct PreviewScaler {
 // Steps of the build: resize and marks with the state text (BGR), the detection (BGR, in place),
 // then RGB. `frame` is 8-bit BGR and is never written.
 cv::Mat draw_preview_marks(const cv::Mat& frame, const PreviewMarks& marks, TrackerState state);
-void draw_preview_detection(cv::Mat& preview, const std::optional<Candidate>& detection,
-                            cv::Size frame_size);
+void draw_preview_detection(cv::Mat& preview, const std::optional<Candidate>& detection, cv::Size frame_size);
 cv::Mat preview_to_rgb(const cv::Mat& preview);
 
 // All three steps at once.

@@ -64,9 +64,9 @@ private:
 struct TrackerOptions {
     std::filesystem::path config_file = CONFIG_FILE_NAME;  // relative: to the working directory
     std::filesystem::path model_path;                      // empty: obtener_ruta_asset(MODEL_ASSET)
-    std::unique_ptr<Detector> detector;  // set: used as is, and no model is loaded
-    bool open_camera = true;             // false: `cap` stays closed (iterations driven by hand)
-    std::ostream* console = nullptr;     // console messages; null: standard output
+    std::unique_ptr<Detector> detector;                    // set: used as is, and no model is loaded
+    bool open_camera = true;          // false: `cap` stays closed (iterations driven by hand)
+    std::ostream* console = nullptr;  // console messages; null: standard output
 };
 
 // What one detection iteration left behind.
