@@ -1,8 +1,8 @@
-// The updater's check and download threads and its main-thread side (see updater.h).
+// The updater's check and download threads and its main-thread side (see updater.hpp).
 //
 // Index: core (state shared with the worker threads) - check thread - download thread - apply
 // step start - Updater (main thread).
-#include "updater/updater.h"
+#include "quorvex/updater/updater.hpp"
 
 #include <charconv>
 #include <condition_variable>
@@ -12,13 +12,13 @@
 #include <stdexcept>
 #include <thread>
 
-#include "http_client.h"
-#include "process.h"
-#include "updater/apply_step.h"
-#include "updater/archive.h"
-#include "updater/manifest.h"
-#include "updater/signing.h"
-#include "updater/texts.h"
+#include "http_client.hpp"
+#include "process.hpp"
+#include "quorvex/updater/apply_step.hpp"
+#include "quorvex/updater/archive.hpp"
+#include "quorvex/updater/manifest.hpp"
+#include "quorvex/updater/signing.hpp"
+#include "quorvex/updater/texts.hpp"
 
 namespace quorvex::updater {
 
@@ -26,15 +26,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr long kHttpOk = 200;
-constexpr std::size_t kMaxManifestBytes = 1 << 20;
-constexpr std::size_t kMaxSignatureBytes = 4096;
-constexpr std::size_t kDownloadChunk = 4096;
-constexpr int kPercent = 100;
+constexpr long HTTP_OK = 200;
+constexpr std::size_t MAX_MANIFEST_BYTES = 1 << 20;
+constexpr std::size_t MAX_SIGNATURE_BYTES = 4096;
+constexpr std::size_t DOWNLOAD_CHUNK = 4096;
+constexpr int PERCENT = 100;
 
-constexpr fs::perms kApplyStepPermissions = fs::perms::owner_all | fs::perms::group_read |
-                                            fs::perms::group_exec | fs::perms::others_read |
-                                            fs::perms::others_exec;
+constexpr fs::perms APPLY_STEP_PERMISSIONS = fs::perms::owner_all | fs::perms::group_read |
+                                             fs::perms::group_exec | fs::perms::others_read |
+                                             fs::perms::others_exec;
 
 std::uint64_t whole_number(const std::string& text) {
     std::uint64_t value = 0;
@@ -127,8 +127,8 @@ struct UpdaterCore : std::enable_shared_from_this<UpdaterCore> {
 void UpdaterCore::_thread_check_update(const std::string& url) {
     try {
         const HttpTimeouts timeouts{settings.check_timeout, settings.check_timeout};
-        const HttpResponse answer = http_get(url, timeouts, kMaxManifestBytes);
-        if (answer.status != kHttpOk) {
+        const HttpResponse answer = http_get(url, timeouts, MAX_MANIFEST_BYTES);
+        if (answer.status != HTTP_OK) {
             return;
         }
         const Manifest manifest = parse_manifest(answer.body);
@@ -152,10 +152,10 @@ void UpdaterCore::verify_manifest_signature(const std::string& url, const std::s
         throw std::runtime_error("no hay clave pública de publicación configurada; la versión " + version +
                                  " no se ofrece");
     }
-    const std::string signature_url = url + std::string(kSignatureSuffix);
+    const std::string signature_url = url + std::string(SIGNATURE_SUFFIX);
     const HttpTimeouts timeouts{settings.check_timeout, settings.check_timeout};
-    const HttpResponse signature = http_get(signature_url, timeouts, kMaxSignatureBytes);
-    if (signature.status != kHttpOk) {
+    const HttpResponse signature = http_get(signature_url, timeouts, MAX_SIGNATURE_BYTES);
+    if (signature.status != HTTP_OK) {
         throw std::runtime_error("no se encontró la firma del manifiesto (" + signature_url + ": estado " +
                                  std::to_string(signature.status) + ")");
     }
@@ -176,7 +176,7 @@ void UpdaterCore::verify_manifest_signature(const std::string& url, const std::s
 
 void UpdaterCore::_thread_download_and_apply(const UpdateOffer& offer) {
     try {
-        const fs::path zip_path = working_dir() / kArchiveFileName;
+        const fs::path zip_path = working_dir() / ARCHIVE_FILE_NAME;
         if (!offer.download_url) {
             throw std::runtime_error("el manifiesto no indica la dirección del archivo (\"url\")");
         }
@@ -196,7 +196,7 @@ void UpdaterCore::_thread_download_and_apply(const UpdateOffer& offer) {
         }
         verify_archive(zip_path);
 
-        post_status(std::string(texts::kInstalling));
+        post_status(std::string(texts::INSTALLING));
         _create_and_run_apply_script(zip_path);
     } catch (const std::exception& e) {
         post_status(texts::update_failed(e.what()));
@@ -226,13 +226,13 @@ void UpdaterCore::download_archive(const std::string& url, const fs::path& zip_p
         received += chunk.size();
         chunk.clear();
         if (*total > 0) {
-            post_status(texts::download_progress(static_cast<int>(kPercent * received / *total)));
+            post_status(texts::download_progress(static_cast<int>(PERCENT * received / *total)));
         }
     };
 
     HttpHandlers handlers;
     handlers.on_head = [&](const HttpHead& head) {
-        if (head.status != kHttpOk) {
+        if (head.status != HTTP_OK) {
             throw std::runtime_error("el servidor respondió con el estado " + std::to_string(head.status) +
                                      " (" + url + ")");
         }
@@ -254,10 +254,10 @@ void UpdaterCore::download_archive(const std::string& url, const fs::path& zip_p
             return;
         }
         while (!bytes.empty()) {
-            const std::size_t take = std::min(kDownloadChunk - chunk.size(), bytes.size());
+            const std::size_t take = std::min(DOWNLOAD_CHUNK - chunk.size(), bytes.size());
             chunk.append(bytes.substr(0, take));
             bytes.remove_prefix(take);
-            if (chunk.size() == kDownloadChunk) write_chunk();
+            if (chunk.size() == DOWNLOAD_CHUNK) write_chunk();
         }
     };
     detail::http_transfer(url, {settings.download_timeout, settings.download_timeout}, handlers);
@@ -275,14 +275,14 @@ void UpdaterCore::download_archive(const std::string& url, const fs::path& zip_p
 
 void UpdaterCore::_create_and_run_apply_script(const fs::path& zip_path) {
     const fs::path work = working_dir();
-    const fs::path step = work / kApplyStepStem;
-    const fs::path written = work / (std::string(kApplyStepStem) + ".tmp");
+    const fs::path step = work / APPLY_STEP_STEM;
+    const fs::path written = work / (std::string(APPLY_STEP_STEM) + ".tmp");
     const fs::path program = settings.apply_program.empty()
-                                 ? running_program().parent_path() / kApplyProgramName
+                                 ? running_program().parent_path() / APPLY_PROGRAM_NAME
                                  : settings.apply_program;
     std::error_code error;
     fs::copy_file(program, written, fs::copy_options::overwrite_existing, error);
-    if (!error) fs::permissions(written, kApplyStepPermissions, error);
+    if (!error) fs::permissions(written, APPLY_STEP_PERMISSIONS, error);
     if (!error) fs::rename(written, step, error);
     if (error) {
         std::error_code ignored;
@@ -339,7 +339,7 @@ void Updater::_show_update_prompt(const UpdateOffer& offer) {
     prompt_shown_ = true;
     downloading_ = false;
     view_.show_prompt(
-        kUpdatePrompt, texts::update_available(offer.version), [this] { start_download(); },
+        UPDATE_PROMPT, texts::update_available(offer.version), [this] { start_download(); },
         [this] { cancel_update(); });
 }
 

@@ -1,5 +1,5 @@
-// Helpers of the updater's tests (see test_support.h).
-#include "test_support.h"
+// Helpers of the updater's tests (see test_support.hpp).
+#include "test_support.hpp"
 
 #include <gtest/gtest.h>
 #include <spawn.h>

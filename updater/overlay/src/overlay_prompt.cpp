@@ -1,6 +1,6 @@
 // The update prompt drawn on the engine's overlay, and the hand-off's frame hook. Builds exactly
 // the layout the updater hands over; decides nothing about when it is shown.
-#include "updater/overlay_prompt.h"
+#include "quorvex/updater/overlay_prompt.hpp"
 
 #include <utility>
 
@@ -11,7 +11,7 @@ namespace quorvex::updater {
 namespace {
 
 // In front of the backdrop, on the same panel (smaller z is nearer on the overlay).
-constexpr float kInFrontOfBackdrop = -0.01f;
+constexpr float IN_FRONT_OF_BACKDROP = -0.01f;
 
 engine::Color color_of(const Rgba& c) { return {c.r, c.g, c.b, c.a}; }
 
@@ -33,7 +33,7 @@ engine::Button& make_button(const PromptButtonLayout& b, engine::Entity& panel,
                             std::function<void()> on_click) {
     auto& button = engine::spawn<engine::Button>(std::string(b.text), &panel);
     button.set_scale(engine::Vec3(b.width, b.height, 1.0f));
-    button.set_position({b.x, b.y, kInFrontOfBackdrop});
+    button.set_position({b.x, b.y, IN_FRONT_OF_BACKDROP});
     button.set_color(color_of(b.color));
     button.on_click = std::move(on_click);
     return button;
@@ -71,7 +71,7 @@ void OverlayUpdatePrompt::show_prompt(const UpdatePromptLayout& layout, const st
     text.set_color(color_of(layout.status_color));
     text.set_scale(layout.status_scale);
     text.set_origin({layout.status_origin_x, layout.status_origin_y});
-    text.set_position({layout.status_x, layout.status_y, kInFrontOfBackdrop});
+    text.set_position({layout.status_x, layout.status_y, IN_FRONT_OF_BACKDROP});
     txt_status = text;
 
     btn_update_now = make_button(layout.update_now, panel, std::move(on_update_now));

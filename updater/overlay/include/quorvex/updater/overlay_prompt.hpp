@@ -10,7 +10,7 @@
 #include "quorvex/engine/entity.hpp"
 #include "quorvex/engine/text.hpp"
 #include "quorvex/engine/widgets.hpp"
-#include "updater/prompt_view.h"
+#include "quorvex/updater/prompt_view.hpp"
 
 namespace quorvex::updater {
 

@@ -12,9 +12,9 @@
 
 namespace quorvex::updater {
 
-inline constexpr std::string_view kApplyStepStem = "apply_update";  // its file in the working directory
-inline constexpr std::string_view kApplyProgramName = "quorvex_apply_update";  // shipped beside the program
-inline constexpr std::string_view kWaitOption = "--wait-ms";
+inline constexpr std::string_view APPLY_STEP_STEM = "apply_update";  // its file in the working directory
+inline constexpr std::string_view APPLY_PROGRAM_NAME = "quorvex_apply_update";  // shipped beside the program
+inline constexpr std::string_view WAIT_OPTION = "--wait-ms";
 
 // The four paths, passed as they are (any bytes: blanks, backslashes, letters outside ASCII).
 struct ApplyStepPaths {

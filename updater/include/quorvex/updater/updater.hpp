@@ -16,14 +16,14 @@
 #include <string>
 #include <string_view>
 
-#include "updater/frame_handoff.h"
-#include "updater/prompt_view.h"
-#include "updater/settings.h"
+#include "quorvex/updater/frame_handoff.hpp"
+#include "quorvex/updater/prompt_view.hpp"
+#include "quorvex/updater/settings.hpp"
 
 namespace quorvex::updater {
 
 inline constexpr std::string_view CURRENT_VERSION = "0.0.7";
-inline constexpr std::string_view kArchiveFileName = "update_temp.zip";
+inline constexpr std::string_view ARCHIVE_FILE_NAME = "update_temp.zip";
 
 // One console line (no line end). Called from worker threads too.
 using ConsoleSink = std::function<void(const std::string& line)>;
