@@ -164,7 +164,8 @@ void iniciar_actualizador(engine::Application& aplicacion, const char* argv0) {
         if (argv0 != nullptr) ajustes.main_script = argv0;
         const std::string direccion = updater::manifest_url(ajustes.host);
         vista_actualizador = std::make_unique<updater::OverlayUpdatePrompt>(aplicacion);
-        actualizador = std::make_unique<updater::Updater>(*vista_actualizador, std::move(ajustes));
+        actualizador = std::make_unique<updater::Updater>(*vista_actualizador, std::move(ajustes),
+                                                          quorvex::stdout_console());
         actualizador->check_for_updates(direccion);
     } catch (const std::exception& e) {
         consola() << updater::texts::init_failed(e.what()) << std::endl;

@@ -92,11 +92,11 @@ TEST_F(UpdaterFixture, SilentServerHoldsUpNothingAndReportsAfterTheTimeout) {
 
     // check_for_updates has returned while the check still waits for the server; frames run on.
     EXPECT_EQ(updater->UPDATE_URL(), server.url(MANIFEST_ROUTE));
-    EXPECT_FALSE(updater->_wait_idle(std::chrono::milliseconds(0)));
+    EXPECT_FALSE(UpdaterTestAccess::wait_idle(*updater, std::chrono::milliseconds(0)));
     view.frame();
     EXPECT_THAT(console.lines(), IsEmpty());
 
-    ASSERT_TRUE(updater->_wait_idle(PATIENCE));
+    ASSERT_TRUE(UpdaterTestAccess::wait_idle(*updater, PATIENCE));
     view.frame();
     const auto lines = console.lines();
     ASSERT_EQ(lines.size(), 1u);

@@ -47,23 +47,23 @@ std::vector<std::string> apply_step_command(const fs::path& program, const Apply
             paths.main_script};
 }
 
-int run_apply_step(const ApplyStepPaths& paths, std::chrono::milliseconds wait, std::ostream& out,
+int run_apply_step(const ApplyStepPaths& paths, std::chrono::milliseconds wait, const ConsoleSink& console,
                    const fs::path& own_file) {
     std::this_thread::sleep_for(wait);
     int status = 0;
     try {
-        out << texts::EXTRACTING << std::endl;
+        console(texts::EXTRACTING);
         extract_archive(paths.archive, paths.target);
-        out << texts::CLEANING << std::endl;
+        console(texts::CLEANING);
         std::error_code error;
         fs::remove(paths.archive, error);
         if (error) {
             throw std::system_error(error, "no se pudo borrar " + paths.archive);
         }
-        out << texts::RESTARTING << std::endl;
+        console(texts::RESTARTING);
         detail::start_detached(restart_command(paths), paths.target);
     } catch (const std::exception& e) {
-        out << texts::apply_failed(e.what()) << std::endl;
+        console(texts::apply_failed(e.what()));
         status = FAILED;
     }
     if (own_file.filename() == APPLY_STEP_STEM) {
@@ -97,7 +97,7 @@ int apply_step_main(int argc, char** argv) {
         return USAGE;
     }
     const ApplyStepPaths paths{args[next], args[next + 1], args[next + 2], args[next + 3]};
-    return run_apply_step(paths, wait, std::cout, running_program());
+    return run_apply_step(paths, wait, stdout_console(), running_program());
 }
 
 }  // namespace quorvex::updater

@@ -14,6 +14,7 @@
 
 #include "quorvex/updater/prompt_view.hpp"
 #include "quorvex/updater/updater.hpp"
+#include "updater_test_access.hpp"
 
 namespace quorvex::updater::test {
 

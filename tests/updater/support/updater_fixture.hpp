@@ -43,7 +43,7 @@ public:
 
     void TearDown() override {
         if (updater) {
-            EXPECT_TRUE(updater->_wait_idle(PATIENCE));
+            EXPECT_TRUE(UpdaterTestAccess::wait_idle(*updater, PATIENCE));
         }
     }
 
@@ -71,14 +71,14 @@ public:
     void check(const std::string& url = {}) {
         if (!updater) make_updater();
         updater->check_for_updates(url.empty() ? server.url(MANIFEST_ROUTE) : url);
-        ASSERT_TRUE(updater->_wait_idle(PATIENCE));
+        ASSERT_TRUE(UpdaterTestAccess::wait_idle(*updater, PATIENCE));
         view.frame();
     }
 
     // "Actualizar Ahora", then frames until the download thread has ended.
     void accept() {
         view.click_update_now();
-        ASSERT_TRUE(updater->_wait_idle(PATIENCE));
+        ASSERT_TRUE(UpdaterTestAccess::wait_idle(*updater, PATIENCE));
         view.frame();
     }
 

@@ -5,10 +5,11 @@
 
 #include <chrono>
 #include <filesystem>
-#include <iosfwd>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "quorvex/common/console.hpp"
 
 namespace quorvex::updater {
 
@@ -30,8 +31,8 @@ std::vector<std::string> apply_step_command(const std::filesystem::path& program
 
 // Runs the steps. `own_file` is deleted last when its name is "apply_update" (so the shipped
 // program is never deleted when it is run under its own name). Returns 0 on success, 1 after a
-// failure ("Error aplicando el parche: ..." printed on `out`).
-int run_apply_step(const ApplyStepPaths& paths, std::chrono::milliseconds wait, std::ostream& out,
+// failure ("Error aplicando el parche: ..." on `console`).
+int run_apply_step(const ApplyStepPaths& paths, std::chrono::milliseconds wait, const ConsoleSink& console,
                    const std::filesystem::path& own_file);
 
 // The program's main: parses [--wait-ms N] [--] ARCHIVE TARGET EXECUTABLE MAIN_SCRIPT.
