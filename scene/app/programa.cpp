@@ -19,6 +19,7 @@
 #include "quorvex/scene/consola.hpp"
 #include "quorvex/scene/entorno.hpp"
 #include "quorvex/scene/foto_tools.hpp"
+#include "quorvex/updater/install.hpp"
 #include "quorvex/updater/overlay_prompt.hpp"
 #include "quorvex/updater/settings.hpp"
 #include "quorvex/updater/texts.hpp"
@@ -271,6 +272,8 @@ void on_theme_change(InterfazManagerEntrada& manager) {
 // iniciar: start-up in its fixed order, then the frame loop
 // ---------------------------------------------------------------------------------------------
 int iniciar(const char* argv0) {
+    // 0. An update that an apply step left half done is finished or undone before anything loads.
+    updater::finish_interrupted_update(".", quorvex::stdout_console());
     // 1. The tracker: calibration file, camera, detector, all before any window.
     if (!tracker::prepare_tracker_instance()) return EXIT_FAILURE;
     tracker::RealTimeTracker& tracker = tracker::tracker_instance();

@@ -1,7 +1,10 @@
 // The download: progress texts with and without a content-length, and every failure shown on the
-// prompt before it goes, with the apply step never started.
+// prompt before it goes, with the apply step never started. What can be checked of the archive
+// against the installation is checked here, before the program ends.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include "quorvex/updater/texts.hpp"
 #include "support/updater_fixture.hpp"
@@ -61,60 +64,78 @@ TEST_P(DownloadTest, ShowsProgressAndEndsWithTheErrorText) {
 
 INSTANTIATE_TEST_SUITE_P(
     Downloads, DownloadTest,
-    ::testing::Values(DownloadCase{"ten_thousand_bytes_with_length",
-                                   [](UpdaterFixture& f) { publish_archive(f, zip_of_size(10000)); },
-                                   {progress(0), progress(40), progress(81), progress(100), INSTALLING},
-                                   "no_such_program: No such file or directory"},
-                      DownloadCase{"without_length_no_progress",
-                                   [](UpdaterFixture& f) {
-                                       const std::string zip = zip_of_size(10000);
-                                       publish_served(f, zip, answer_without_length(zip));
-                                       ;
-                                   },
-                                   {progress(0), INSTALLING},
-                                   "no_such_program: No such file or directory"},
-                      DownloadCase{"status_404",
-                                   [](UpdaterFixture& f) {
-                                       publish_archive(f, zip_of_size(600));
-                                       f.server.remove(ARCHIVE_ROUTE);
-                                   },
-                                   {progress(0)},
-                                   "estado 404"},
-                      DownloadCase{"body_not_a_zip",
-                                   [](UpdaterFixture& f) { publish_archive(f, std::string(5000, 'x')); },
-                                   {progress(0), progress(81), progress(100)},
-                                   "no es un ZIP"},
-                      DownloadCase{"entry_with_bad_crc",
-                                   [](UpdaterFixture& f) {
-                                       const std::string zip = make_zip({{"a.txt", "contenido de prueba"}});
-                                       publish_archive(f, damage_entry(zip, "contenido de prueba"));
-                                   },
-                                   {progress(0), progress(100)},
-                                   "dañada"},
-                      DownloadCase{"length_not_a_whole_number",
-                                   [](UpdaterFixture& f) {
-                                       const std::string zip = zip_of_size(600);
-                                       publish_served(f, zip, answer_with_length_header(zip, "12abc"));
-                                       ;
-                                   },
-                                   {progress(0)},
-                                   ""},
-                      DownloadCase{"server_never_answers",
-                                   [](UpdaterFixture& f) {
-                                       f.settings.download_timeout = std::chrono::milliseconds(300);
-                                       publish_served(f, zip_of_size(600), never_answer());
-                                   },
-                                   {progress(0)},
-                                   "no envió datos en 0.3 s"},
-                      DownloadCase{"manifest_without_url",
-                                   [](UpdaterFixture& f) {
-                                       const std::string manifest = R"({"version": "0.0.8"})";
-                                       f.server.route(MANIFEST_ROUTE, answer(manifest));
-                                       f.server.route(SIGNATURE_ROUTE,
-                                                      answer(sign_detached(manifest, f.key.secret_key)));
-                                   },
-                                   {progress(0)},
-                                   "\"url\""}),
+    ::testing::Values(
+        DownloadCase{"ten_thousand_bytes_with_length",
+                     [](UpdaterFixture& f) { publish_archive(f, zip_of_size(10000)); },
+                     {progress(0), progress(40), progress(81), progress(100), INSTALLING},
+                     "no_such_program: No such file or directory"},
+        DownloadCase{"without_length_no_progress",
+                     [](UpdaterFixture& f) {
+                         const std::string zip = zip_of_size(10000);
+                         publish_served(f, zip, answer_without_length(zip));
+                     },
+                     {progress(0), INSTALLING},
+                     "no_such_program: No such file or directory"},
+        DownloadCase{"status_404",
+                     [](UpdaterFixture& f) {
+                         publish_archive(f, zip_of_size(600));
+                         f.server.remove(ARCHIVE_ROUTE);
+                     },
+                     {progress(0)},
+                     "estado 404"},
+        DownloadCase{"body_not_a_zip",
+                     [](UpdaterFixture& f) { publish_archive(f, std::string(5000, 'x')); },
+                     {progress(0), progress(81), progress(100)},
+                     "no es un ZIP"},
+        DownloadCase{"entry_with_bad_crc",
+                     [](UpdaterFixture& f) {
+                         const std::string zip = make_zip({{"a.txt", "contenido de prueba"}});
+                         publish_archive(f, damage_entry(zip, "contenido de prueba"));
+                     },
+                     {progress(0), progress(100)},
+                     "dañada"},
+        DownloadCase{"length_not_a_whole_number",
+                     [](UpdaterFixture& f) {
+                         const std::string zip = zip_of_size(600);
+                         publish_served(f, zip, answer_with_length_header(zip, "12abc"));
+                     },
+                     {progress(0)},
+                     ""},
+        DownloadCase{"server_never_answers",
+                     [](UpdaterFixture& f) {
+                         f.settings.download_timeout = std::chrono::milliseconds(300);
+                         publish_served(f, zip_of_size(600), never_answer());
+                     },
+                     {progress(0)},
+                     "no envió datos en 0.3 s"},
+        DownloadCase{"archive_with_a_symbolic_link",
+                     [](UpdaterFixture& f) {
+                         publish_archive(f, make_zip({{"a.txt", "a"}, {"enlace", "/etc", S_IFLNK | 0777}}));
+                     },
+                     {progress(0), progress(100)},
+                     "enlace simbólico"},
+        DownloadCase{"file_over_a_folder_of_the_installation",
+                     [](UpdaterFixture& f) {
+                         fs::create_directories(f.work / "assets" / "modelos");
+                         publish_archive(f, make_zip({{"assets/modelos", "un archivo"}}));
+                     },
+                     {progress(0), progress(100)},
+                     "existe y es una carpeta"},
+        DownloadCase{"no_room_to_prepare_the_update",
+                     [](UpdaterFixture& f) {
+                         write_file(f.work / ".quorvex-update", "un archivo, no una carpeta");
+                         publish_archive(f, make_zip({{"a.txt", "a"}}));
+                     },
+                     {progress(0), progress(100)},
+                     "no hay dónde preparar la actualización"},
+        DownloadCase{"manifest_without_url",
+                     [](UpdaterFixture& f) {
+                         const std::string manifest = R"({"version": "0.0.8"})";
+                         f.server.route(MANIFEST_ROUTE, answer(manifest));
+                         f.server.route(SIGNATURE_ROUTE, answer(sign_detached(manifest, f.key.secret_key)));
+                     },
+                     {progress(0)},
+                     "\"url\""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(UpdaterFixture, FailedVerificationLeavesTheArchiveThatFailed) {

@@ -43,11 +43,6 @@ TEST(SafeEntryPath, NeverLeavesTheTarget) {
     }
 }
 
-TEST(StagingFolder, SitsBesideTheTarget) {
-    EXPECT_EQ(staging_folder_for("/srv/Quorvex"), fs::path("/srv/Quorvex.update-staging"));
-    EXPECT_EQ(staging_folder_for("/srv/Quorvex/"), fs::path("/srv/Quorvex.update-staging"));
-}
-
 TEST(FrameHandoff, RunsQueuedCallsInOrderAndLaterOnesNextFrame) {
     FrameHandoff handoff;
     std::vector<int> ran;

@@ -20,6 +20,8 @@ constexpr std::chrono::milliseconds POLL_STEP{50};  // how often the idle time i
 constexpr long MAX_REDIRECTS = 30;
 constexpr const char* ALLOWED_PROTOCOLS = "http,https";
 
+// libcurl's one global initialisation per process: the updater's only state outside its objects
+// besides libsodium's (signing.cpp).
 void ensure_curl() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });

@@ -15,6 +15,7 @@
 #include "process.hpp"
 #include "quorvex/updater/apply_step.hpp"
 #include "quorvex/updater/archive.hpp"
+#include "quorvex/updater/install.hpp"
 #include "quorvex/updater/manifest.hpp"
 #include "quorvex/updater/signing.hpp"
 #include "quorvex/updater/texts.hpp"
@@ -189,7 +190,9 @@ void UpdaterCore::_thread_download_and_apply(const UpdateOffer& offer) {
             throw std::runtime_error(
                 "la suma SHA-256 del archivo descargado no coincide con la del manifiesto firmado");
         }
-        verify_archive(zip_path);
+        // Everything that can be checked before the program ends: the archive whole, and its
+        // entries against the installation.
+        check_install(verify_archive(zip_path), working_dir());
 
         post_status(std::string(texts::INSTALLING));
         _create_and_run_apply_script(zip_path);

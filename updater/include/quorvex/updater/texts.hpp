@@ -25,5 +25,14 @@ inline constexpr std::string_view EXTRACTING = "Extrayendo archivos...";
 inline constexpr std::string_view CLEANING = "Limpiando...";
 inline constexpr std::string_view RESTARTING = "Reiniciando Quorvex...";
 std::string apply_failed(std::string_view description);  // "Error aplicando el parche: {e}"
+// After a failed apply step, when the old version cannot be put back whole.
+std::string restore_failed(std::string_view description);
+
+// Console and log lines of the recovery of a switch that an apply step left unfinished (the
+// program's start, or the next apply step).
+inline constexpr std::string_view INTERRUPTED_UPDATE_FINISHED =
+    "Se terminó de instalar una actualización que había quedado a medias.";
+std::string interrupted_update_undone(std::string_view reason);
+std::string interrupted_update_failed(std::string_view description);
 
 }  // namespace quorvex::updater::texts
