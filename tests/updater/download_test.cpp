@@ -108,6 +108,17 @@ INSTANTIATE_TEST_SUITE_P(
                      },
                      {progress(0)},
                      "no envió datos en 0.3 s"},
+        // A server that trickles the archive a byte at a time, each wait well
+        // within the time-out, falls below the lowest transfer rate.
+        DownloadCase{"trickling_server",
+                     [](UpdaterFixture& f) {
+                         f.settings.download_lowest_rate = 1000;
+                         f.settings.download_rate_window = std::chrono::seconds(1);
+                         const std::string zip = zip_of_size(600);
+                         publish_served(f, zip, trickled(zip, std::chrono::milliseconds(50)));
+                     },
+                     {progress(0)},
+                     "bajó de 1000 bytes/s durante 1 s"},
         DownloadCase{"archive_with_a_symbolic_link",
                      [](UpdaterFixture& f) {
                          publish_archive(f, make_zip({{"a.txt", "a"}, {"enlace", "/etc", S_IFLNK | 0777}}));

@@ -103,7 +103,7 @@ private:
 
     void _thread_check_update(const std::string& url);
     void verify_manifest_signature(const std::string& url, const std::string& manifest,
-                                   const std::string& version) const;
+                                   const HttpTimeouts& timeouts) const;
     void _thread_download_and_apply(const UpdateOffer& offer);
     void download_archive(const std::string& url, const fs::path& zip_path, std::uint64_t signed_size);
     void _create_and_run_apply_script(const fs::path& zip_path);
@@ -121,8 +121,11 @@ private:
 // ---- check thread -----------------------------------------------------------------------------
 
 void UpdaterCore::_thread_check_update(const std::string& url) {
+    // Each wait for data has its time-out, and the whole check (manifest and signature) a deadline:
+    // a server that trickles its answer cannot keep the check alive.
+    const HttpTimeouts timeouts{settings_.check_timeout, settings_.check_timeout,
+                                std::chrono::steady_clock::now() + settings_.check_deadline};
     try {
-        const HttpTimeouts timeouts{settings_.check_timeout, settings_.check_timeout};
         const HttpResponse answer = http_get(url, timeouts, MAX_MANIFEST_BYTES);
         if (answer.status != HTTP_OK) {
             return;
@@ -132,10 +135,17 @@ void UpdaterCore::_thread_check_update(const std::string& url) {
             !is_newer_version(*manifest.version, CURRENT_VERSION)) {
             return;
         }
-        verify_manifest_signature(url, answer.body, *manifest.version);
+        if (settings_.public_key.empty()) {
+            throw std::runtime_error("no hay clave pública de publicación configurada; la versión " +
+                                     *manifest.version + " no se ofrece");
+        }
+        verify_manifest_signature(url, answer.body, timeouts);
         console_(texts::new_version_found(*manifest.version));
         UpdateOffer offer{*manifest.version, manifest.url, manifest.sha256, manifest.size};
         post_to_owner([offer](Updater& updater) { updater._show_update_prompt(offer); });
+    } catch (const HttpDeadlineError&) {
+        console_(texts::check_failed("la comprobación no terminó en " +
+                                     seconds_text(settings_.check_deadline) + " (" + url + ")"));
     } catch (const std::exception& e) {
         console_(texts::check_failed(e.what()));
     }
@@ -143,13 +153,8 @@ void UpdaterCore::_thread_check_update(const std::string& url) {
 
 // The manifest counts only with a valid detached signature of its exact bytes, published beside it.
 void UpdaterCore::verify_manifest_signature(const std::string& url, const std::string& manifest,
-                                            const std::string& version) const {
-    if (settings_.public_key.empty()) {
-        throw std::runtime_error("no hay clave pública de publicación configurada; la versión " + version +
-                                 " no se ofrece");
-    }
+                                            const HttpTimeouts& timeouts) const {
     const std::string signature_url = url + std::string(SIGNATURE_SUFFIX);
-    const HttpTimeouts timeouts{settings_.check_timeout, settings_.check_timeout};
     const HttpResponse signature = http_get(signature_url, timeouts, MAX_SIGNATURE_BYTES);
     if (signature.status != HTTP_OK) {
         throw std::runtime_error("no se encontró la firma del manifiesto (" + signature_url + ": estado " +
@@ -258,7 +263,10 @@ void UpdaterCore::download_archive(const std::string& url, const fs::path& zip_p
             if (chunk.size() == DOWNLOAD_CHUNK) write_chunk();
         }
     };
-    detail::http_transfer(url, {settings_.download_timeout, settings_.download_timeout}, handlers);
+    const HttpTimeouts timeouts{
+        settings_.download_timeout, settings_.download_timeout, std::nullopt,
+        LowSpeedLimit{settings_.download_lowest_rate, settings_.download_rate_window}};
+    detail::http_transfer(url, timeouts, handlers);
 
     if (total) {
         if (!chunk.empty()) write_chunk();

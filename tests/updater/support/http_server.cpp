@@ -131,7 +131,7 @@ void TestHttpServer::serve(int connection) {
     const std::string path = first_space == std::string::npos || second_space == std::string::npos
                                  ? std::string()
                                  : request.substr(first_space + 1, second_space - first_space - 1);
-    Route route{404, "not found", true, std::nullopt, false};
+    Route route{404, "not found", true, std::nullopt, false, std::nullopt};
     {
         std::unique_lock guard(lock_);
         ++hits_[path];
@@ -149,7 +149,17 @@ void TestHttpServer::serve(int connection) {
         head += "Content-Length: " + std::to_string(route.body.size()) + "\r\n";
     }
     head += "Connection: close\r\n\r\n";
-    send_all(connection, head + route.body);
+    if (route.trickle) {
+        send_all(connection, head);
+        for (char byte : route.body) {
+            std::unique_lock guard(lock_);
+            if (stopped_.wait_for(guard, *route.trickle, [this] { return stopping_.load(); })) break;
+            guard.unlock();
+            send_all(connection, std::string(1, byte));
+        }
+    } else {
+        send_all(connection, head + route.body);
+    }
     ::shutdown(connection, SHUT_WR);
     ::close(connection);
 }
