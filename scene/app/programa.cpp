@@ -165,8 +165,12 @@ void iniciar_actualizador(engine::Application& aplicacion, const char* argv0) {
         if (argv0 != nullptr) ajustes.main_script = argv0;
         const std::string direccion = updater::manifest_url(ajustes.host);
         vista_actualizador = std::make_unique<updater::OverlayUpdatePrompt>(aplicacion);
-        actualizador = std::make_unique<updater::Updater>(*vista_actualizador, std::move(ajustes),
-                                                          quorvex::stdout_console());
+        actualizador = std::make_unique<updater::Updater>(
+            *vista_actualizador, std::move(ajustes), quorvex::stdout_console(),
+            [](LogLevel nivel, std::string_view componente, std::string_view mensaje) {
+                // registro::Nivel lists the same levels in the same order.
+                registro::registrar(static_cast<registro::Nivel>(nivel), componente, mensaje);
+            });
         actualizador->check_for_updates(direccion);
     } catch (const std::exception& e) {
         consola() << updater::texts::init_failed(e.what()) << std::endl;

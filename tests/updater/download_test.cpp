@@ -1,6 +1,7 @@
 // The download: progress texts with and without a content-length, and every failure shown on the
-// prompt before it goes, with the apply step never started. What can be checked of the archive
-// against the installation is checked here, before the program ends.
+// prompt before it goes, on the console and in the log as one line, with the apply step never
+// started. What can be checked of the archive against the installation is checked here, before
+// the program ends.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -60,6 +61,12 @@ TEST_P(DownloadTest, ShowsProgressAndEndsWithTheErrorText) {
     EXPECT_FALSE(view.prompt);
     EXPECT_FALSE(view.ended);
     EXPECT_FALSE(fs::exists(work / "apply_update"));
+    // The same failure on the console and in the log, one line each.
+    const std::string line =
+        texts::update_failed_line(view.texts.back().substr(std::string("Error al actualizar: ").size()));
+    EXPECT_EQ(line.find('\n'), std::string::npos);
+    EXPECT_THAT(console.lines(), ::testing::Contains(line));
+    EXPECT_THAT(console.log_records(), ::testing::ElementsAre("ERROR updater: " + line));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -96,8 +96,11 @@ INSTANTIATE_TEST_SUITE_P(
                    "firma del manifiesto no son 128"},
         TamperCase{"missing_signature", [](Release& r, UpdaterFixture&) { r.signature.clear(); }, false,
                    "no se encontró la firma del manifiesto"},
+        // A build without a key says so, not that the server could not be reached.
         TamperCase{"no_key_configured", [](Release&, UpdaterFixture& f) { f.settings.public_key.clear(); },
-                   false, "no hay clave pública"},
+                   false,
+                   "Buscando actualizaciones... La versión 0.0.8 no se ofrece: este programa no tiene clave "
+                   "pública"},
         TamperCase{"archive_byte_flipped",
                    [](Release& r, UpdaterFixture&) { r.archive = damage_entry(r.archive, "modelo nuevo"); },
                    true, "SHA-256"},

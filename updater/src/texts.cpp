@@ -32,12 +32,20 @@ std::string update_failed(std::string_view description) {
     return joined("Error al actualizar: ", description);
 }
 
+std::string update_failed_line(std::string_view description) { return one_line(update_failed(description)); }
+
 std::string new_version_found(std::string_view version) {
     return joined(joined("Nueva versión encontrada: ", version), ". Mostrando aviso...");
 }
 
 std::string check_failed(std::string_view description) {
     return one_line(joined("Buscando actualizaciones... No se pudo conectar al NAS: ", description));
+}
+
+std::string no_release_key(std::string_view version) {
+    return joined(joined("Buscando actualizaciones... La versión ", version),
+                  " no se ofrece: este programa no tiene clave pública de publicación con la que "
+                  "comprobarla (\"public_key\" en updater.json).");
 }
 
 std::string init_failed(std::string_view description) {

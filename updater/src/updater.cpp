@@ -16,6 +16,7 @@
 #include "quorvex/updater/apply_step.hpp"
 #include "quorvex/updater/archive.hpp"
 #include "quorvex/updater/install.hpp"
+#include "quorvex/updater/log_file.hpp"
 #include "quorvex/updater/manifest.hpp"
 #include "quorvex/updater/signing.hpp"
 #include "quorvex/updater/texts.hpp"
@@ -56,8 +57,8 @@ namespace detail {
 // and written on the main thread only (by the calls the hand-off runs, and by ~Updater).
 class UpdaterCore : public std::enable_shared_from_this<UpdaterCore> {
 public:
-    UpdaterCore(UpdaterSettings settings, ConsoleSink console)
-        : settings_(std::move(settings)), console_(std::move(console)) {}
+    UpdaterCore(UpdaterSettings settings, ConsoleSink console, LogSink log)
+        : settings_(std::move(settings)), console_(std::move(console)), log_(std::move(log)) {}
 
 private:
     friend class quorvex::updater::Updater;
@@ -110,6 +111,7 @@ private:
 
     const UpdaterSettings settings_;
     const ConsoleSink console_;
+    const LogSink log_;
     FrameHandoff handoff_;
     Updater* owner_ = nullptr;
 
@@ -136,8 +138,8 @@ void UpdaterCore::_thread_check_update(const std::string& url) {
             return;
         }
         if (settings_.public_key.empty()) {
-            throw std::runtime_error("no hay clave pública de publicación configurada; la versión " +
-                                     *manifest.version + " no se ofrece");
+            console_(texts::no_release_key(*manifest.version));
+            return;
         }
         verify_manifest_signature(url, answer.body, timeouts);
         console_(texts::new_version_found(*manifest.version));
@@ -202,6 +204,7 @@ void UpdaterCore::_thread_download_and_apply(const UpdateOffer& offer) {
         post_status(std::string(texts::INSTALLING));
         _create_and_run_apply_script(zip_path);
     } catch (const std::exception& e) {
+        report_line(console_, log_, LogLevel::error, texts::update_failed_line(e.what()));
         post_status(texts::update_failed(e.what()));
         std::this_thread::sleep_for(settings_.error_shown_for);
         post_to_owner([](Updater& updater) { updater._remove_prompt(); });
@@ -313,8 +316,9 @@ void UpdaterCore::_create_and_run_apply_script(const fs::path& zip_path) {
 
 // ---- Updater (main thread) ---------------------------------------------------------------------
 
-Updater::Updater(UpdatePromptView& view, UpdaterSettings settings, ConsoleSink console)
-    : view_(view), core_(std::make_shared<detail::UpdaterCore>(std::move(settings), std::move(console))) {
+Updater::Updater(UpdatePromptView& view, UpdaterSettings settings, ConsoleSink console, LogSink log)
+    : view_(view),
+      core_(std::make_shared<detail::UpdaterCore>(std::move(settings), std::move(console), std::move(log))) {
     core_->owner_ = this;
 }
 
@@ -358,7 +362,7 @@ void Updater::start_download() {
         core_->start_worker(
             [core = core_.get(), offer = *offer_] { core->_thread_download_and_apply(offer); });
     } catch (const std::exception& e) {
-        core_->console_(texts::update_failed(e.what()));
+        report_line(core_->console_, core_->log_, LogLevel::error, texts::update_failed_line(e.what()));
         _remove_prompt();
     }
 }

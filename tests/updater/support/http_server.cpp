@@ -78,6 +78,14 @@ void TestHttpServer::remove(const std::string& path) {
     routes_.erase(path);
 }
 
+void TestHttpServer::release(const std::string& path) {
+    {
+        std::lock_guard guard(lock_);
+        released_.insert(path);
+    }
+    stopped_.notify_all();
+}
+
 std::string TestHttpServer::url(const std::string& path) const {
     return "http://127.0.0.1:" + std::to_string(port_) + path;
 }
@@ -131,7 +139,7 @@ void TestHttpServer::serve(int connection) {
     const std::string path = first_space == std::string::npos || second_space == std::string::npos
                                  ? std::string()
                                  : request.substr(first_space + 1, second_space - first_space - 1);
-    Route route{404, "not found", true, std::nullopt, false, std::nullopt};
+    Route route{404, "not found", true, std::nullopt, false, std::nullopt, false};
     {
         std::unique_lock guard(lock_);
         ++hits_[path];
@@ -140,6 +148,9 @@ void TestHttpServer::serve(int connection) {
             stopped_.wait(guard, [this] { return stopping_.load(); });
             ::close(connection);
             return;
+        }
+        if (route.held) {
+            stopped_.wait(guard, [&] { return stopping_.load() || released_.count(path) > 0; });
         }
     }
     std::string head = "HTTP/1.1 " + std::to_string(route.status) + " " + reason(route.status) + "\r\n";

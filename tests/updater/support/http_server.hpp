@@ -11,6 +11,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,6 +27,7 @@ public:
         std::optional<std::string> content_length;         // or this header value as it is
         bool never_answer = false;                         // read the request, then stay silent
         std::optional<std::chrono::milliseconds> trickle;  // the body a byte at a time, this far apart
+        bool held = false;                                 // answer only once release(path) is called
     };
 
     TestHttpServer();
@@ -35,6 +37,8 @@ public:
 
     void route(const std::string& path, Route route);
     void remove(const std::string& path);
+    // Lets the requests of a held route at `path` be answered, those waiting and those to come.
+    void release(const std::string& path);
     std::string url(const std::string& path) const;
     int hits(const std::string& path) const;
 
@@ -52,6 +56,7 @@ private:
     std::condition_variable stopped_;
     std::map<std::string, Route> routes_;
     std::map<std::string, int> hits_;
+    std::set<std::string> released_;
     std::vector<std::thread> connections_;
     std::thread acceptor_;
 };
@@ -82,6 +87,12 @@ inline TestHttpServer::Route answer_with_length_header(std::string body, std::st
 inline TestHttpServer::Route trickled(std::string body, std::chrono::milliseconds interval) {
     TestHttpServer::Route route = answer(std::move(body));
     route.trickle = interval;
+    return route;
+}
+
+// Answers as `route` says, once the test calls release(path).
+inline TestHttpServer::Route held(TestHttpServer::Route route) {
+    route.held = true;
     return route;
 }
 

@@ -63,7 +63,7 @@ public:
     }
 
     Updater& make_updater() {
-        updater = std::make_unique<Updater>(view, settings, console.sink());
+        updater = std::make_unique<Updater>(view, settings, console.sink(), console.log_sink());
         return *updater;
     }
 

@@ -12,10 +12,14 @@ std::string update_available(std::string_view version);  // "Actualización {ver
 std::string download_progress(int done_percent);  // "Descargando actualización ({done}%)..." + second line
 inline constexpr std::string_view INSTALLING = "Instalando...\nEl programa se reiniciará en unos segundos.";
 std::string update_failed(std::string_view description);  // "Error al actualizar: {e}"
+// The same failure as one console and log line (line breaks of the description become blanks).
+std::string update_failed_line(std::string_view description);
 
 // Console lines of the check thread.
 std::string new_version_found(std::string_view version);
 std::string check_failed(std::string_view description);
+// A newer version is on offer, but this build has no release public key to check it with.
+std::string no_release_key(std::string_view version);
 
 // Console line of the entry module when the updater cannot be started.
 std::string init_failed(std::string_view description);
