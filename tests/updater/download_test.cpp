@@ -1,11 +1,13 @@
 // The download: progress texts with and without a content-length, and every failure shown on the
-// prompt before it goes, on the console and in the log as one line, with the apply step never
-// started. What can be checked of the archive against the installation is checked here, before
-// the program ends.
+// prompt before it goes (for its whole time, however long a frame takes), on the console and in
+// the log as one line, with the apply step never started. What can be checked of the archive
+// against the installation is checked here, before the program ends.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+
+#include <thread>
 
 #include "quorvex/updater/texts.hpp"
 #include "support/updater_fixture.hpp"
@@ -155,6 +157,28 @@ INSTANTIATE_TEST_SUITE_P(
                      {progress(0)},
                      "\"url\""}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A frame loop that stalls longer than the error's time (a settings window open, a slow frame)
+// still shows the error for its whole time once it runs again: the prompt goes only after that.
+TEST_F(UpdaterFixture, TheErrorShowsForItsWholeTimeEvenAfterAStalledFrame) {
+    settings.error_shown_for = std::chrono::milliseconds(300);
+    publish(release("0.0.8", zip_of_size(600)));
+    server.remove(ARCHIVE_ROUTE);  // 404
+    check();
+    view.click_update_now();
+    // No frame runs until the download has failed and waited longer than the error's time.
+    while (console.lines().size() < 2) std::this_thread::sleep_for(FRAME);
+    std::this_thread::sleep_for(2 * settings.error_shown_for);
+
+    view.frame();
+    ASSERT_THAT(view.texts.back(), StartsWith("Error al actualizar: "));
+    const auto shown = std::chrono::steady_clock::now();
+    while (view.prompt) {
+        view.frame();
+        std::this_thread::sleep_for(FRAME);
+    }
+    EXPECT_GE(std::chrono::steady_clock::now() - shown, settings.error_shown_for);
+}
 
 TEST_F(UpdaterFixture, FailedVerificationLeavesTheArchiveThatFailed) {
     const std::string good = zip_of_size(700);

@@ -55,6 +55,7 @@ using engine::Vec2;
 constexpr int WINDOW_W = 1920;
 constexpr int WINDOW_H = 1080;
 constexpr auto PATIENCE = 15s;
+constexpr auto FRAME = 16ms;
 constexpr const char* MANIFEST_ROUTE = "/releases/update.json";
 constexpr const char* ARCHIVE_ROUTE = "/releases/quorvex-0.0.8.zip";
 // The archive that the signed manifest names (its size and digest); the server may serve another.
@@ -75,13 +76,12 @@ protected:
         std::string pattern = (fs::temp_directory_path() / "quorvex-prompt-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         work = pattern;
-        publish(ARCHIVE_ROUTE, test::never_answer());
+        publish(ARCHIVE_ROUTE, test::held(test::answer("", 404)));
 
         settings.public_key = key.public_key;
         settings.working_dir = work;
         settings.check_timeout = 3000ms;
-        settings.download_timeout = 1000ms;
-        settings.error_shown_for = 2000ms;
+        settings.error_shown_for = 300ms;
         app.scene().set_clear_color(engine::color::white);
         updater = std::make_unique<Updater>(
             view, settings,
@@ -93,7 +93,12 @@ protected:
     }
     void TearDown() override {
         if (updater) {
-            EXPECT_TRUE(UpdaterTestAccess::wait_idle(*updater, PATIENCE));
+            const auto until = std::chrono::steady_clock::now() + PATIENCE;
+            while (!UpdaterTestAccess::wait_idle(*updater, FRAME) &&
+                   std::chrono::steady_clock::now() < until) {
+                app.step(1.0 / 60.0);
+            }
+            EXPECT_TRUE(UpdaterTestAccess::wait_idle(*updater, 0ms));
         }
         updater.reset();
         std::error_code ec;
@@ -251,9 +256,15 @@ TEST_F(UpdatePromptOverlay, ActualizarAhoraHidesTheButtonsAndShowsTheProgress) {
     click(centre(UPDATE_PROMPT.later));
     EXPECT_TRUE(view.update_panel());
 
-    // The archive never comes: the error text, then the prompt goes and the program runs on.
-    frames_until_the_error();
-    EXPECT_TRUE(error_shown());
+    // The archive is not there: the error text is drawn, then the prompt goes and the program runs
+    // on. However long a frame takes, the error is set in one frame and the prompt removed in a
+    // later one, at least its time after.
+    server.release(ARCHIVE_ROUTE);
+    const engine::Image drawn = frames_until_the_error();
+    ASSERT_TRUE(error_shown());
+    EXPECT_TRUE(view.update_panel());
+    const int text_row = static_cast<int>((0.5f - UPDATE_PROMPT.status_y) * WINDOW_H);
+    EXPECT_GT(bright_pixels(drawn, 0, WINDOW_W, text_row - 20, text_row + 20), 0) << "the error is not drawn";
     const auto until = std::chrono::steady_clock::now() + PATIENCE;
     while (view.update_panel() && std::chrono::steady_clock::now() < until) frame();
     EXPECT_FALSE(view.update_panel());

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <condition_variable>
 #include <fstream>
+#include <future>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -96,6 +97,17 @@ private:
     }
     void post_status(const std::string& text) {
         post_to_owner([text](Updater& updater) { updater._set_status(text); });
+    }
+    // Hands `text` for txt_status to the frame loop and waits until the frame loop has set it (or
+    // dropped it, its owner gone), so that a stalled frame loop cannot shorten how long it shows.
+    void post_status_and_wait(const std::string& text) {
+        auto shown = std::make_shared<std::promise<void>>();
+        std::future<void> set = shown->get_future();
+        post_to_owner([text, shown = std::move(shown)](Updater& updater) {
+            updater._set_status(text);
+            shown->set_value();
+        });
+        set.wait();  // a dropped call destroys the promise, which ends the wait too
     }
 
     fs::path working_dir() const {
@@ -205,7 +217,8 @@ void UpdaterCore::_thread_download_and_apply(const UpdateOffer& offer) {
         _create_and_run_apply_script(zip_path);
     } catch (const std::exception& e) {
         report_line(console_, log_, LogLevel::error, texts::update_failed_line(e.what()));
-        post_status(texts::update_failed(e.what()));
+        // The error shows for its whole time from the frame that draws it.
+        post_status_and_wait(texts::update_failed(e.what()));
         std::this_thread::sleep_for(settings_.error_shown_for);
         post_to_owner([](Updater& updater) { updater._remove_prompt(); });
     }
