@@ -116,7 +116,7 @@ TEST_F(ProgramaFrameHook, CalibrationIsSavedOnceAfterHalfASecondWithoutKeys) {
     detalle::actualizar(*scene.tracker, last + 0.5);  // not more than 0.5 s: not yet
     EXPECT_FALSE(fs::exists(config()));
     EXPECT_TRUE(pending_config_save);
-    scene.tracker->home_x = 777;
+    scene.tracker->update_calibration([](tracker::Calibration& m) { m.home_x = 777; });
     // The operator panels are hidden (none exist): the save is still written.
     detalle::actualizar(*scene.tracker, last + 0.51);
     ASSERT_TRUE(fs::exists(config()));

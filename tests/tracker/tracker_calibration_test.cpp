@@ -76,19 +76,19 @@ TEST_F(CalibrationTest, RoundTripKeepsEveryField) {
     {
         ScriptedTracker made(config);
         RealTimeTracker& t = *made.tracker;
-        t.home_x = 700;
-        t.home_y = -5;
-        t.sz_width = 10;
-        t.sz_height = 12;
-        t.pitcher_x = 1;
-        t.pitcher_y = 2;
-        t.pitcher_width = 3;
-        t.windup_x = 4;
-        t.windup_y = 5;
-        t.windup_w = 6;
-        t.windup_h = 7;
-        t.is_reversed = true;
-        t.invert_x = true;
+        t.set_calibration({.home_x = 700,
+                           .home_y = -5,
+                           .sz_width = 10,
+                           .sz_height = 12,
+                           .pitcher_x = 1,
+                           .pitcher_y = 2,
+                           .pitcher_width = 3,
+                           .windup_x = 4,
+                           .windup_y = 5,
+                           .windup_w = 6,
+                           .windup_h = 7,
+                           .is_reversed = true,
+                           .invert_x = true});
         t.camera_index = std::string("vídeo/ñ.avi");
         t.cam_w = 640;
         t.cam_h = 480;
@@ -103,7 +103,7 @@ TEST_F(CalibrationTest, RoundTripKeepsEveryField) {
     ScriptedTracker again(config);
     RealTimeTracker& t = *again.tracker;
     EXPECT_EQ(t.camera_index.get(), CameraIndex(std::string("vídeo/ñ.avi")));
-    EXPECT_EQ(t.home_y, -5);
+    EXPECT_EQ(t.calibration().home_y, -5);
     EXPECT_TRUE(t.flip_v);
     t.save_config();
     EXPECT_EQ(read_bytes(config), bytes);
@@ -148,7 +148,7 @@ TEST_F(CalibrationTest, FailedWriteLeavesThePreviousFileWhole) {
     ScriptedTracker made(config);
     RealTimeTracker& t = *made.tracker;
     t.save_config();
-    t.home_x = 701;
+    t.update_calibration([](Calibration& c) { c.home_x = 701; });
     std::filesystem::path temp = config;
     temp += ".tmp";
     std::filesystem::create_directory(temp);  // the temporary file cannot be made
@@ -163,27 +163,25 @@ TEST_F(CalibrationTest, FailedWriteLeavesThePreviousFileWhole) {
 TEST_F(CalibrationTest, InvertPerspectiveTwice) {
     ScriptedTracker made(config);
     RealTimeTracker& t = *made.tracker;
-    struct Expect {
-        int home_x, home_y, pitcher_x, pitcher_y, sz_width, pitcher_width, sz_height, windup_x, windup_y;
-        bool is_reversed;
-    };
-    const Expect after[] = {{640, 200, 640, 600, 60, 150, 72, 640, 500, true},
-                            {640, 600, 640, 200, 150, 60, 180, 640, 100, false}};
-    for (const Expect& e : after) {
+    Calibration first = Calibration{};
+    first.home_y = 200;
+    first.pitcher_y = 600;
+    first.sz_width = 60;
+    first.pitcher_width = 150;
+    first.sz_height = 72;
+    first.windup_y = 500;
+    first.is_reversed = true;
+    Calibration second = Calibration{};
+    second.windup_y = 100;  // not the 150 of the start
+    for (const Calibration& expected : {first, second}) {
         t.invert_perspective();
-        EXPECT_EQ((std::vector<int>{t.home_x, t.home_y, t.pitcher_x, t.pitcher_y, t.sz_width, t.pitcher_width,
-                                    t.sz_height, t.windup_x, t.windup_y}),
-                  (std::vector<int>{e.home_x, e.home_y, e.pitcher_x, e.pitcher_y, e.sz_width, e.pitcher_width,
-                                    e.sz_height, e.windup_x, e.windup_y}));
-        EXPECT_EQ(t.is_reversed, e.is_reversed);
-        EXPECT_EQ(t.windup_w, 60);
-        EXPECT_EQ(t.windup_h, 200);
+        EXPECT_EQ(t.calibration(), expected);
     }
     // Odd sums round downwards: mid = (3 + -4) // 2 = -1, windup_y = 3 - (4 // 2) = 1.
-    t.home_y = 3;
-    t.pitcher_y = -4;
-    t.invert_perspective();
-    EXPECT_EQ(t.windup_y, 1);
+    Calibration odd;
+    odd.home_y = 3;
+    odd.pitcher_y = -4;
+    EXPECT_EQ(perspective_inverted(odd).windup_y, 1);
 }
 
 }  // namespace
