@@ -82,7 +82,7 @@ protected:
         admin_ui.reset();
         preview_panel.reset();
     }
-    fs::path config() const { return scene.tracker->config_file; }
+    fs::path config() const { return scene.tracker->config_file(); }
     // A camera frame waiting for the preview: a red band along the top, the rest black.
     void new_camera_frame() {
         cv::Mat frame(720, 1280, CV_8UC3, cv::Scalar(0, 0, 0));

@@ -53,12 +53,11 @@ protected:
     TempDir dir;
     std::filesystem::path config = dir / "config_quorvex.json";
 
-    // The 19 fields of a tracker made on `config`, as the file would hold them.
+    // The 19 fields of a tracker made on `config`, as its next save writes them there.
     Json loaded() {
         ScriptedTracker made(config);
-        made.tracker->config_file = dir / "copy.json";
         made.tracker->save_config();
-        return Json::parse(read_bytes(dir / "copy.json"));
+        return Json::parse(read_bytes(config));
     }
 };
 
@@ -140,8 +139,11 @@ TEST_F(CalibrationTest, FilesThatCannotBeUsedWholeOrInPart) {
     }
     std::filesystem::remove(config);
     EXPECT_EQ(loaded(), defaults) << "no file";
+    std::filesystem::remove(config);
     std::filesystem::create_directory(config);
-    EXPECT_EQ(loaded(), defaults) << "a folder in the file's place";
+    ScriptedTracker in_a_folder(config);
+    EXPECT_EQ(in_a_folder.tracker->calibration(), Calibration{}) << "a folder in the file's place";
+    EXPECT_EQ(in_a_folder.tracker->cam_w, 1280);
 }
 
 TEST_F(CalibrationTest, FailedWriteLeavesThePreviousFileWhole) {
@@ -155,9 +157,11 @@ TEST_F(CalibrationTest, FailedWriteLeavesThePreviousFileWhole) {
     t.save_config();
     EXPECT_EQ(read_bytes(config), DEFAULT_FILE);
 
-    t.config_file = dir / "missing-folder" / "config_quorvex.json";
-    t.save_config();  // silently nothing
-    EXPECT_FALSE(std::filesystem::exists(t.config_file));
+    std::ostringstream console;
+    ScriptedTracker elsewhere(dir / "missing-folder" / "config_quorvex.json", false, 0, &console);
+    elsewhere.tracker->save_config();  // silently nothing
+    EXPECT_FALSE(std::filesystem::exists(elsewhere.tracker->config_file()));
+    EXPECT_EQ(console.str(), "");
 }
 
 TEST_F(CalibrationTest, InvertPerspectiveTwice) {

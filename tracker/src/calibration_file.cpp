@@ -1,18 +1,16 @@
 // The calibration file config_quorvex.json: reading and writing.
 // One JSON object of 19 keys in a fixed order, four-space indentation, ASCII with \u escapes, no
-// line break after the closing brace. Reading is quiet: what cannot be used keeps its value.
+// line break after the closing brace. Reading is quiet: what cannot be used keeps its value. How
+// the file itself is read and replaced (bounded, atomic, never silently lost): SettingsFile.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <limits>
 #include <optional>
-#include <sstream>
 #include <variant>
 
 #include <nlohmann/json.hpp>
 
-#include "quorvex/tracker/atomic_file.hpp"
 #include "quorvex/tracker/real_time_tracker.hpp"
 #include "support.hpp"
 
@@ -79,13 +77,9 @@ std::optional<int> whole_number(const Json& v) {
 }  // namespace
 
 void RealTimeTracker::load_config() {
-    std::ifstream in(config_file, std::ios::binary);
-    if (!in) return;
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (!in.good() && !in.eof()) return;
-    const Json data = Json::parse(text.str(), nullptr, /*allow_exceptions=*/false);
-    if (!data.is_object()) return;  // also what a parse error gives
+    const std::optional<Json> read = config_.read();
+    if (!read) return;  // missing or unusable: every starting value (see SettingsFile for what is said)
+    const Json& data = *read;
 
     // A value of the wrong kind leaves that field as it was; the other keys still load.
     Calibration marks = calibration();
@@ -136,7 +130,7 @@ void RealTimeTracker::save_config() {
     } catch (const Json::exception&) {
         return;  // a path that is not UTF-8: not written, the previous file stays
     }
-    write_file_atomically(config_file, text);  // a failure is passed over silently
+    config_.write(text);  // a failure is passed over (a refusal is reported once by SettingsFile)
 }
 
 }  // namespace quorvex::tracker

@@ -64,7 +64,8 @@ RealTimeTracker::RealTimeTracker(CameraIndex index) : RealTimeTracker(std::move(
 
 RealTimeTracker::RealTimeTracker(CameraIndex index, TrackerOptions options)
     : camera_index(std::move(index)),
-      config_file(std::move(options.config_file)),
+      config_(std::move(options.config_file),
+              [this](std::string_view line) { console_ << line << std::endl; }),
       console_(options.console ? *options.console : std::cout),
       detector_(std::move(options.detector)) {
     load_config();

@@ -36,6 +36,7 @@
 #include "quorvex/tracker/detector.hpp"
 #include "quorvex/tracker/pitch.hpp"
 #include "quorvex/tracker/preview.hpp"
+#include "quorvex/tracker/settings_file.hpp"
 
 namespace quorvex::tracker {
 
@@ -108,7 +109,8 @@ public:
 
     // --- camera settings (written on the main thread) ---------------------------------------------
     SharedCameraIndex camera_index;
-    std::filesystem::path config_file;
+    // The calibration file's name (TrackerOptions::config_file).
+    const std::filesystem::path& config_file() const noexcept { return config_.path(); }
     std::atomic<int> cam_w{1280}, cam_h{720};
     std::atomic<int> cam_fps{60};
     std::atomic<bool> flip_h{false}, flip_v{false};
@@ -170,6 +172,7 @@ public:
 private:
     mutable std::mutex calibration_lock_;  // calibration_ alone; never held with another lock
     Calibration calibration_;
+    SettingsFile config_;  // main thread only
 
     std::ostream& console_;
     std::unique_ptr<Detector> detector_;
