@@ -82,7 +82,7 @@ protected:
         admin_ui.reset();
         preview_panel.reset();
     }
-    fs::path config() const { return scene.tracker->config_file; }
+    fs::path config() const { return scene.tracker->config_file(); }
     // A camera frame waiting for the preview: a red band along the top, the rest black.
     void new_camera_frame() {
         cv::Mat frame(720, 1280, CV_8UC3, cv::Scalar(0, 0, 0));
@@ -116,7 +116,7 @@ TEST_F(ProgramaFrameHook, CalibrationIsSavedOnceAfterHalfASecondWithoutKeys) {
     detalle::actualizar(*scene.tracker, last + 0.5);  // not more than 0.5 s: not yet
     EXPECT_FALSE(fs::exists(config()));
     EXPECT_TRUE(pending_config_save);
-    scene.tracker->home_x = 777;
+    scene.tracker->update_calibration([](tracker::Calibration& m) { m.home_x = 777; });
     // The operator panels are hidden (none exist): the save is still written.
     detalle::actualizar(*scene.tracker, last + 0.51);
     ASSERT_TRUE(fs::exists(config()));

@@ -2,7 +2,8 @@
 // the pitcher-to-home corridor into stadium metres, with a pooled white trail), and at the end of
 // the pitch builds the plate crossing and the simulated flight, replays it and hands the pitch on
 // to the interface, the strike-zone grid and the camera rig. Main thread only; reads the tracker's
-// state and calibration without a lock and its published position through get_latest_position.
+// state without a lock, its calibration as one snapshot and its published position through
+// get_latest_position.
 #pragma once
 
 #include <optional>
