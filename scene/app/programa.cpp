@@ -121,14 +121,14 @@ void construir_escena(engine::Application& aplicacion, tracker::RealTimeTracker&
     // 13. Ambient light (the field theme colours it).
     engine::spawn<engine::AmbientLight>().set_name("ambient");
     // 14. The stadium.
-    entorno::crear_entorno(&cielo);
+    estadio.crear_entorno(&cielo);
     // 15. The camera rig; the program starts in the follow view.
     camara_libre = camaras::inicializar_camaras();
     modo_actual = VISTA_SEGUIMIENTO;
     // 16. The picture shader.
     foto_tools::inicializar_foto_tools();
     // 17. The ball, following the tracker.
-    PelotaSoftball& bola = engine::spawn<PelotaSoftball>(tracker);
+    PelotaSoftball& bola = engine::spawn<PelotaSoftball>(tracker, estadio, camara_libre);
     bola.activar_camara_real();
     pelota = bola;
     // 18. Save and preview state.
@@ -142,7 +142,7 @@ void construir_escena(engine::Application& aplicacion, tracker::RealTimeTracker&
 void crear_interfaz_manager(engine::Application& aplicacion) {
     if (!crear_interfaz) {
         // Without the interface nobody applies the stored field theme: show the default one.
-        entorno::set_tema_campo(TEMA_CAMPO_POR_DEFECTO);
+        estadio.set_tema_campo(TEMA_CAMPO_POR_DEFECTO);
         return;
     }
     // 19. The manager, given the camera and the three callbacks in this order.
@@ -152,7 +152,7 @@ void crear_interfaz_manager(engine::Application& aplicacion) {
     if (ui_manager == nullptr) return;
     // 20. Handed to the ball and to the stadium.
     if (pelota) pelota->ui_manager = ui_manager;
-    entorno::ui_manager = ui_manager;
+    estadio.set_ui_manager(ui_manager);
     // 21. The overlay; 22. the panel objects, and the current view re-applied.
     ui_manager->renderizar();
     on_theme_change(*ui_manager);
@@ -216,7 +216,7 @@ void terminar(tracker::RealTimeTracker* tracker) {
     actualizador.reset();
     vista_actualizador.reset();
     ui_manager = nullptr;
-    entorno::ui_manager = nullptr;
+    estadio.set_ui_manager(nullptr);
     interfaz_propia.reset();
     panel_del_video.reset();
     textura_video.reset();

@@ -14,6 +14,7 @@
 #include "quorvex/engine/lights.hpp"
 #include "quorvex/engine/widgets.hpp"
 #include "quorvex/scene/camaras.hpp"
+#include "quorvex/scene/entorno.hpp"
 #include "quorvex/scene/interfaz.hpp"
 #include "quorvex/scene/pelota.hpp"
 
@@ -26,6 +27,7 @@ inline constexpr double PREVIEW_REFRESH_SECONDS = 0.033;
 inline std::unique_ptr<engine::Application> app;
 inline engine::Handle<engine::Sky> sky_env;
 inline engine::Handle<engine::DirectionalLight> sun;
+inline entorno::Estadio estadio;
 inline engine::Handle<camaras::StadiumCamera> camara_libre;
 inline std::string modo_actual = "Seguimiento";
 inline engine::Handle<PelotaSoftball> pelota;

@@ -34,6 +34,7 @@
 #include "quorvex/scene/entorno.hpp"
 #include "quorvex/scene/interfaz.hpp"
 #include "quorvex/scene/pelota.hpp"
+#include "scene_test_access.hpp"
 
 namespace quorvex::scene {
 namespace {
@@ -143,7 +144,8 @@ public:
                 break;
             case Phase::flash:
                 if (app.time() > flash_check_at_) {
-                    const engine::Color fondo = entorno::obj_fondo_zona->color();
+                    const engine::Color fondo =
+                        entorno::EstadioTestAccess::obj_fondo_zona(programa::estadio)->color();
                     seen_.flash_after_ball = fondo.r > 0.5f && fondo.g == 0.0f && fondo.a > 0.3f;
                     phase_ = Phase::auto_replay;
                 }
@@ -180,10 +182,12 @@ private:
         seen_.replay_at_proposal = ball.repeticion.en_repeticion;
         seen_.auto_replay_normal_speed = !ball.repeticion.camara_lenta;
         seen_.ball_at_proposal = ball.position();
-        for (std::size_t i = 0; i < entorno::obj_cuadros.size(); ++i)
-            if (entorno::obj_cuadros[i]->color().a > 0.9f) seen_.lit_cell = static_cast<int>(i);
+        for (std::size_t i = 0; i < entorno::EstadioTestAccess::obj_cuadros(programa::estadio).size(); ++i)
+            if (entorno::EstadioTestAccess::obj_cuadros(programa::estadio)[i]->color().a > 0.9f)
+                seen_.lit_cell = static_cast<int>(i);
         if (seen_.lit_cell >= 0) {
-            const engine::Entity& cell = *entorno::obj_cuadros[static_cast<std::size_t>(seen_.lit_cell)];
+            const engine::Entity& cell = *entorno::EstadioTestAccess::obj_cuadros(
+                programa::estadio)[static_cast<std::size_t>(seen_.lit_cell)];
             const engine::Image img = app.capture();
             seen_.green_pixels = green_around(img, app.camera(), cell.world_position());
             phase_ = Phase::auto_replay;

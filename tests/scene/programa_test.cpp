@@ -214,8 +214,9 @@ class ProgramaViews : public ::testing::Test {
 protected:
     void SetUp() override {
         pelota = *scene.ball;
-        camara_libre = camaras::inicializar_camaras();
+        camara_libre = *scene.rig;
         modo_actual = "Seguimiento";
+        estadio.crear_entorno(nullptr);
     }
     void TearDown() override {
         crear_interfaz = nullptr;
@@ -226,7 +227,7 @@ protected:
     }
     camaras::StadiumCamera& rig() { return *camara_libre; }
     Vec3 camera() { return scene.app->camera().world_position(); }
-    BallScene scene{true};
+    BallScene scene;
 };
 
 TEST_F(ProgramaViews, FollowViewHangsTheRigFromTheBall) {
@@ -266,7 +267,7 @@ TEST_F(ProgramaViews, FixedViewCallbackRecordsTheViewAndAppliesIt) {
     // A follow-view close-up parks the rig at the plate, still in "Seguimiento"; the follow view
     // applied again takes it back to the ball.
     wrapper_set_seguimiento();
-    camaras::animar_camara_fin_pitcheo(scene.ball->position());
+    camaras::animar_camara_fin_pitcheo(rig(), scene.ball->position());
     scene.run_for(1.5);
     EXPECT_EQ(rig().parent(), &scene.app->scene().root());
     EXPECT_EQ(modo_actual, "Seguimiento");
@@ -335,17 +336,17 @@ TEST_F(ProgramaViews, InterfaceManagerIsMadeHandedOverRenderedThenTheViewReappli
     EXPECT_EQ(given_camera, &scene.app->camera());
     EXPECT_EQ(ui_manager, made);
     EXPECT_EQ(scene.ball->ui_manager, made);
-    EXPECT_EQ(entorno::ui_manager, made);
+    EXPECT_EQ(entorno::EstadioTestAccess::ui_manager(estadio), made);
     EXPECT_EQ(made->events, (std::vector<std::string>{"renderizar", "btn_click Seguimiento"}));
     EXPECT_EQ(admin_ui, made->admin_ui);
 }
 
 TEST_F(ProgramaViews, WithoutAnInterfaceTheStadiumShowsTheDefaultFieldTheme) {
-    ASSERT_FALSE(entorno::entorno_objs.base_colors.has_value());
+    ASSERT_FALSE(estadio.entorno_objs().base_colors.has_value());
     detalle::crear_interfaz_manager(*scene.app);
     EXPECT_EQ(ui_manager, nullptr);
-    ASSERT_TRUE(entorno::entorno_objs.base_colors.has_value());
-    expect_color_near(entorno::entorno_objs.base_colors->fog, engine::color::from_hex("#B4D2E6"));
+    ASSERT_TRUE(estadio.entorno_objs().base_colors.has_value());
+    expect_color_near(estadio.entorno_objs().base_colors->fog, engine::color::from_hex("#B4D2E6"));
 }
 
 }  // namespace

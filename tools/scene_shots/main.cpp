@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
                                  .height = kHeight});
         namespace programa = scene::programa;
         programa::detalle::construir_escena(app, tracker);
-        scene::entorno::set_tema_campo("Clásico");
+        programa::estadio.set_tema_campo("Clásico");
 
         bool ok = true;
         for (const auto& view : scene::camaras::camera_views) {
@@ -92,7 +92,7 @@ int main(int argc, char** argv) {
 
         programa::wrapper_set_camera(kThemeView);
         for (std::string_view theme : scene::entorno::TEMAS_CAMPO) {
-            scene::entorno::set_tema_campo(theme);
+            programa::estadio.set_tema_campo(theme);
             ok = shoot(app, out / ("tema_" + file_stem(theme) + ".png")) && ok;
         }
         programa::pelota.reset();

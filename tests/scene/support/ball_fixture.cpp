@@ -4,7 +4,6 @@
 #include <cstdlib>
 
 #include "quorvex/scene/consola.hpp"
-#include "quorvex/scene/entorno.hpp"
 
 namespace quorvex::scene::testing {
 
@@ -58,11 +57,9 @@ BallScene::BallScene(bool build_stadium) {
     tracker = std::make_unique<tracker::RealTimeTracker>(0, std::move(options));
 
     app = std::make_unique<engine::Application>(engine::AppConfig{.headless = true});
-    if (build_stadium) {
-        entorno::_reset_modulo();
-        entorno::crear_entorno(nullptr);
-    }
-    ball = &engine::spawn<PelotaSoftball>(*tracker);
+    if (build_stadium) estadio.crear_entorno(nullptr);
+    rig = &camaras::inicializar_camaras();
+    ball = &engine::spawn<PelotaSoftball>(*tracker, estadio, rig);
 }
 
 BallScene::~BallScene() {
