@@ -44,6 +44,14 @@ private:
 // A square box of half size r around (x, y).
 tracker::Box ball_box(int x, int y, int r = 8);
 
+// A tracker without a camera, its calibration file in `folder` (not written until saved), its
+// console lines into `console`, and a scripted detector (left in `*detector` when given).
+std::unique_ptr<tracker::RealTimeTracker> tracker_de_prueba(const std::filesystem::path& folder,
+                                                            std::ostream& console,
+                                                            BallScriptDetector** detector = nullptr);
+// A temporary folder of its own.
+std::filesystem::path carpeta_temporal();
+
 // The interface manager as the ball sees it: records every proposal, and can run a check or
 // throw at the moment of the call.
 class FakeInterfaz final : public InterfazManagerBase {
