@@ -20,11 +20,11 @@
 #include "quorvex/scene/consola.hpp"
 #include "quorvex/scene/entorno.hpp"
 #include "quorvex/scene/foto_tools.hpp"
+#include "quorvex/updater/overlay_prompt.hpp"
+#include "quorvex/updater/settings.hpp"
+#include "quorvex/updater/texts.hpp"
+#include "quorvex/updater/updater.hpp"
 #include "registro.hpp"
-#include "updater/overlay_prompt.h"
-#include "updater/settings.h"
-#include "updater/texts.h"
-#include "updater/updater.h"
 
 namespace quorvex::scene::programa {
 
@@ -187,7 +187,8 @@ void Programa::iniciar_actualizador() {
         if (opciones_.argv0 != nullptr) ajustes.main_script = opciones_.argv0;
         const std::string direccion = updater::manifest_url(ajustes.host);
         vista_actualizador_ = std::make_unique<updater::OverlayUpdatePrompt>(*app);
-        actualizador_ = std::make_unique<updater::Updater>(*vista_actualizador_, std::move(ajustes));
+        actualizador_ = std::make_unique<updater::Updater>(*vista_actualizador_, std::move(ajustes),
+                                                           quorvex::stdout_console());
         actualizador_->check_for_updates(direccion);
     } catch (const std::exception& e) {
         consola() << updater::texts::init_failed(e.what()) << std::endl;
