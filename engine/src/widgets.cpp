@@ -82,6 +82,7 @@ void Button::input(std::string_view key) {
     if (key == "left mouse down") {
         if (!hovered()) return;
         pressed_state_ = true;
+        scene().hold_pointer(*this);  // the release comes even if the button is disabled meanwhile
         if (on_click) on_click();
     } else if (key == "left mouse up") {
         pressed_state_ = false;
@@ -138,10 +139,12 @@ Slider::Slider(float min, float max, float start, float step, Entity* parent, fl
     bar_->on_click = [this] {
         dragging_ = true;
         grab_offset_ = 0.0f;
+        scene().hold_pointer(*this);
     };
     knob_->on_click = [this] {
         dragging_ = true;
         grab_offset_ = knob_->x() - pointer_in(*this).x;
+        scene().hold_pointer(*this);
     };
     value_ = snap(start);
     place_knob();
