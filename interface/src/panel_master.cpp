@@ -195,6 +195,7 @@ void TextoArrastrable::input(std::string_view key) {
         if (key == "left mouse down") {
             dragging_ = true;
             grab_offset_ = Vec2(position()) - engine::pointer_in_parent_of(*this);
+            scene().hold_pointer(*this);  // the release comes even if the title is disabled meanwhile
         } else if (key == "scroll up") {
             set_scale(scale() * TITLE_SCALE_UP);
         } else if (key == "scroll down") {
