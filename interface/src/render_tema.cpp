@@ -31,7 +31,9 @@ struct Panel {
 };
 constexpr Panel MONITOR{"left_panel", {-0.45f, 0.05f}, {0.75f, 0.6f}};
 constexpr Panel VISTAS_PANEL{"right_panel", {0.68f, 0.18f}, {0.3f, 0.45f}};
-constexpr Panel ZONA_PANEL{"pitch_panel", {0.68f, -0.3f}, {0.3f, 0.45f}};
+// Its bottom edge on the window's: 0.025 lower, the card and its "Añadir Pitcheo" button would be
+// cut off by the window's bottom edge.
+constexpr Panel ZONA_PANEL{"pitch_panel", {0.68f, -0.275f}, {0.3f, 0.45f}};
 constexpr Panel ZONA_ARRIBA{"right_panel", {0.68f, 0.15f}, {0.3f, 0.45f}};  // "Horizontal"
 constexpr Panel CAMARAS{"cams_panel", {0.0f, -0.42f}, {0.85f, 0.1f}};
 constexpr float MARCO_EXTRA = 0.005f;  // a frame is this much wider and higher than its panel

@@ -158,6 +158,33 @@ TEST_F(InterfaceTest, EveryThemeBuildsNewRootsAPreviewAndTheFourViewButtonsInOrd
     EXPECT_EQ(theme_changes, 0);  // renderizar runs no callback
 }
 
+// At the program's 16:9 every panel's default place shows it whole: none is cut by the window's
+// edges (the strike-zone card and its "Añadir Pitcheo" button included).
+TEST_F(InterfaceTest, EveryPanelStandsInsideAWideWindowAtItsDefaultPlace) {
+    make_manager();
+    const float half_width = app->scene().aspect_ratio() / 2;
+    for (const char* layout : {"Vertical", "Horizontal"}) {
+        manager->configuracion().tabla()["custom_ui_layout"] = layout;
+        for (std::string_view theme : TEMAS) {
+            SCOPED_TRACE(std::string(theme) + " " + layout);
+            manager->tema_actual = std::string(theme);
+            manager->renderizar();
+            manager->proponer_pitcheo(0.0f, 0.85f, true);
+            std::vector<engine::Entity*> boxes{manager->btn_confirm_pitch.get()};
+            for (const auto& panel : manager->paneles()._instances())
+                boxes.push_back(static_cast<PanelMaster*>(panel.get())->quad);
+            for (const engine::Entity* box : boxes) {
+                const engine::Mat4 m = box->world_matrix();
+                const Vec2 centre(m[3]), half(std::abs(m[0][0]) / 2, std::abs(m[1][1]) / 2);
+                EXPECT_GE(centre.x - half.x, -half_width) << box->parent()->name();
+                EXPECT_LE(centre.x + half.x, half_width) << box->parent()->name();
+                EXPECT_GE(centre.y - half.y, -0.5f) << box->parent()->name();
+                EXPECT_LE(centre.y + half.y, 0.5f) << box->parent()->name();
+            }
+        }
+    }
+}
+
 TEST_F(InterfaceTest, AViewButtonPaintsOnlyItselfInTheActiveColourAndAppliesItsView) {
     struct Case {
         const char* theme;

@@ -60,13 +60,13 @@ TEST_F(PanelTest, ADropStoresThePlaceEvenWithoutAMoveAndADragMovesByThePointer) 
     make_and_render();
     const Vec2 on_background = Vec2(panel("pitch_panel").world_position()) + Vec2(-0.1f, 0.1f);
     click_at(on_background);
-    EXPECT_EQ(Json::parse(file_text())["positions"]["pitch_panel"], Json::parse("[0.68, -0.3]"));
+    EXPECT_EQ(Json::parse(file_text())["positions"]["pitch_panel"], Json::parse("[0.68, -0.275]"));
     drag(on_background, on_background + Vec2(-0.2004f, 0.1f));
-    EXPECT_EQ(Json::parse(file_text())["positions"]["pitch_panel"], Json::parse("[0.48, -0.2]"));
+    EXPECT_EQ(Json::parse(file_text())["positions"]["pitch_panel"], Json::parse("[0.48, -0.175]"));
     // The next build, in another theme, puts it there.
     manager->set_tema("Cyber Neon");
     EXPECT_NEAR(panel("pitch_panel").x(), 0.48f, 1e-6f);
-    EXPECT_NEAR(panel("pitch_panel").y(), -0.2f, 1e-6f);
+    EXPECT_NEAR(panel("pitch_panel").y(), -0.175f, 1e-6f);
 }
 
 TEST_F(PanelTest, APressOnAButtonOrATitleStartsNoPanelDrag) {
