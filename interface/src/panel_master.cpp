@@ -4,6 +4,7 @@
 #include <cmath>
 #include <optional>
 
+#include "figuras.hpp"
 #include "quorvex/engine/mesh.hpp"
 #include "quorvex/engine/scene.hpp"
 #include "quorvex/engine/timeline.hpp"
@@ -48,13 +49,13 @@ void guardar_lugar(ConfigUi& config, const std::string& key, Vec2 lugar) {
     config.guardar();
 }
 
-Entity& simbolo(Entity& boton, Vec2 size, float y, bool disco = false) {
+// A white symbol on a button, just in front of it, in the button's own units.
+void simbolo(Entity& boton, const Figura& figura) {
     Entity& e = engine::spawn<Entity>(&boton);
-    e.set_model(disco ? engine::meshes::disc() : engine::meshes::quad());
-    e.set_scale(Vec3(size, 1.0f));
-    e.set_position(Vec3(0.0f, y, SYMBOL_DEPTH));
+    e.set_name("simbolo");
+    e.set_model(figura.mesh());
+    e.set_z(SYMBOL_DEPTH);
     e.set_unlit(true);
-    return e;
 }
 
 }  // namespace
@@ -106,13 +107,14 @@ PanelMaster::PanelMaster(std::string key, Vec2 default_pos, ConfigUi& config, Ve
         return &b;
     };
     b_plus = boton(0, "b_plus");
-    simbolo(*b_plus, BAR_SIZE, 0.0f);
-    simbolo(*b_plus, Vec2(BAR_SIZE.y, BAR_SIZE.x), 0.0f);
+    simbolo(*b_plus,
+            Figura().rectangulo(Vec2(0.0f), BAR_SIZE).rectangulo(Vec2(0.0f), Vec2(BAR_SIZE.y, BAR_SIZE.x)));
     b_minus = boton(1, "b_minus");
-    simbolo(*b_minus, BAR_SIZE, 0.0f);
+    simbolo(*b_minus, Figura().rectangulo(Vec2(0.0f), BAR_SIZE));
     b_pin = boton(2, "b_pin");
-    simbolo(*b_pin, Vec2(PIN_HEAD_SIZE), PIN_HEAD_Y, /*disco=*/true);
-    simbolo(*b_pin, PIN_STEM_SIZE, PIN_STEM_Y);
+    simbolo(*b_pin, Figura()
+                        .disco(Vec2(0.0f, PIN_HEAD_Y), PIN_HEAD_SIZE)
+                        .rectangulo(Vec2(0.0f, PIN_STEM_Y), PIN_STEM_SIZE));
     b_plus->on_click = [this] { _aumentar(); };
     b_minus->on_click = [this] { _disminuir(); };
     b_pin->on_click = [this] { toggle_pin(); };

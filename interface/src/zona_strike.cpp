@@ -4,6 +4,7 @@
 // across it, y -0.12 .. 0.12 up it.
 //
 // Sections: count and card units - grid - count lights - proposal and confirmation.
+#include "figuras.hpp"
 #include "quorvex/engine/mesh.hpp"
 #include "quorvex/engine/scene.hpp"
 #include "quorvex/interface/interfaz_manager.hpp"
@@ -103,13 +104,13 @@ Entity& InterfazManager::_crear_zona_strike(PanelMaster& parent_panel, Color C_L
     grid.set_position(GRID_LUGAR);
     current_zone_master = grid;
     // The outer lines frame the zone, the inner ones split it in three; the added thickness closes
-    // the corners.
+    // the corners. One figure: the eight lines are one draw.
+    Figura lineas;
     for (const float y : LINEAS_Y)
-        pieza(grid, engine::meshes::quad(), Vec2(2 * CARTA_MEDIO_ANCHO + LINEA_GROSOR, LINEA_GROSOR),
-              Vec3(0.0f, y, 0.0f), C_LINE);
+        lineas.rectangulo(Vec2(0.0f, y), Vec2(2 * CARTA_MEDIO_ANCHO + LINEA_GROSOR, LINEA_GROSOR));
     for (const float x : LINEAS_X)
-        pieza(grid, engine::meshes::quad(), Vec2(LINEA_GROSOR, 2 * CARTA_MEDIO_ALTO + LINEA_GROSOR),
-              Vec3(x, 0.0f, 0.0f), C_LINE);
+        lineas.rectangulo(Vec2(x, 0.0f), Vec2(LINEA_GROSOR, 2 * CARTA_MEDIO_ALTO + LINEA_GROSOR));
+    pieza(grid, lineas.mesh(), Vec2(1.0f), Vec3(0.0f), C_LINE).set_name("lineas");
     for (const PitchCard& p : pitch_history)
         disco(grid, HISTORIA_DISCO, Vec3(p.x, p.y, HISTORIA_Z), p.is_strike ? VERDE : ROJO);
     return grid;

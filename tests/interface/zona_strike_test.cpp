@@ -134,12 +134,12 @@ TEST_F(CardTest, FullCountsLightEveryLightAndAFourthBallEmptiesTheHistory) {
     const std::vector<engine::Color> lit = inner_lights();
     const engine::Color ball = rgb(0x0071E3), strike = rgb(0xFF3B30), out = rgb(0xFF9500);
     EXPECT_EQ(lit, (std::vector<engine::Color>{ball, ball, ball, strike, strike, out, rgb(0x1E1E22, 230)}));
-    EXPECT_EQ(manager->current_zone_master->children().size(), 8u + 2u);  // lines and two dots
+    EXPECT_EQ(manager->current_zone_master->children().size(), 1u + 2u);  // the lines and two dots
     manager->proponer_pitcheo(-0.5f, 0.3f, false);
     manager->agregar_pitcheo();
     EXPECT_EQ((Conteo{manager->b_count, manager->s_count, manager->o_count}), (Conteo{0, 0, 1}));
     EXPECT_TRUE(manager->pitch_history.empty());
-    EXPECT_EQ(manager->current_zone_master->children().size(), 8u);
+    EXPECT_EQ(manager->current_zone_master->children().size(), 1u);
 }
 
 TEST_F(CardTest, ARebuildWhileAPitchWaitsDropsItsDotAndButtonUntilTheNextProposal) {

@@ -32,10 +32,10 @@ std::string TempFolder::read(const fs::path& name) const {
     return text.str();
 }
 
-InterfaceTest::InterfaceTest(bool window) {
+InterfaceTest::InterfaceTest(bool window, engine::IntSize size) {
     engine::AppConfig config{.samples = 0, .headless = !window, .borderless_fullscreen = false};
-    config.width = 1280;
-    config.height = 720;
+    config.width = size.width;
+    config.height = size.height;
     app = std::make_unique<engine::Application>(config);
 }
 

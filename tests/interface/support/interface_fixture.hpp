@@ -34,8 +34,8 @@ private:
 
 class InterfaceTest : public ::testing::Test {
 protected:
-    // Headless unless the test asks for a window (pixel probes).
-    explicit InterfaceTest(bool window = false);
+    // Headless unless the test asks for a window (pixel probes), 1280 x 720 unless told.
+    explicit InterfaceTest(bool window = false, engine::IntSize size = {1280, 720});
     ~InterfaceTest() override;
 
     fs::path config_path() const { return folder.path() / UI_CONFIG_FILE; }
