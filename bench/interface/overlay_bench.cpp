@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "programa.hpp"
-#include "programa_detalle.hpp"
 #include "quorvex/engine/engine.hpp"
 #include "quorvex/interface/interfaz_manager.hpp"
 
@@ -34,8 +33,8 @@ public:
 // The program's scene with the interface manager over it, as start-up leaves them.
 struct Program {
     fs::path work = fs::temp_directory_path() / "quorvex-overlay-bench";
-    std::unique_ptr<tracker::RealTimeTracker> tracker;
-    std::unique_ptr<engine::Application> app;
+    std::unique_ptr<scene::programa::Programa> programa;
+    engine::Application* app = nullptr;
     std::unique_ptr<interface::InterfazManager> ui;
 };
 Program* g_program = nullptr;
@@ -104,19 +103,27 @@ int main(int argc, char** argv) {
     options.config_file = program.work / tracker::CONFIG_FILE_NAME;
     options.detector = std::make_unique<NoBall>();
     options.open_camera = false;
-    program.tracker = std::make_unique<tracker::RealTimeTracker>(0, std::move(options));
-    program.app = std::make_unique<engine::Application>(engine::AppConfig{.title = "overlay bench",
-                                                                          .samples = 2,
-                                                                          .borderless_fullscreen = false,
-                                                                          .width = 1920,
-                                                                          .height = 1080});
-    scene::programa::detalle::construir_escena(*program.app, *program.tracker);
+    auto tracker = std::make_unique<tracker::RealTimeTracker>(0, std::move(options));
+    tracker::RealTimeTracker& seguidor = *tracker;
+    auto app = std::make_unique<engine::Application>(engine::AppConfig{.title = "overlay bench",
+                                                                       .samples = 2,
+                                                                       .borderless_fullscreen = false,
+                                                                       .width = 1920,
+                                                                       .height = 1080});
+    program.app = app.get();
+    program.programa = std::make_unique<scene::programa::Programa>(scene::programa::Opciones{});
+    scene::programa::Programa& programa = *program.programa;
+    programa.construir_escena(std::move(app), std::move(tracker));
     program.ui = std::make_unique<interface::InterfazManager>(
         interface::EntornoInterfaz{.app = *program.app,
                                    .consola = null_console(),
-                                   .archivo_config = program.work / interface::UI_CONFIG_FILE},
-        program.app->camera(), scene::programa::wrapper_set_camera, scene::programa::wrapper_set_seguimiento,
-        scene::programa::on_theme_change);
+                                   .archivo_config = program.work / interface::UI_CONFIG_FILE,
+                                   .tracker = &seguidor,
+                                   .estadio = &programa.estadio()},
+        program.app->camera(), [&](std::string_view view) { programa.wrapper_set_camera(view); },
+        [&] { programa.wrapper_set_seguimiento(); },
+        [&](scene::InterfazManagerEntrada& m) { programa.on_theme_change(m); });
+    programa.estadio().set_ui_manager(program.ui.get());
     g_program = &program;
     for (const std::string& theme : program.ui->temas)
         benchmark::RegisterBenchmark(("BM_Renderizar/" + theme).c_str(), BM_Renderizar, theme)
@@ -124,10 +131,9 @@ int main(int argc, char** argv) {
     program.ui->renderizar();
     for (int i = 0; i < 10; ++i) program.app->step(FRAME_TIME);
     benchmark::RunSpecifiedBenchmarks();
+    program.programa->estadio().set_ui_manager(nullptr);
     program.ui.reset();
-    scene::programa::pelota.reset();
-    scene::programa::camara_libre.reset();
-    program.app.reset();
+    program.programa.reset();
     benchmark::Shutdown();
     return 0;
 }

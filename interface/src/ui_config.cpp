@@ -1,14 +1,7 @@
 // ui_config.json: reading once, writing whole, and the typed reads of its keys.
 #include "quorvex/interface/ui_config.hpp"
 
-#include <fstream>
-#include <iterator>
-#include <optional>
-#include <sstream>
 #include <stdexcept>
-#include <system_error>
-
-#include "quorvex/tracker/atomic_file.hpp"
 
 namespace quorvex::interface {
 
@@ -18,30 +11,6 @@ namespace {
 
 constexpr int JSON_INDENT = 4;
 constexpr const char* DEFAULT_THEME = "Dark Glass";
-
-// The file's bytes, or nothing when it cannot be read.
-std::optional<std::string> leer_archivo(const fs::path& archivo) {
-    std::ifstream in(archivo, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    return std::move(text).str();
-}
-
-// Keeps a file that could not be used beside itself, so that the next write does not destroy it.
-void conservar_copia(const fs::path& archivo, const ConsoleSink& consola) {
-    fs::path copia = archivo;
-    copia += BAD_COPY_SUFFIX;
-    std::error_code ec;
-    fs::copy_file(archivo, copia, fs::copy_options::overwrite_existing, ec);
-    if (!consola) return;
-    if (ec)
-        consola("⚠️ " + archivo.string() + " no se pudo leer y tampoco copiar a " + copia.string() +
-                ": " + ec.message());
-    else
-        consola("⚠️ " + archivo.string() + " no se pudo leer; se guardó una copia en " + copia.string());
-}
 
 }  // namespace
 
@@ -97,31 +66,14 @@ Json default_ui_config() {
     return config;
 }
 
-Json cargar_ui_config(const fs::path& archivo, const ConsoleSink& consola) {
-    std::error_code ec;
-    if (!fs::exists(archivo, ec)) return default_ui_config();
-    const std::optional<std::string> texto = leer_archivo(archivo);
-    if (texto) {
-        Json config = Json::parse(*texto, nullptr, /*allow_exceptions=*/false);
-        if (config.is_object()) return config;  // a parse error gives a discarded value
-    }
-    conservar_copia(archivo, consola);
-    return default_ui_config();
-}
-
 std::string texto_ui_config(const Json& config) {
     // Invalid UTF-8 in a text is written as the replacement character instead of failing the write.
     return config.dump(JSON_INDENT, ' ', /*ensure_ascii=*/true, Json::error_handler_t::replace);
 }
 
-bool guardar_ui_config(const Json& config, const fs::path& archivo) {
-    return tracker::write_file_atomically(archivo, texto_ui_config(config));
-}
-
 ConfigUi::ConfigUi(fs::path archivo, ConsoleSink consola)
-    : archivo_(std::move(archivo)),
-      consola_(std::move(consola)),
-      tabla_(cargar_ui_config(archivo_, consola_)) {}
+    : archivo_(std::move(archivo), std::move(consola)),
+      tabla_(archivo_.read().value_or(default_ui_config())) {}
 
 Json& ConfigUi::tabla_de(std::string_view clave) {
     (void)forma_de(clave, CLAVES_UI, std::size(CLAVES_UI));
@@ -130,6 +82,6 @@ Json& ConfigUi::tabla_de(std::string_view clave) {
     return v;
 }
 
-bool ConfigUi::guardar() const { return guardar_ui_config(tabla_, archivo_); }
+bool ConfigUi::guardar() { return archivo_.write(texto_ui_config(tabla_)); }
 
 }  // namespace quorvex::interface

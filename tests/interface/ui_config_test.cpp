@@ -44,21 +44,29 @@ TEST(UiConfigFile, RoundTripKeepsKeyOrderAndWritesTheExactForm) {
     EXPECT_FALSE(std::filesystem::exists(folder.path() / "ui_config.json.bad"));
 }
 
-// What loading gives for every kind of file, and what is kept of a broken one.
-TEST(UiConfigFile, MissingBrokenAndForeignFilesGiveTheDefaultsAndKeepACopy) {
+// What loading gives for every kind of file, and what the first write keeps of a broken one.
+TEST(UiConfigFile, MissingBrokenAndForeignFilesGiveTheDefaultsAndAreKeptBesideThemselves) {
     struct Case {
         const char* name;
         const char* content;  // nullptr: no file; "": a folder in its place
-        bool bad_copy;
+        int lines_at_read;
+        bool written;
     };
     const Case cases[] = {
-        {"missing", nullptr, false},
-        {"not JSON", "{\"theme\": \"Light Pro\",", true},
-        {"empty", " ", true},
-        {"an array", "[1, 2]", true},
-        {"a text", "\"Light Pro\"", true},
-        {"unreadable (a folder)", "", true},
+        {"missing", nullptr, 0, true},
+        {"not JSON", "{\"theme\": \"Light Pro\",", 1, true},
+        {"empty", " ", 1, true},
+        {"an array", "[1, 2]", 1, true},
+        {"a text", "\"Light Pro\"", 1, true},
+        {"too deep",
+         "{\"a\": "
+         "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]"
+         "]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]}",
+         1, true},
+        {"a folder", "", 0, false},
     };
+    const std::string defaults =
+        "{\n    \"theme\": \"Dark Glass\",\n    \"positions\": {},\n    \"scales\": {}\n}";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempFolder folder;
@@ -68,23 +76,36 @@ TEST(UiConfigFile, MissingBrokenAndForeignFilesGiveTheDefaultsAndKeepACopy) {
         else if (c.content != nullptr)
             folder.write(UI_CONFIG_FILE, c.content);
         std::vector<std::string> lines;
-        const Json config = cargar_ui_config(file, [&](std::string_view l) { lines.emplace_back(l); });
-        EXPECT_EQ(config, default_ui_config());
-        EXPECT_EQ(texto_ui_config(config),
-                  "{\n    \"theme\": \"Dark Glass\",\n    \"positions\": {},\n    \"scales\": {}\n}");
-        EXPECT_EQ(lines.size(), c.bad_copy ? 1u : 0u);
-        if (c.bad_copy && c.content != nullptr && *c.content != '\0') {
+        ConfigUi config(file, [&](std::string_view l) { lines.emplace_back(l); });
+        EXPECT_EQ(config.tabla(), default_ui_config());
+        EXPECT_EQ(lines.size(), static_cast<std::size_t>(c.lines_at_read));
+        EXPECT_EQ(config.guardar(), c.written);
+        if (!c.written) {
+            EXPECT_TRUE(std::filesystem::is_directory(file));  // left alone, and said once
+            EXPECT_FALSE(config.guardar());
+            EXPECT_EQ(lines.size(), 1u);
+            continue;
+        }
+        EXPECT_EQ(folder.read(UI_CONFIG_FILE), defaults);
+        if (c.lines_at_read > 0) {
             EXPECT_EQ(folder.read("ui_config.json.bad"), c.content);  // what the operator had
-            EXPECT_NE(lines.at(0).find("ui_config.json.bad"), std::string::npos);
+            EXPECT_NE(lines.at(0).find("ui_config.json.bad"), std::string::npos) << lines.at(0);
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(folder.path() / "ui_config.json.bad"));
         }
     }
 }
 
-TEST(UiConfigFile, AFailedWriteLeavesTheFileAndReportsFalse) {
+TEST(UiConfigFile, AFailedWriteLeavesTheTableForTheNextWrite) {
     TempFolder folder;
     const auto file = folder.path() / "no-such-folder" / UI_CONFIG_FILE;
-    EXPECT_FALSE(guardar_ui_config(default_ui_config(), file));
+    ConfigUi config(file, null_console());
+    config.tabla()["theme"] = "Light Pro";
+    EXPECT_FALSE(config.guardar());
     EXPECT_FALSE(std::filesystem::exists(file));
+    std::filesystem::create_directory(file.parent_path());
+    EXPECT_TRUE(config.guardar());
+    EXPECT_NE(folder.read("no-such-folder/ui_config.json").find("Light Pro"), std::string::npos);
 }
 
 // A key of another JSON form counts as absent for that key.

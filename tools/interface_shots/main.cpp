@@ -12,7 +12,6 @@
 #include <opencv2/imgproc.hpp>
 
 #include "programa.hpp"
-#include "programa_detalle.hpp"
 #include "quorvex/engine/engine.hpp"
 #include "shots.hpp"
 
@@ -79,29 +78,36 @@ int main(int argc, char** argv) {
         options.config_file = work / tracker::CONFIG_FILE_NAME;  // never written
         options.detector = std::make_unique<NoBall>();
         options.open_camera = false;
-        tracker::RealTimeTracker tracker(0, std::move(options));
-
-        engine::Application app({.title = "Quorvex",
-                                 .samples = SAMPLES,
-                                 .borderless_fullscreen = false,
-                                 .width = WIDTH,
-                                 .height = HEIGHT});
-        namespace programa = scene::programa;
-        programa::detalle::construir_escena(app, tracker);
+        auto tracker = std::make_unique<tracker::RealTimeTracker>(0, std::move(options));
+        tracker::RealTimeTracker& seguidor = *tracker;
+        auto aplicacion =
+            std::make_unique<engine::Application>(engine::AppConfig{.title = "Quorvex",
+                                                                    .samples = SAMPLES,
+                                                                    .borderless_fullscreen = false,
+                                                                    .width = WIDTH,
+                                                                    .height = HEIGHT});
+        engine::Application& app = *aplicacion;
+        scene::programa::Programa programa({});
+        programa.construir_escena(std::move(aplicacion), std::move(tracker));
         interface::InterfazManager ui(
-            {.app = app, .consola = stdout_console(), .archivo_config = work / interface::UI_CONFIG_FILE},
-            app.camera(), programa::wrapper_set_camera, programa::wrapper_set_seguimiento,
-            programa::on_theme_change);
+            {.app = app,
+             .consola = stdout_console(),
+             .archivo_config = work / interface::UI_CONFIG_FILE,
+             .tracker = &seguidor,
+             .estadio = &programa.estadio()},
+            app.camera(), [&](std::string_view view) { programa.wrapper_set_camera(view); },
+            [&] { programa.wrapper_set_seguimiento(); },
+            [&](scene::InterfazManagerEntrada& m) { programa.on_theme_change(m); });
+        programa.estadio().set_ui_manager(&ui);
         ui.renderizar();
-        programa::on_theme_change(ui);
+        programa.on_theme_change(ui);
 
         interface::shots::Sesion sesion {
-            app, ui, out
+            app, programa, ui, out
         };
         bool ok = true;
         for (const Set set : SETS) ok = set(sesion) && ok;
-        programa::pelota.reset();
-        programa::camara_libre.reset();
+        programa.estadio().set_ui_manager(nullptr);
         if (!ok) {
             std::cerr << "could not write every picture into " << out.string() << std::endl;
             return EXIT_FAILURE;

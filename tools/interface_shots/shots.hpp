@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "programa.hpp"
 #include "quorvex/engine/application.hpp"
 #include "quorvex/interface/interfaz_manager.hpp"
 
@@ -15,6 +16,7 @@ namespace quorvex::interface::shots {
 // as start-up leaves them, and where the pictures go.
 struct Sesion {
     engine::Application& app;
+    scene::programa::Programa& programa;  // its keys: programa.input("tab")
     InterfazManager& ui;
     std::filesystem::path dir;
 

@@ -34,6 +34,9 @@
 namespace quorvex::tracker {
 class RealTimeTracker;
 }
+namespace quorvex::scene::entorno {
+class Estadio;
+}
 
 namespace quorvex::interface {
 
@@ -43,6 +46,7 @@ struct EntornoInterfaz {
     ConsoleSink consola;                          // the program's console lines
     std::filesystem::path archivo_config;         // ui_config.json, in the working directory
     tracker::RealTimeTracker* tracker = nullptr;  // the camera settings window's tracker
+    scene::entorno::Estadio* estadio = nullptr;   // the stadium the settings menu and time of day change
 };
 
 // A pitch on the strike-zone card, in card units (x -0.09 .. 0.09 across the zone, y -0.12 .. 0.12
@@ -107,6 +111,7 @@ public:
     engine::Application& app() const { return entorno_.app; }
     const ConsoleSink& consola() const { return entorno_.consola; }
     tracker::RealTimeTracker* tracker() const { return entorno_.tracker; }
+    scene::entorno::Estadio* estadio() const { return entorno_.estadio; }
 
     // --- fields (start values: see the constructor) ------------------------------------------------
     engine::Camera& camera;

@@ -4,11 +4,13 @@
 // The file holds one JSON object, written with four spaces of indentation, every member and element
 // on a line of its own, every character outside ASCII as a \u escape, "{}" and "[]" for empty
 // containers and no line break after the closing brace; keys keep the order they were read in and
-// keys added later go at the end. A missing file gives the default table ("Dark Glass", no panel
-// places). A file that exists but cannot be read or parsed, or holds no JSON object, gives it too,
-// after a copy of it is kept beside it as "ui_config.json.bad" (one console line), so that the
-// first write does not destroy what the operator had. A key whose value has another JSON form than
-// its entry in CLAVES_UI counts as absent for that key. Main thread only.
+// keys added later go at the end. It is read and written through the program's settings-file rules
+// (tracker/settings_file.hpp): a regular file of at most 1 MiB, written atomically, through a
+// symbolic link and keeping its mode. A missing file gives the default table ("Dark Glass", no panel
+// places); so does a file that exists but cannot be used, after one console line, and the first
+// write keeps it beside itself as "ui_config.json.bad" so that what the operator had is not lost.
+// A key whose value has another JSON form than its entry in CLAVES_UI counts as absent for that
+// key. Main thread only.
 #pragma once
 
 #include <filesystem>
@@ -18,14 +20,13 @@
 #include <nlohmann/json.hpp>
 
 #include "quorvex/common/console.hpp"
+#include "quorvex/tracker/settings_file.hpp"
 
 namespace quorvex::interface {
 
 using Json = nlohmann::ordered_json;
 
 inline constexpr const char* UI_CONFIG_FILE = "ui_config.json";
-// Where an unreadable file is kept before the first write replaces it.
-inline constexpr const char* BAD_COPY_SUFFIX = ".bad";
 
 // JSON forms of the file's values.
 enum class Forma { texto, numero, booleano, tabla, lista };
@@ -76,27 +77,20 @@ bool booleano_de(const Json& tabla, std::string_view clave, bool defecto);
 
 // The default table of a missing or broken file.
 Json default_ui_config();
-
-// Reads `archivo`: its JSON object, or the default table (missing file, or a broken one after its
-// .bad copy and one console line on `consola`). Never fails.
-Json cargar_ui_config(const std::filesystem::path& archivo, const ConsoleSink& consola);
 // The file's text for `config` (the exact form above).
 std::string texto_ui_config(const Json& config);
-// Writes the whole table to `archivo`, atomically; false, leaving the file as it was, on failure.
-bool guardar_ui_config(const Json& config, const std::filesystem::path& archivo);
 
 // The one in-memory configuration table with the file it is read from and written to. Every panel,
 // title and builder holds the manager's one ConfigUi by reference and writes the whole file after
 // each change it makes.
 class ConfigUi {
 public:
-    // Reads the file once (cargar_ui_config).
+    // Reads the file once (cargar_ui_config): its object, else the default table.
     ConfigUi(std::filesystem::path archivo, ConsoleSink consola);
 
     Json& tabla() { return tabla_; }
     const Json& tabla() const { return tabla_; }
-    const std::filesystem::path& archivo() const { return archivo_; }
-    const ConsoleSink& consola() const { return consola_; }
+    const std::filesystem::path& archivo() const { return archivo_.path(); }
 
     // The value under a key of CLAVES_UI when it has that key's form, else nullptr.
     const Json* valor(std::string_view clave) const { return valor_de(tabla_, clave, CLAVES_UI); }
@@ -106,11 +100,10 @@ public:
 
     // guardar_ui_config: the whole table; a failed write is passed over (false) and the table keeps
     // the change for the next write.
-    bool guardar() const;
+    bool guardar();
 
 private:
-    std::filesystem::path archivo_;
-    ConsoleSink consola_;
+    tracker::SettingsFile archivo_;
     Json tabla_;
 };
 
