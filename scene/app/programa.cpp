@@ -228,11 +228,6 @@ void Programa::refrescar_preview(double ahora) {
     last_preview_update = ahora;
 }
 
-void Programa::input(std::string_view key) {
-    // The keyboard bindings (calibration, panels, replay, reset) come with their own module.
-    (void)key;
-}
-
 // ---------------------------------------------------------------------------------------------
 // View callbacks
 // ---------------------------------------------------------------------------------------------
