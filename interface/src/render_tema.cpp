@@ -219,6 +219,7 @@ void tira_de_camaras(InterfazManager& m, const Tema& t) {
 // --- the whole build -------------------------------------------------------------------------------------
 
 void _render_tema(InterfazManager& m, const Tema& t, std::string_view logo_path) {
+    m.colores_vistas = {t.estilo.vista_activa, t.paleta.C_BTN_IDLE};
     monitor(m, t);
     barra_de_titulo(m, t, logo_path);
     if (t.disposicion == Disposicion::vertical) {

@@ -259,9 +259,13 @@ void Programa::on_theme_change(InterfazManagerEntrada& manager) {
     engine::Button* boton = nullptr;
     for (std::size_t i = 0; i < std::size(ORDEN_VISTAS); ++i)
         if (ORDEN_VISTAS[i] == modo_actual && i < cam_buttons.size()) boton = cam_buttons[i].get();
-    const engine::Color acento =
-        from_hex(manager.tema_actual == TEMA_CYBER_NEON ? ACENTO_CYBER_NEON : ACENTO);
-    manager.btn_click(modo_actual, boton, acento, from_hex(BOTON_INACTIVO));
+    // The theme's own view colours, as a click on a view button paints them; an interface that
+    // gives none gets the fixed ones.
+    const InterfazManagerEntrada::ColoresVistas colores =
+        manager.colores_vistas.value_or(InterfazManagerEntrada::ColoresVistas{
+            from_hex(manager.tema_actual == TEMA_CYBER_NEON ? ACENTO_CYBER_NEON : ACENTO),
+            from_hex(BOTON_INACTIVO)});
+    manager.btn_click(modo_actual, boton, colores.activa, colores.inactiva);
 }
 
 // ---------------------------------------------------------------------------------------------

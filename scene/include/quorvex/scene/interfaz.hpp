@@ -8,6 +8,7 @@
 
 #include <exception>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -112,6 +113,13 @@ public:
     engine::Handle<engine::Entity> preview_panel;  // the quad of the live preview, without a texture
     std::vector<engine::Handle<engine::Button>> cam_buttons;  // Umpire, Bateador, Cenital, Seguimiento
     std::string tema_actual;
+    // The colours in which the theme paints the current view's button and the others, when the
+    // interface gives them: the entry module highlights the current view in them after a rebuild.
+    struct ColoresVistas {
+        engine::Color activa;
+        engine::Color inactiva;
+    };
+    std::optional<ColoresVistas> colores_vistas;
 
     // Builds the whole overlay for tema_actual.
     virtual void renderizar() = 0;
