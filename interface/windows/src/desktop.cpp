@@ -1,0 +1,97 @@
+// The process's QApplication, Qt's message handler and the mailbox to the main thread's event loop.
+#include "quorvex/interface_windows/desktop.hpp"
+
+#include <clocale>
+#include <cstring>
+
+#include <QApplication>
+#include <QMetaObject>
+
+namespace quorvex::interface_windows {
+
+namespace {
+
+// Qt's message handler is one per process: it writes to the sink of the runtime that installed it.
+std::mutex g_sink_mutex;
+const LogSink* g_sink = nullptr;
+QtMessageHandler g_previous_handler = nullptr;
+
+LogLevel level_of(QtMsgType type) {
+    switch (type) {
+        case QtDebugMsg:
+            return LogLevel::debug;
+        case QtInfoMsg:
+            return LogLevel::info;
+        case QtWarningMsg:
+            return LogLevel::warning;
+        case QtCriticalMsg:
+            return LogLevel::error;
+        case QtFatalMsg:
+            return LogLevel::critical;
+    }
+    return LogLevel::warning;
+}
+
+void qt_message(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    const char* category = context.category;
+    const bool named = category != nullptr && *category != '\0' && std::strcmp(category, "default") != 0;
+    const std::string text = message.toStdString();
+    std::lock_guard lock(g_sink_mutex);
+    if (g_sink != nullptr && *g_sink) (*g_sink)(level_of(type), named ? category : "qt", text);
+}
+
+}  // namespace
+
+void MainLoopMailbox::post(std::function<void()> call) {
+    std::lock_guard lock(mutex_);
+    if (target_ != nullptr) QMetaObject::invokeMethod(target_, std::move(call), Qt::QueuedConnection);
+}
+
+void MainLoopMailbox::close() {
+    std::lock_guard lock(mutex_);
+    target_ = nullptr;
+}
+
+QtRuntime::QtRuntime(LogSink log) : log_(std::move(log)) {}
+
+QtRuntime::~QtRuntime() {
+    if (mailbox_) mailbox_->close();
+    if (handler_installed_) {
+        std::lock_guard lock(g_sink_mutex);
+        qInstallMessageHandler(g_previous_handler);
+        g_sink = nullptr;
+    }
+    owned_.reset();
+}
+
+QApplication& QtRuntime::application() {
+    if (app_ != nullptr) return *app_;
+    {
+        std::lock_guard lock(g_sink_mutex);
+        g_sink = &log_;
+        g_previous_handler = qInstallMessageHandler(qt_message);
+        handler_installed_ = true;
+    }
+    if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        app_ = existing;
+    } else {
+        argv_[0] = arg0_.data();
+        owned_ = std::make_unique<QApplication>(argc_, argv_);
+        // Qt takes the user's locale for the C library; numbers the program formats and parses
+        // itself keep the decimal point.
+        std::setlocale(LC_NUMERIC, "C");
+        app_ = owned_.get();
+    }
+    // A settings window closing is never the end of the program, and an automatic quit would end
+    // every later window's event loop at once.
+    QApplication::setQuitOnLastWindowClosed(false);
+    mailbox_ = std::make_shared<MainLoopMailbox>(app_);
+    return *app_;
+}
+
+std::shared_ptr<MainLoopMailbox> QtRuntime::mailbox() {
+    application();
+    return mailbox_;
+}
+
+}  // namespace quorvex::interface_windows
