@@ -16,6 +16,12 @@ std::mutex g_sink_mutex;
 const LogSink* g_sink = nullptr;
 QtMessageHandler g_previous_handler = nullptr;
 
+struct ProgramArguments {
+    int argc = 1;
+    char name[8] = "quorvex";
+    char* argv[2] = {name, nullptr};
+};
+
 LogLevel level_of(QtMsgType type) {
     switch (type) {
         case QtDebugMsg:
@@ -61,7 +67,6 @@ QtRuntime::~QtRuntime() {
         qInstallMessageHandler(g_previous_handler);
         g_sink = nullptr;
     }
-    owned_.reset();
 }
 
 QApplication& QtRuntime::application() {
@@ -75,12 +80,12 @@ QApplication& QtRuntime::application() {
     if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance())) {
         app_ = existing;
     } else {
-        argv_[0] = arg0_.data();
-        owned_ = std::make_unique<QApplication>(argc_, argv_);
+        // The arguments live as long as the application: to the end of the process.
+        auto* arguments = new ProgramArguments;
+        app_ = new QApplication(arguments->argc, arguments->argv);
         // Qt takes the user's locale for the C library; numbers the program formats and parses
         // itself keep the decimal point.
         std::setlocale(LC_NUMERIC, "C");
-        app_ = owned_.get();
     }
     // A settings window closing is never the end of the program, and an automatic quit would end
     // every later window's event loop at once.

@@ -5,13 +5,14 @@
 //
 // Process-wide by Qt's design, and so documented here: the QApplication and Qt's message handler.
 // The handler writes to the LogSink of the QtRuntime that installed it, for as long as that
-// runtime lives.
+// runtime lives. The QApplication, once made, lives until the process ends: a runtime may be
+// destroyed at exit, after Qt's own process-wide objects, when deleting it would crash; a later
+// runtime takes it over.
 #pragma once
 
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <string>
 
 #include "quorvex/common/console.hpp"
 
@@ -42,17 +43,13 @@ public:
     QtRuntime& operator=(const QtRuntime&) = delete;
 
     // The process's QApplication, made on the first call; main thread only. One that already
-    // exists is used as it is and left to its owner.
+    // exists is used as it is.
     QApplication& application();
     // The mailbox to the main thread's event loop (makes the QApplication first).
     std::shared_ptr<MainLoopMailbox> mailbox();
 
 private:
     LogSink log_;
-    int argc_ = 1;
-    std::string arg0_ = "quorvex";
-    char* argv_[2] = {nullptr, nullptr};
-    std::unique_ptr<QApplication> owned_;
     QApplication* app_ = nullptr;
     std::shared_ptr<MainLoopMailbox> mailbox_;
     bool handler_installed_ = false;
