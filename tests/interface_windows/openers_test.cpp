@@ -9,7 +9,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 
 #include "quorvex/engine/math.hpp"
 #include "quorvex/interface_windows/ventanas.hpp"
@@ -23,23 +22,7 @@ using testing::child;
 using testing::click;
 using testing::pixel_of;
 using testing::text_color_of;
-
-// Runs `script` in the event loop of the window that the opener shows; a window that is still
-// open after 20 s is closed, so that a failing script cannot hang the test.
-void when_shown(std::function<void(QDialog&)> script) {
-    QTimer::singleShot(0, [script] {
-        auto* w = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (w == nullptr) {
-            ADD_FAILURE() << "no window is open";
-            return;
-        }
-        QPointer<QDialog> guard(w);
-        QTimer::singleShot(20000, w, [guard] {
-            if (guard) guard->reject();
-        });
-        script(*w);
-    });
-}
+using testing::when_shown;
 
 // The first label that takes the window's text colour (one without colours of its own).
 QLabel* plain_label(QDialog& w) {

@@ -8,7 +8,9 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPalette>
+#include <QPointer>
 #include <QTest>
+#include <QTimer>
 
 #include <opencv2/videoio.hpp>
 
@@ -112,8 +114,9 @@ std::unique_ptr<tracker::RealTimeTracker> make_tracker(const std::filesystem::pa
 }
 }  // namespace
 
-WindowsTest::WindowsTest()
+WindowsTest::WindowsTest(engine::AppConfig app_config)
     : dir(fresh_dir()),
+      app(std::move(app_config)),
       tracker(make_tracker(dir, tracker_console)),
       ctx{.qt = test_qt(),
           .console = [this](std::string_view line) { console.emplace_back(line); },
@@ -174,6 +177,21 @@ WindowsTest::~WindowsTest() {
 Json WindowsTest::saved() const {
     EXPECT_FALSE(saves.empty());
     return saves.empty() ? Json() : Json::parse(saves.back());
+}
+
+void when_shown(std::function<void(QDialog&)> script) {
+    QTimer::singleShot(0, [script] {
+        auto* w = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (w == nullptr) {
+            ADD_FAILURE() << "no window is open";
+            return;
+        }
+        QPointer<QDialog> guard(w);
+        QTimer::singleShot(20000, w, [guard] {
+            if (guard) guard->reject();
+        });
+        script(*w);
+    });
 }
 
 void click(QWidget& window, const char* name) {

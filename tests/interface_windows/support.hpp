@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -15,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include <QDialog>
 #include <QString>
 #include <QTest>
 #include <QWidget>
@@ -69,7 +71,7 @@ MenuColors light_menu();
 
 class WindowsTest : public ::testing::Test {
 protected:
-    WindowsTest();
+    explicit WindowsTest(engine::AppConfig app_config = {.headless = true});
     ~WindowsTest() override;
 
     // The configuration as each guardar_ui_config wrote it (the file's text).
@@ -89,7 +91,7 @@ protected:
 
     std::filesystem::path dir;
     Json config = Json::object();
-    engine::Application app{{.headless = true}};
+    engine::Application app;
     std::ostringstream tracker_console;
     std::unique_ptr<tracker::RealTimeTracker> tracker;
     std::shared_ptr<FakeDevices> devices = std::make_shared<FakeDevices>();
@@ -115,6 +117,10 @@ std::unique_ptr<W> shown_window(Args&&... args) {
     EXPECT_TRUE(QTest::qWaitForWindowExposed(w.get()));
     return w;
 }
+
+// Runs `script` in the event loop of the window that an opener shows; a window still open after
+// 20 s is closed, so that a failing script cannot hang the test.
+void when_shown(std::function<void(QDialog&)> script);
 
 void click(QWidget& window, const char* name);
 void set_checked(QWidget& window, const char* name, bool on);
