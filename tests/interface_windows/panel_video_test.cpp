@@ -114,6 +114,15 @@ TEST_F(PanelVideoTest, PickingAResolutionUnticksFullScreenWhichThenCoversTheMain
     EXPECT_EQ(app.window_size().height, 1080);
 }
 
+TEST_F(PanelVideoTest, ARecordThatIsNotAnObjectCountsAsAbsentAndIsReplaced) {
+    config["video_settings"] = nlohmann::ordered_json::array({true, "1600x900"});
+    auto w = open();
+    EXPECT_EQ(shown_in(*w, "combo_resolucion"), "1280x720");
+    click(*w, "btn_aplicar");
+    EXPECT_EQ(saved()["video_settings"].size(), 7u);
+    EXPECT_EQ(saved()["video_settings"].begin().key(), "fullscreen");
+}
+
 TEST_F(PanelVideoTest, FogOffAndAHandEditedResolutionThatSkipsOnlyTheWindowStep) {
     config["video_settings"] = {{"resolucion", "grande"}, {"niebla", "espesa"}};
     auto w = open();

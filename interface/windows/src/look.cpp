@@ -26,7 +26,7 @@ constexpr int WIDTH_PADDING = 12;
 constexpr const char* ELEGIR_COLOR = "Elegir Color";
 constexpr int COLOR_BUTTON_CHARS = 15;
 constexpr int RESET_CLOSE_SIDE_GAP = 5;
-// The pressed shade of a button's background.
+// The shades of a button's background while pressed and of its border.
 constexpr double PRESSED_FACTOR = 0.8;
 constexpr double BORDER_FACTOR = 0.6;
 
