@@ -18,8 +18,19 @@ using Json = nlohmann::ordered_json;
 
 constexpr const char* TITLE = "Editor de Perfil - Pitcher";
 constexpr QSize MIN_SIZE{480, 520};
+// The layout, top to bottom: pixels, font points, widths in characters.
 constexpr int SIDE_MARGIN = 20;
-constexpr int LABEL_CHARS = 12;
+constexpr int HEADING_POINTS = 14, HEADING_ABOVE = 15, HEADING_BELOW = 10;
+constexpr int FIELD_POINTS = 10, FIELD_PADDING = 3, FIELD_ROW_GAP = 4, LABEL_CHARS = 12;
+constexpr int PHOTO_POINTS = 9, CHOOSE_GAP = 5;
+constexpr int SEPARATOR_GAP = 10;
+constexpr int SECTION_POINTS = 11, SECTION_BELOW = 5;
+constexpr int HEAD_POINTS = 8;
+constexpr int STAT_POINTS = 9, STAT_PADDING = 2, STAT_ROW_GAP = 2, STAT_SPACING = 2 * 2;
+constexpr int SAVE_POINTS = 11, SAVE_CHARS = 20, CANCEL_POINTS = 10, CANCEL_CHARS = 10;
+constexpr int BUTTON_ROW_GAP = 20, BUTTON_SIDE_GAP = 5;
+// "Seleccionar" writes in black on the accent colour.
+constexpr const char* CHOOSE_TEXT_COLOR = "#000000";
 constexpr const char* SIN_FOTO = "(sin foto)";
 // A chosen photo's file name is cut at this many characters.
 constexpr std::size_t PHOTO_NAME_CUT = 30;
@@ -109,41 +120,41 @@ EditorPitcher::EditorPitcher(const SettingsContext& ctx, Json& profile, const Pi
     };
 
     // Heading.
-    auto* heading = label(this, "PERFIL DEL PITCHER", look.accent, arial(14, true));
-    column->addSpacing(15);
-    column->addWidget(heading, 0, Qt::AlignHCenter);
-    column->addSpacing(10);
+    column->addSpacing(HEADING_ABOVE);
+    column->addWidget(label(this, "PERFIL DEL PITCHER", look.accent, arial(HEADING_POINTS, true)), 0,
+                      Qt::AlignHCenter);
+    column->addSpacing(HEADING_BELOW);
 
     // Name, team and photo.
-    const auto field_row = [&](const char* caption, const QString& name, const std::string& value) {
-        auto* row = new QHBoxLayout;
-        QLabel* l = label(this, caption, look.secondary, arial(10));
+    const auto caption = [&](const char* text) {
+        QLabel* l = label(this, text, look.secondary, arial(FIELD_POINTS));
         set_width_chars(*l, LABEL_CHARS);
-        QLineEdit* e = entry(this, name, value, look, arial(10), 3);
-        row->addWidget(l);
+        return l;
+    };
+    const auto field_row = [&](const char* text, const QString& name, const std::string& value) {
+        auto* row = new QHBoxLayout;
+        QLineEdit* e = entry(this, name, value, look, arial(FIELD_POINTS), FIELD_PADDING);
+        row->addWidget(caption(text));
         row->addWidget(e, 1);
-        add_row(row, 4, 4);
+        add_row(row, FIELD_ROW_GAP, FIELD_ROW_GAP);
         return e;
     };
     name_ = field_row("Nombre:", "entry_name", field_text(profile_, "name"));
     team_ = field_row("Equipo:", "entry_team", field_text(profile_, "team"));
 
-    auto* photo_row = new QHBoxLayout;
-    QLabel* photo_caption = label(this, "Foto:", look.secondary, arial(10));
-    set_width_chars(*photo_caption, LABEL_CHARS);
-    photo_name_ = label(this, qs(photo_.empty() ? SIN_FOTO : nombre_base(photo_)), look.text, arial(9));
+    photo_name_ =
+        label(this, qs(photo_.empty() ? SIN_FOTO : nombre_base(photo_)), look.text, arial(PHOTO_POINTS));
     photo_name_->setObjectName("label_foto");
-    auto* choose = new QPushButton("Seleccionar", this);
-    choose->setObjectName("btn_seleccionar");
-    choose->setAutoDefault(false);
-    choose->setFont(arial(9, true));
-    paint_button(*choose, qs(look.accent), "#000000", true);
+    const QFont choose_font = arial(PHOTO_POINTS, true);
+    QPushButton* choose = make_button(this, "Seleccionar", "btn_seleccionar", qs(look.accent),
+                                      CHOOSE_TEXT_COLOR, 0, true, &choose_font);
     connect(choose, &QPushButton::clicked, this, [this] { seleccionar_foto(); });
-    photo_row->addWidget(photo_caption);
+    auto* photo_row = new QHBoxLayout;
+    photo_row->addWidget(caption("Foto:"));
     photo_row->addWidget(photo_name_, 1);
-    photo_row->addSpacing(5);
+    photo_row->addSpacing(CHOOSE_GAP);
     photo_row->addWidget(choose);
-    add_row(photo_row, 4, 4);
+    add_row(photo_row, FIELD_ROW_GAP, FIELD_ROW_GAP);
 
     // Separator and the statistics.
     auto* line = new QFrame(this);
@@ -151,16 +162,16 @@ EditorPitcher::EditorPitcher(const SettingsContext& ctx, Json& profile, const Pi
     line->setStyleSheet(QStringLiteral("background-color: %1;").arg(qs(look.secondary)));
     auto* line_row = new QHBoxLayout;
     line_row->addWidget(line);
-    add_row(line_row, 10, 10);
+    add_row(line_row, SEPARATOR_GAP, SEPARATOR_GAP);
 
-    column->addWidget(label(this, "ESTADÍSTICAS", look.accent, arial(11, true)), 0, Qt::AlignHCenter);
-    column->addSpacing(5);
+    column->addWidget(label(this, "ESTADÍSTICAS", look.accent, arial(SECTION_POINTS, true)), 0,
+                      Qt::AlignHCenter);
+    column->addSpacing(SECTION_BELOW);
 
     auto* heads = new QHBoxLayout;
-    heads->setSpacing(4);
-    int col = 0;
-    for (const char* head : {"Nombre", "Valor", "% Barra", "Color HEX"}) {
-        QLabel* h = label(this, head, look.secondary, arial(8));
+    heads->setSpacing(STAT_SPACING);
+    for (int col = 0; const char* head : {"Nombre", "Valor", "% Barra", "Color HEX"}) {
+        QLabel* h = label(this, head, look.secondary, arial(HEAD_POINTS));
         set_width_chars(*h, STAT_CHARS[col++]);
         heads->addWidget(h, 1);
     }
@@ -169,49 +180,34 @@ EditorPitcher::EditorPitcher(const SettingsContext& ctx, Json& profile, const Pi
     const auto stored = profile_.is_object() ? profile_.find("stats") : profile_.end();
     const Json no_rows = Json::array();
     const Json& rows = stored != profile_.end() && stored->is_array() ? *stored : no_rows;
+    const Json blank = Json::object();
     for (int i = 0; i < STAT_ROWS; ++i) {
-        const Json blank = Json::object();
         const Json& stat = static_cast<std::size_t>(i) < rows.size() ? rows[i] : blank;
-        auto* row = new QHBoxLayout;
-        row->setSpacing(4);
         const QString prefix = QStringLiteral("stat_%1_").arg(i);
+        const auto cell = [&](const char* key, const char* blank_text) {
+            return entry(this, prefix + key, row_text(stat, key, blank_text), look, arial(STAT_POINTS),
+                         STAT_PADDING);
+        };
         StatRow& s = stats_[static_cast<std::size_t>(i)];
-        s.label = entry(this, prefix + "label", row_text(stat, "label", ""), look, arial(9), 2);
-        s.val = entry(this, prefix + "val", row_text(stat, "val", ""), look, arial(9), 2);
-        s.pct = entry(this, prefix + "pct", row_text(stat, "pct", BLANK_PCT), look, arial(9), 2);
-        s.color = entry(this, prefix + "color", row_text(stat, "color", BLANK_COLOR), look, arial(9), 2);
-        col = 0;
-        for (QLineEdit* e : {s.label, s.val, s.pct, s.color}) {
+        s = {cell("label", ""), cell("val", ""), cell("pct", BLANK_PCT), cell("color", BLANK_COLOR)};
+        auto* row = new QHBoxLayout;
+        row->setSpacing(STAT_SPACING);
+        for (int col = 0; QLineEdit * e : {s.label, s.val, s.pct, s.color}) {
             set_width_chars(*e, STAT_CHARS[col++]);
             row->addWidget(e, 1);
         }
-        add_row(row, 2, 2);
+        add_row(row, STAT_ROW_GAP, STAT_ROW_GAP);
     }
 
     // Buttons.
-    auto* save = new QPushButton("GUARDAR CAMBIOS", this);
-    save->setObjectName("btn_guardar");
-    save->setAutoDefault(false);
-    save->setFont(arial(11, true));
-    paint_button(*save, qs(look.accent), qs(look.accent_text), true);
-    set_width_chars(*save, 20);
+    const QFont save_font = arial(SAVE_POINTS, true), cancel_font = arial(CANCEL_POINTS);
+    QPushButton* save = make_button(this, "GUARDAR CAMBIOS", "btn_guardar", qs(look.accent),
+                                    qs(look.accent_text), SAVE_CHARS, true, &save_font);
+    QPushButton* cancel = make_button(this, "Cancelar", "btn_cancelar", qs(look.button), qs(look.text),
+                                      CANCEL_CHARS, true, &cancel_font);
     connect(save, &QPushButton::clicked, this, [this] { guardar(); });
-    auto* cancel = new QPushButton("Cancelar", this);
-    cancel->setObjectName("btn_cancelar");
-    cancel->setAutoDefault(false);
-    cancel->setFont(arial(10));
-    paint_button(*cancel, qs(look.button), qs(look.text), true);
-    set_width_chars(*cancel, 10);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(10);
-    buttons->addStretch();
-    buttons->addWidget(save);
-    buttons->addWidget(cancel);
-    buttons->addStretch();
-    column->addSpacing(20);
-    column->addLayout(buttons);
-    column->addSpacing(20);
+    add_centred_row(*column, {save, cancel}, BUTTON_ROW_GAP, BUTTON_SIDE_GAP);
     column->addStretch();
 
     setFixedSize(sizeHint().expandedTo(MIN_SIZE));

@@ -77,14 +77,21 @@ void paint_button(QPushButton& button, const QString& background, const QString&
                              .arg(background, text, border, qs(darken(bg, PRESSED_FACTOR))));
 }
 
-QPushButton* command_button(QWidget* parent, const QString& text, const QString& object_name,
-                            const SettingsLook& look, int width_chars) {
+QPushButton* make_button(QWidget* parent, const QString& text, const QString& object_name,
+                         const QString& background, const QString& text_color, int width_chars, bool flat,
+                         const QFont* font) {
     auto* button = new QPushButton(text, parent);
     button->setObjectName(object_name);
     button->setAutoDefault(false);
-    paint_button(*button, look.button, look.button_text);
+    if (font != nullptr) button->setFont(*font);
+    paint_button(*button, background, text_color, flat);
     set_width_chars(*button, width_chars);
     return button;
+}
+
+QPushButton* command_button(QWidget* parent, const QString& text, const QString& object_name,
+                            const SettingsLook& look, int width_chars) {
+    return make_button(parent, text, object_name, look.button, look.button_text, width_chars);
 }
 
 void paint_color_button(QPushButton& button, const std::string& stored_color) {
@@ -169,11 +176,9 @@ QPushButton* add_color_row(QVBoxLayout& layout, QWidget* parent, std::string_vie
     text->setObjectName("label_" + name);
     layout.addSpacing(gap);
     layout.addWidget(text, 0, Qt::AlignHCenter);
-    auto* button = new QPushButton(ELEGIR_COLOR, parent);
-    button->setObjectName("color_" + name);
-    button->setAutoDefault(false);
+    QPushButton* button =
+        make_button(parent, ELEGIR_COLOR, "color_" + name, QString(), QString(), COLOR_BUTTON_CHARS);
     paint_color_button(*button, color);
-    set_width_chars(*button, COLOR_BUTTON_CHARS);
     layout.addWidget(button, 0, Qt::AlignHCenter);
     return button;
 }
@@ -189,19 +194,22 @@ bool pick_into(const SettingsContext& ctx, QWidget* parent, nlohmann::ordered_js
     return true;
 }
 
-QPushButton* add_reset_close_row(QVBoxLayout& layout, QDialog& dialog, const SettingsLook& look, int gap) {
+void add_centred_row(QVBoxLayout& column, std::initializer_list<QWidget*> widgets, int gap, int side) {
     auto* row = new QHBoxLayout;
-    row->setSpacing(2 * RESET_CLOSE_SIDE_GAP);
+    row->setSpacing(2 * side);
+    row->addStretch();
+    for (QWidget* w : widgets) row->addWidget(w);
+    row->addStretch();
+    column.addSpacing(gap);
+    column.addLayout(row);
+    column.addSpacing(gap);
+}
+
+QPushButton* add_reset_close_row(QVBoxLayout& layout, QDialog& dialog, const SettingsLook& look, int gap) {
     QPushButton* reset = command_button(&dialog, "Restablecer", "btn_restablecer", look);
     QPushButton* close = command_button(&dialog, "Cerrar", "btn_cerrar", look);
     QObject::connect(close, &QPushButton::clicked, &dialog, &QDialog::reject);
-    row->addStretch();
-    row->addWidget(reset);
-    row->addWidget(close);
-    row->addStretch();
-    layout.addSpacing(gap);
-    layout.addLayout(row);
-    layout.addSpacing(gap);
+    add_centred_row(layout, {reset, close}, gap, RESET_CLOSE_SIDE_GAP);
     return reset;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -46,6 +47,10 @@ void set_width_chars(QWidget& widget, int chars);
 // A button in the given colours: background, text, and a slightly darker background while pressed.
 // `flat` drops the border.
 void paint_button(QPushButton& button, const QString& background, const QString& text, bool flat = false);
+// A button of a window (never the default button), `width_chars` wide at least (0: its text's width).
+QPushButton* make_button(QWidget* parent, const QString& text, const QString& object_name,
+                         const QString& background, const QString& text_color, int width_chars = 0,
+                         bool flat = false, const QFont* font = nullptr);
 // A command button of a settings window: the look's button colours.
 QPushButton* command_button(QWidget* parent, const QString& text, const QString& object_name,
                             const SettingsLook& look, int width_chars = 0);
@@ -91,6 +96,10 @@ QPushButton* add_color_row(QVBoxLayout& layout, QWidget* parent, std::string_vie
 // button shows it; false when the operator cancels.
 bool pick_into(const SettingsContext& ctx, QWidget* parent, nlohmann::ordered_json& table,
                const std::string& key, QPushButton& button);
+// A row of widgets side by side, centred, `side` pixels on either side of each and `gap` pixels
+// above and below the row.
+void add_centred_row(QVBoxLayout& column, std::initializer_list<QWidget*> widgets, int gap, int side);
+
 // "Restablecer" and "Cerrar" side by side, `gap` pixels above and below the row.
 QPushButton* add_reset_close_row(QVBoxLayout& layout, QDialog& dialog, const SettingsLook& look, int gap);
 

@@ -41,18 +41,6 @@ QLabel* bold_label(QWidget* parent, const char* text) {
     return label;
 }
 
-// A row of widgets side by side, centred, `side` pixels on either side of each.
-void centred_row(QVBoxLayout& column, std::initializer_list<QWidget*> widgets, int gap, int side) {
-    auto* row = new QHBoxLayout;
-    row->setSpacing(2 * side);
-    row->addStretch();
-    for (QWidget* w : widgets) row->addWidget(w);
-    row->addStretch();
-    column.addSpacing(gap);
-    column.addLayout(row);
-    column.addSpacing(gap);
-}
-
 // The device number of "Cámara {n}": its second blank-separated word.
 std::optional<int> device_number(const std::string& text) {
     std::istringstream words(text);
@@ -150,13 +138,13 @@ void PanelCamara::update_ui(const ProbeLists& lists) {
 
     flip_h_ = check_box(this, "Voltear Horizontal", "check_flip_h", t.flip_h, look_.text);
     flip_v_ = check_box(this, "Voltear Vertical", "check_flip_v", t.flip_v, look_.text);
-    centred_row(*column_, {flip_h_, flip_v_}, CHECK_ROW_GAP, CHECK_SIDE_GAP);
+    add_centred_row(*column_, {flip_h_, flip_v_}, CHECK_ROW_GAP, CHECK_SIDE_GAP);
 
     QPushButton* apply = command_button(this, "Aplicar", "btn_aplicar", look_, BUTTON_CHARS);
     QPushButton* close = command_button(this, "Cerrar", "btn_cerrar", look_, BUTTON_CHARS);
     connect(apply, &QPushButton::clicked, this, [this] { aplicar(); });
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
-    centred_row(*column_, {apply, close}, BUTTON_ROW_GAP, BUTTON_SIDE_GAP);
+    add_centred_row(*column_, {apply, close}, BUTTON_ROW_GAP, BUTTON_SIDE_GAP);
     column_->addStretch();
     aplicar_ = apply;
     adjustSize();

@@ -137,19 +137,11 @@ PanelVideo::PanelVideo(const SettingsContext& ctx, MenuColors colors) : ctx_(ctx
     connect(niebla_, &QSlider::valueChanged, this, show_value);
     add_row(*column, {{new QLabel("Densidad de Niebla:", this)}, {niebla_, LIST_GAP}, {value, ROW_GAP}});
 
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(2 * BUTTON_SIDE_GAP);
     QPushButton* apply = command_button(this, "Aplicar", "btn_aplicar", look, BUTTON_CHARS);
     QPushButton* close = command_button(this, "Cerrar", "btn_cerrar", look, BUTTON_CHARS);
     connect(apply, &QPushButton::clicked, this, [this] { aplicar(); });
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
-    buttons->addStretch();
-    buttons->addWidget(apply);
-    buttons->addWidget(close);
-    buttons->addStretch();
-    column->addSpacing(BUTTON_ROW_GAP);
-    column->addLayout(buttons);
-    column->addSpacing(BUTTON_ROW_GAP);
+    add_centred_row(*column, {apply, close}, BUTTON_ROW_GAP, BUTTON_SIDE_GAP);
 }
 
 double PanelVideo::niebla() const { return NIEBLA_MIN + niebla_->value() / NIEBLA_STEPS_PER_UNIT; }
