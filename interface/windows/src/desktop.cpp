@@ -14,7 +14,6 @@ namespace {
 // Qt's message handler is one per process: it writes to the sink of the runtime that installed it.
 std::mutex g_sink_mutex;
 const LogSink* g_sink = nullptr;
-QtMessageHandler g_previous_handler = nullptr;
 
 struct ProgramArguments {
     int argc = 1;
@@ -58,14 +57,19 @@ void MainLoopMailbox::close() {
     target_ = nullptr;
 }
 
+struct QtRuntime::MessageRoute {
+    QtMessageHandler handler;
+    const LogSink* sink;
+};
+
 QtRuntime::QtRuntime(LogSink log) : log_(std::move(log)) {}
 
 QtRuntime::~QtRuntime() {
     if (mailbox_) mailbox_->close();
-    if (handler_installed_) {
+    if (previous_route_) {
         std::lock_guard lock(g_sink_mutex);
-        qInstallMessageHandler(g_previous_handler);
-        g_sink = nullptr;
+        qInstallMessageHandler(previous_route_->handler);
+        g_sink = previous_route_->sink;
     }
 }
 
@@ -73,9 +77,9 @@ QApplication& QtRuntime::application() {
     if (app_ != nullptr) return *app_;
     {
         std::lock_guard lock(g_sink_mutex);
+        previous_route_ =
+            std::make_unique<MessageRoute>(MessageRoute{qInstallMessageHandler(qt_message), g_sink});
         g_sink = &log_;
-        g_previous_handler = qInstallMessageHandler(qt_message);
-        handler_installed_ = true;
     }
     if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance())) {
         app_ = existing;

@@ -5,9 +5,9 @@
 //
 // Process-wide by Qt's design, and so documented here: the QApplication and Qt's message handler.
 // The handler writes to the LogSink of the QtRuntime that installed it, for as long as that
-// runtime lives. The QApplication, once made, lives until the process ends: a runtime may be
-// destroyed at exit, after Qt's own process-wide objects, when deleting it would crash; a later
-// runtime takes it over.
+// runtime lives (then the route before it comes back). The QApplication, once made, lives until the process
+// ends: a runtime may be destroyed at exit, after Qt's own process-wide objects, when deleting it would
+// crash; a later runtime takes it over.
 #pragma once
 
 #include <functional>
@@ -49,10 +49,12 @@ public:
     std::shared_ptr<MainLoopMailbox> mailbox();
 
 private:
+    struct MessageRoute;  // Qt's message handler and sink as they were before this runtime's
+
     LogSink log_;
     QApplication* app_ = nullptr;
     std::shared_ptr<MainLoopMailbox> mailbox_;
-    bool handler_installed_ = false;
+    std::unique_ptr<MessageRoute> previous_route_;
 };
 
 }  // namespace quorvex::interface_windows
