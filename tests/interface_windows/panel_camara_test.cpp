@@ -23,12 +23,14 @@ class PanelCamaraTest : public testing::WindowsTest {
 protected:
     PanelCamaraTest() {
         devices->cameras[0] = FakeCamera{};  // grants every size at 30 fps
-        tracker->home_x = 600;
-        tracker->pitcher_x = 620;
-        tracker->windup_x = 630;
-        tracker->home_y = 400;
-        tracker->pitcher_y = 100;
-        tracker->windup_y = 50;
+        tracker->update_calibration([](tracker::Calibration& c) {
+            c.home_x = 600;
+            c.pitcher_x = 620;
+            c.windup_x = 630;
+            c.home_y = 400;
+            c.pitcher_y = 100;
+            c.windup_y = 50;
+        });
     }
     std::unique_ptr<PanelCamara> open() {
         auto w = testing::shown_window<PanelCamara>(ctx, testing::dark_menu());
@@ -36,8 +38,8 @@ protected:
         return w;
     }
     std::vector<int> marks() const {
-        return {tracker->home_x, tracker->pitcher_x, tracker->windup_x,
-                tracker->home_y, tracker->pitcher_y, tracker->windup_y};
+        const tracker::Calibration c = tracker->calibration();
+        return {c.home_x, c.pitcher_x, c.windup_x, c.home_y, c.pitcher_y, c.windup_y};
     }
     static QStringList entries(PanelCamara& w, const char* name) {
         QStringList out;
@@ -100,7 +102,7 @@ TEST_F(PanelCamaraTest, ANewlyTickedFlipMirrorsTheMarksAgainstTheNewSize) {
     click(*w, "btn_aplicar");
     EXPECT_EQ(marks(), (std::vector<int>{640 - 680, 640 - 660, 640 - 650, 80, 380, 430}));
     EXPECT_EQ(calls.back(), "change_camera 0 640x480 30 -V");
-    EXPECT_EQ(tracker->sz_width, 150);
+    EXPECT_EQ(tracker->calibration().sz_width, 150);
     EXPECT_TRUE(w->isVisible());
 }
 

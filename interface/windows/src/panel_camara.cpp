@@ -160,17 +160,21 @@ void PanelCamara::aplicar() {
             if (!index || !choice) return;  // no device number (a video file): nothing changes
             tracker::RealTimeTracker& t = ctx_.tracker;
             const bool flip_h = flip_h_->isChecked(), flip_v = flip_v_->isChecked();
-            // The marks keep their places on the flipped picture of the new size.
-            if (flip_h != t.flip_h) {
-                t.home_x = choice->width - t.home_x;
-                t.pitcher_x = choice->width - t.pitcher_x;
-                t.windup_x = choice->width - t.windup_x;
-            }
-            if (flip_v != t.flip_v) {
-                t.home_y = choice->height - t.home_y;
-                t.pitcher_y = choice->height - t.pitcher_y;
-                t.windup_y = choice->height - t.windup_y;
-            }
+            // The marks keep their places on the flipped picture of the new size, in one change.
+            const bool mirror_x = flip_h != t.flip_h, mirror_y = flip_v != t.flip_v;
+            if (mirror_x || mirror_y)
+                t.update_calibration([&](tracker::Calibration& c) {
+                    if (mirror_x) {
+                        c.home_x = choice->width - c.home_x;
+                        c.pitcher_x = choice->width - c.pitcher_x;
+                        c.windup_x = choice->width - c.windup_x;
+                    }
+                    if (mirror_y) {
+                        c.home_y = choice->height - c.home_y;
+                        c.pitcher_y = choice->height - c.pitcher_y;
+                        c.windup_y = choice->height - c.windup_y;
+                    }
+                });
             if (ctx_.change_camera)
                 ctx_.change_camera(*index, choice->width, choice->height, choice->fps, flip_h, flip_v);
             else
