@@ -1,13 +1,13 @@
 // The time-of-day control: the hour keyframes and the sun's aim. Plain data here; nothing allocates,
 // so the slider can apply an hour in every frame of a drag.
-#include "hora_dia.hpp"
+#include "panel_hora.hpp"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <numbers>
 
-namespace quorvex::interface::hora_dia {
+namespace quorvex::interface::panel_hora {
 
 namespace {
 
@@ -96,4 +96,4 @@ Vec3 direccion_sol(float h) {
 
 bool focos_encendidos(float h) { return !(FOCOS_APAGADOS_DESDE <= h && h <= FOCOS_APAGADOS_HASTA); }
 
-}  // namespace quorvex::interface::hora_dia
+}  // namespace quorvex::interface::panel_hora

@@ -1,13 +1,13 @@
 // The time of day's plain data: the hour keyframes built from the field theme's base colours, the
 // tints, the sun's aim across the day and night, and when the floodlights burn.
-#include "hora_dia.hpp"
+#include "panel_hora.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
-namespace hd = quorvex::interface::hora_dia;
+namespace hd = quorvex::interface::panel_hora;
 using quorvex::engine::Color;
 using quorvex::engine::Vec3;
 
@@ -28,7 +28,7 @@ const Color FOG = c255(180, 210, 230);
 
 }  // namespace
 
-TEST(HoraDia, Tints) {
+TEST(PanelHora, Tints) {
     expect_color(hd::tinte_noche(rgb(1, 0.5f, 0.2f)), rgb(0.1f, 0.05f, 0.03f), "night");
     // The twilight red is limited to 1.
     expect_color(hd::tinte_crepusculo(rgb(1, 0.5f, 0.2f)), rgb(1.0f, 0.25f, 0.08f), "twilight");
@@ -37,7 +37,7 @@ TEST(HoraDia, Tints) {
     EXPECT_EQ(hd::tinte_noche(Color{1, 1, 1, 0.2f}).a, 1.0f);
 }
 
-TEST(HoraDia, HourTableUnderClasico) {
+TEST(PanelHora, HourTableUnderClasico) {
     const Color night_sky = rgb(0.1f, 0.1f, 0.15f);
     const Color night_fog = hd::tinte_noche(FOG);
     const Color dusk_sky = rgb(1.0f, 0.5f, 0.4f);
@@ -73,7 +73,7 @@ TEST(HoraDia, HourTableUnderClasico) {
     }
 }
 
-TEST(HoraDia, BaseColoursShapeTheCurveAndAlphaIsOne) {
+TEST(PanelHora, BaseColoursShapeTheCurveAndAlphaIsOne) {
     // "Personalizado" hands the custom sky as both bases, so sky and fog follow one curve.
     const Color cielo = Color{0.2f, 0.4f, 0.6f, 0.5f};
     for (float h : {0.0f, 6.0f, 6.5f, 12.0f, 18.0f, 21.0f}) {
@@ -84,7 +84,7 @@ TEST(HoraDia, BaseColoursShapeTheCurveAndAlphaIsOne) {
     expect_color(hd::colores_hora(12.0f, cielo, cielo).cielo, rgb(0.2f, 0.4f, 0.6f), "day");
 }
 
-TEST(HoraDia, HourOutsideTheDayIsNightOfTheBaseSkyForAllFour) {
+TEST(PanelHora, HourOutsideTheDayIsNightOfTheBaseSkyForAllFour) {
     const Color night = hd::tinte_noche(hd::CIELO_BASE_DEFECTO);
     for (float h : {-1.0f, 24.5f, 100.0f, std::numeric_limits<float>::quiet_NaN()}) {
         const hd::ColoresHora got = hd::colores_hora(h, hd::CIELO_BASE_DEFECTO, hd::NIEBLA_BASE_DEFECTO);
@@ -92,7 +92,7 @@ TEST(HoraDia, HourOutsideTheDayIsNightOfTheBaseSkyForAllFour) {
     }
 }
 
-TEST(HoraDia, SunSweepsTheSameArcByDayAndByNight) {
+TEST(PanelHora, SunSweepsTheSameArcByDayAndByNight) {
     const float s = std::sqrt(0.5f);
     struct Case {
         float hour;
@@ -119,7 +119,7 @@ TEST(HoraDia, SunSweepsTheSameArcByDayAndByNight) {
     EXPECT_LT(hd::direccion_sol(18.1f).x, -0.99f);
 }
 
-TEST(HoraDia, FloodlightsAreOffFromSevenToSeventeenBothIncluded) {
+TEST(PanelHora, FloodlightsAreOffFromSevenToSeventeenBothIncluded) {
     struct Case {
         float hour;
         bool on;

@@ -5,7 +5,7 @@
 
 #include "quorvex/engine/math.hpp"
 
-namespace quorvex::interface::hora_dia {
+namespace quorvex::interface::panel_hora {
 
 using engine::Color;
 using engine::Vec3;
@@ -45,4 +45,4 @@ Vec3 direccion_sol(float h);
 // The floodlights are off from 7 to 17 h, both included, and on at every other hour.
 bool focos_encendidos(float h);
 
-}  // namespace quorvex::interface::hora_dia
+}  // namespace quorvex::interface::panel_hora
