@@ -1,6 +1,8 @@
 // The settings menu: what every build re-applies to the stadium.
 #include "menu_temas.hpp"
 
+#include "constructores.hpp"
+
 namespace quorvex::interface::menu_temas {
 
 namespace {
@@ -45,3 +47,10 @@ std::vector<LogoBarda> logos_de_barda(const Json& config) {
 }
 
 }  // namespace quorvex::interface::menu_temas
+
+// The builder: nothing yet.
+namespace quorvex::interface {
+
+void _crear_menu_temas(InterfazManager&, engine::Entity&, Color, Color, Color) {}
+
+}  // namespace quorvex::interface

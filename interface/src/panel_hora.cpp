@@ -2,6 +2,8 @@
 // so the slider can apply an hour in every frame of a drag.
 #include "panel_hora.hpp"
 
+#include "constructores.hpp"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -97,3 +99,10 @@ Vec3 direccion_sol(float h) {
 bool focos_encendidos(float h) { return !(FOCOS_APAGADOS_DESDE <= h && h <= FOCOS_APAGADOS_HASTA); }
 
 }  // namespace quorvex::interface::panel_hora
+
+// The builder: nothing yet.
+namespace quorvex::interface {
+
+void _crear_panel_hora(InterfazManager&, engine::Button&, PanelMaster&) {}
+
+}  // namespace quorvex::interface

@@ -1,6 +1,8 @@
 // The pitcher profile card: reading the `pitcher_profile` record.
 #include "panel_pitcher.hpp"
 
+#include "constructores.hpp"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -105,3 +107,10 @@ float largo_relleno(double pct) {
 }
 
 }  // namespace quorvex::interface::panel_pitcher
+
+// The builder: nothing yet.
+namespace quorvex::interface {
+
+void _crear_panel_pitcher(InterfazManager&, Color, Color, Color) {}
+
+}  // namespace quorvex::interface
