@@ -5,6 +5,7 @@
 #include "platform/window.hpp"
 #include "render/renderer.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <set>
 #include <stdexcept>
@@ -134,6 +135,13 @@ bool Application::render_frame() {
     return true;
 }
 
+void Application::resume_after_modal() {
+    std::vector<std::string> held(scene_->input().held_keys().begin(), scene_->input().held_keys().end());
+    scene_->input().release_all();
+    for (const std::string& key : held) inject_key(key, KeyAction::Release);
+    resume_after_modal_ = true;
+}
+
 void Application::run() {
     using clock = std::chrono::steady_clock;
     quit_ = false;
@@ -142,7 +150,9 @@ void Application::run() {
     while (!quit_ && !(window_ && window_->should_close())) {
         const auto frame_start = clock::now();
         if (window_) window_->poll_events();
-        const double dt = first ? 0.0 : std::chrono::duration<double>(frame_start - last).count();
+        double dt = first ? 0.0 : std::chrono::duration<double>(frame_start - last).count();
+        if (resume_after_modal_) dt = std::min(dt, MODAL_RESUME_FRAME_SECONDS);
+        resume_after_modal_ = false;
         first = false;
         last = frame_start;
         step(dt);

@@ -18,6 +18,7 @@
 #include "quorvex/scene/entorno.hpp"
 #include "quorvex/scene/foto_tools.hpp"
 #include "quorvex/tracker/settings_file.hpp"
+#include "quorvex/updater/install.hpp"
 #include "quorvex/updater/overlay_prompt.hpp"
 #include "quorvex/updater/settings.hpp"
 #include "quorvex/updater/texts.hpp"
@@ -190,8 +191,12 @@ void Programa::iniciar_actualizador() {
         if (opciones_.argv0 != nullptr) ajustes.main_script = opciones_.argv0;
         const std::string direccion = updater::manifest_url(ajustes.host);
         vista_actualizador_ = std::make_unique<updater::OverlayUpdatePrompt>(*app);
-        actualizador_ = std::make_unique<updater::Updater>(*vista_actualizador_, std::move(ajustes),
-                                                           quorvex::stdout_console());
+        actualizador_ = std::make_unique<updater::Updater>(
+            *vista_actualizador_, std::move(ajustes), quorvex::stdout_console(),
+            [](LogLevel nivel, std::string_view componente, std::string_view mensaje) {
+                // registro::Nivel lists the same levels in the same order.
+                registro::registrar(static_cast<registro::Nivel>(nivel), componente, mensaje);
+            });
         actualizador_->check_for_updates(direccion);
     } catch (const std::exception& e) {
         consola() << updater::texts::init_failed(e.what()) << std::endl;
@@ -272,6 +277,8 @@ void Programa::on_theme_change(InterfazManagerEntrada& manager) {
 // iniciar: start-up in its fixed order, then the frame loop; and the end
 // ---------------------------------------------------------------------------------------------
 int Programa::iniciar() {
+    // 0. An update that an apply step left half done is finished or undone before anything loads.
+    updater::finish_interrupted_update(".", quorvex::stdout_console());
     // 1. The tracker: calibration file, camera, detector, all before any window.
     if (!preparar_tracker()) return EXIT_FAILURE;
     try {
