@@ -106,27 +106,37 @@ std::unique_ptr<InferenceEngine> load_onnxruntime_engine(const std::filesystem::
 // ---------------------------------------------------------------------------------------------
 class DetectorInput {
 public:
-    // Puts `img` (8-bit BGR) in the top-left corner of the cached black square canvas and makes the
-    // model's input blob from it, as cv::dnn::blobFromImage does. `scale` receives canvas side / 640.
+    // Makes the model's input blob of `img` (8-bit BGR): what cv::dnn::blobFromImage makes, bit for
+    // bit, of the image in the top-left corner of a black square of side max(rows, cols), resized
+    // bilinearly to 640 x 640, RGB, 0 to 1, channel-first. `scale` receives that side / 640.
+    // One pass straight from `img` on the calling thread: the square is never made.
     // The blob is a buffer kept for the next call: use it before calling again, and never write it.
-    // Only this object writes its canvas and blob, so that it clears just what the last image left
-    // and converts just the part of the canvas that the image reaches.
+    // Only this object writes its blob, so that it clears just what the last image left.
     cv::Mat make_input_blob(const cv::Mat& img, double& scale);
 
+    // One output column (or row) of the bilinear resize: source pixels `first` and `second` with
+    // their fixed-point weights (1 = 2048).
+    struct ResizeTap {
+        int first = 0, second = 0;
+        short weight0 = 0, weight1 = 0;
+    };
+
 private:
-    friend struct DetectorInputTestAccess;
-    // A buffer's part that holds an image (the rest is black or 0), as columns x rows from the
-    // top-left corner, with the buffer it belongs to. A buffer that is not the one recorded (made
-    // again) counts as holding nothing known.
+    // A buffer's part that holds an image (the rest is 0), as columns x rows from the top-left
+    // corner, with the buffer it belongs to. A buffer that is not the one recorded (made again)
+    // counts as holding nothing known.
     struct Written {
         const uchar* buffer = nullptr;
         cv::Size extent;
     };
-    cv::Mat _padded_canvas;  // square, 8-bit BGR: the image at its corner, black elsewhere
-    int _padded_canvas_size = 0;
-    cv::Mat resized_;  // 640 x 640, 8-bit BGR; only its top-left image part is kept current
-    cv::Mat blob_;     // [1, 3, 640, 640]; zero outside its image part
-    Written canvas_written_;
+    std::vector<ResizeTap> column_taps_, row_taps_;  // of the last call's square side
+    std::vector<short> column_weights_;              // the column taps' weights, pairwise
+    std::vector<uchar> source_planes_;               // a source row's B, G, R planes
+    int taps_side_ = 0;
+    std::vector<int> resized_rows_[2];  // two source rows resized across: R, G, B planes of 640
+    int resized_row_of_[2] = {-1, -1};  // the source row each holds, -1: none
+    std::vector<int> black_row_;        // a resized black row
+    cv::Mat blob_;                      // [1, 3, 640, 640]; zero outside its image part
     Written blob_written_;
 };
 
