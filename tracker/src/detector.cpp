@@ -142,11 +142,12 @@ int reached(const std::vector<Tap>& taps, int extent) {
 
 // Source row `src` (8-bit BGR, `width` pixels, black beyond) resized across for the first `made`
 // output columns, into the R, G, B planes of `out` (N each): pixel * weight sums, as cv::resize's
-// horizontal step makes them. `weights` holds each column's two weights side by side; `planes`
-// (3 x (width + 1) bytes) receives the row's B, G, R planes, each with one black pixel past the
-// image, so that every tap of a column the image reaches has a pixel to read.
+// horizontal step makes them, already divided by 16 as its vertical step takes them first. `weights` holds
+// each column's two weights side by side; `planes` (3 x (width + 1) bytes) receives the row's B, G, R planes,
+// each with one black pixel past the image, so that every tap of a column the image reaches has a pixel to
+// read.
 void resize_across(const uchar* src, int width, const Tap* taps, const short* weights, int made,
-                   uchar* planes, int* out) {
+                   uchar* planes, short* out) {
     const int stride = width + 1;
     uchar* plane[3] = {planes, planes + stride, planes + 2 * stride};  // B, G, R
     int x = 0;
@@ -166,7 +167,7 @@ void resize_across(const uchar* src, int width, const Tap* taps, const short* we
 
     for (int c = 0; c < 3; ++c) {
         const uchar* p = plane[c];
-        int* dst = out + (2 - c) * N;  // red first
+        short* dst = out + (2 - c) * N;  // red first
         x = 0;
 #if CV_SIMD128
         // Eight columns at once: each column's two pixels (adjacent bytes) gathered, widened
@@ -176,13 +177,16 @@ void resize_across(const uchar* src, int width, const Tap* taps, const short* we
             for (int k = 0; k < 8; ++k) std::memcpy(&pairs[k], p + taps[x + k].first, 2);
             cv::v_uint16x8 lo, hi;
             cv::v_expand(cv::v_reinterpret_as_u8(cv::v_load(pairs)), lo, hi);
-            cv::v_store(dst + x, cv::v_dotprod(cv::v_reinterpret_as_s16(lo), cv::v_load(weights + 2 * x)));
-            cv::v_store(dst + x + 4,
-                        cv::v_dotprod(cv::v_reinterpret_as_s16(hi), cv::v_load(weights + 2 * x + 8)));
+            const cv::v_int32x4 left =
+                cv::v_dotprod(cv::v_reinterpret_as_s16(lo), cv::v_load(weights + 2 * x));
+            const cv::v_int32x4 right =
+                cv::v_dotprod(cv::v_reinterpret_as_s16(hi), cv::v_load(weights + 2 * x + 8));
+            cv::v_store(dst + x, cv::v_pack(left >> 4, right >> 4));
         }
 #endif
         for (; x < made; ++x) {
-            dst[x] = p[taps[x].first] * weights[2 * x] + p[taps[x].first + 1] * weights[2 * x + 1];
+            dst[x] = static_cast<short>(
+                (p[taps[x].first] * weights[2 * x] + p[taps[x].first + 1] * weights[2 * x + 1]) >> 4);
         }
     }
 }
@@ -190,13 +194,13 @@ void resize_across(const uchar* src, int width, const Tap* taps, const short* we
 // One blob row (R, G, B, planes PLANE apart from `red`, `made` values each) from two rows
 // resized across and the row's weights: cv::resize's vertical step for 8 bits (its rounding and
 // truncations included), then v * BLOB_SCALE as 32-bit reals.
-void resize_down(const int* top, const int* bottom, const Tap& tap, int made, float* red) {
+void resize_down(const short* top, const short* bottom, const Tap& tap, int made, float* red) {
     const float a = static_cast<float>(BLOB_SCALE);
     const int b0 = tap.weight0;
     const int b1 = tap.weight1;
     for (int channel = 0; channel < 3; ++channel) {
-        const int* s0 = top + channel * N;
-        const int* s1 = bottom + channel * N;
+        const short* s0 = top + channel * N;
+        const short* s1 = bottom + channel * N;
         float* dst = red + channel * PLANE;
         int x = 0;
 #if CV_SIMD128
@@ -205,9 +209,8 @@ void resize_down(const int* top, const int* bottom, const Tap& tap, int made, fl
         const cv::v_int16x8 two = cv::v_setall_s16(2);
         const cv::v_float32x4 va = cv::v_setall_f32(a);
         for (; x + 8 <= made; x += 8) {
-            const cv::v_int16x8 t = cv::v_pack(cv::v_load(s0 + x) >> 4, cv::v_load(s0 + x + 4) >> 4);
-            const cv::v_int16x8 u = cv::v_pack(cv::v_load(s1 + x) >> 4, cv::v_load(s1 + x + 4) >> 4);
-            const cv::v_int16x8 v = (cv::v_mul_hi(t, vb0) + cv::v_mul_hi(u, vb1) + two) >> 2;
+            const cv::v_int16x8 v =
+                (cv::v_mul_hi(cv::v_load(s0 + x), vb0) + cv::v_mul_hi(cv::v_load(s1 + x), vb1) + two) >> 2;
             cv::v_int32x4 lo, hi;
             cv::v_expand(v, lo, hi);
             cv::v_store(dst + x, cv::v_cvt_f32(lo) * va);
@@ -215,7 +218,7 @@ void resize_down(const int* top, const int* bottom, const Tap& tap, int made, fl
         }
 #endif
         for (; x < made; ++x) {
-            const int v = (((b0 * (s0[x] >> 4)) >> 16) + ((b1 * (s1[x] >> 4)) >> 16) + 2) >> 2;
+            const int v = (((b0 * s0[x]) >> 16) + ((b1 * s1[x]) >> 16) + 2) >> 2;
             dst[x] = static_cast<float>(v) * a;
         }
     }
@@ -335,11 +338,11 @@ cv::Mat DetectorInput::make_input_blob(const cv::Mat& img, double& scale) {
 
     // Each source row is resized across once, into the row buffer that does not hold the current
     // output row's other source row (`keep`); black rows (past the image) read a black row.
-    for (std::vector<int>& row : resized_rows_) row.resize(3 * N);
+    for (std::vector<short>& row : resized_rows_) row.resize(3 * N);
     source_planes_.resize(3 * (static_cast<size_t>(w) + 1));
     black_row_.assign(3 * N, 0);
     resized_row_of_[0] = resized_row_of_[1] = -1;
-    auto resized = [&](int source, int keep) -> const int* {
+    auto resized = [&](int source, int keep) -> const short* {
         if (source >= h) return black_row_.data();
         for (int slot = 0; slot < 2; ++slot) {
             if (resized_row_of_[slot] == source) return resized_rows_[slot].data();
@@ -352,8 +355,8 @@ cv::Mat DetectorInput::make_input_blob(const cv::Mat& img, double& scale) {
     };
     for (int y = 0; y < made.height; ++y) {
         const Tap& tap = row_taps_[y];
-        const int* top = resized(tap.first, tap.second);
-        const int* bottom = resized(tap.second, tap.first);
+        const short* top = resized(tap.first, tap.second);
+        const short* bottom = resized(tap.second, tap.first);
         resize_down(top, bottom, tap, made.width, blob + static_cast<size_t>(y) * N);
     }
     return blob_;

@@ -133,10 +133,10 @@ private:
     std::vector<short> column_weights_;              // the column taps' weights, pairwise
     std::vector<uchar> source_planes_;               // a source row's B, G, R planes
     int taps_side_ = 0;
-    std::vector<int> resized_rows_[2];  // two source rows resized across: R, G, B planes of 640
-    int resized_row_of_[2] = {-1, -1};  // the source row each holds, -1: none
-    std::vector<int> black_row_;        // a resized black row
-    cv::Mat blob_;                      // [1, 3, 640, 640]; zero outside its image part
+    std::vector<short> resized_rows_[2];  // two source rows resized across: R, G, B planes of 640
+    int resized_row_of_[2] = {-1, -1};    // the source row each holds, -1: none
+    std::vector<short> black_row_;        // a resized black row
+    cv::Mat blob_;                        // [1, 3, 640, 640]; zero outside its image part
     Written blob_written_;
 };
 
