@@ -20,6 +20,7 @@ using testing::TempDir;
 
 const std::filesystem::path FIXED = fixture("tracker_fixed_output.onnx");
 const std::filesystem::path BLOBS = fixture("tracker_blob_detector.onnx");
+const std::filesystem::path FREE_HEIGHT = fixture("tracker_free_height.onnx");
 
 // Every engine of this build on one model file.
 struct Engines {
@@ -96,6 +97,42 @@ TEST(DetectorInput, BlobIsWhatBlobFromImageMakesOfThePaddedCanvas) {
         ASSERT_EQ(blob.total(), expected.total());
         EXPECT_EQ(cv::norm(blob.reshape(1, 1), expected.reshape(1, 1), cv::NORM_INF), 0);
         EXPECT_EQ(std::memcmp(blob.data, expected.data, blob.total() * sizeof(float)), 0) << "bits";
+    }
+}
+
+// A model whose input height is free gets from ONNX Runtime only the rows the image reaches,
+// rounded up to the stride (the same values as the whole blob's first rows), and finds the same
+// boxes as with all 640 rows; a model of fixed height, and OpenCV DNN, get all of them.
+TEST(DetectorInput, FreeHeightModelGetsOnlyTheRowsTheImageReaches) {
+    for (auto& [name, engine] : Engines(FIXED).list) EXPECT_FALSE(engine->input_height_free()) << name;
+    struct Case {
+        cv::Size size;
+        int rows;
+    };
+    const Case cases[] = {{{1280, 720}, 384},  {{720, 720}, 640}, {{1280, 100}, 64}, {{1280, 719}, 384},
+                          {{1920, 1080}, 384}, {{400, 720}, 640}, {{1280, 720}, 384}};
+    Engines engines(FREE_HEIGHT);
+    EXPECT_FALSE(engines.list.front().second->input_height_free()) << "OpenCV DNN";
+    if (!HAVE_ONNXRUNTIME) GTEST_SKIP() << "no ONNX Runtime in this build";
+    InferenceEngine& engine = *engines.list.back().second;  // ONNX Runtime's
+    ASSERT_TRUE(engine.input_height_free());
+    DetectorInput free_input, whole_input;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        cv::Mat frame = cv::Mat::zeros(c.size, CV_8UC3);
+        cv::circle(frame, {c.size.width / 3, c.size.height / 3}, 18, cv::Scalar::all(255), cv::FILLED);
+        double scale = 0;
+        const cv::Mat whole = whole_input.make_input_blob(frame, scale).clone();
+        const cv::Mat blob = free_input.make_input_blob(frame, scale, /*free_height=*/true);
+        ASSERT_EQ(std::vector<int>(blob.size.p, blob.size.p + 4), (std::vector<int>{1, 3, c.rows, 640}));
+        for (int channel = 0; channel < 3; ++channel) {
+            const cv::Mat part(c.rows, 640, CV_32F, const_cast<float*>(blob.ptr<float>(0, channel)));
+            const cv::Mat of_whole(c.rows, 640, CV_32F, const_cast<float*>(whole.ptr<float>(0, channel)));
+            EXPECT_EQ(cv::norm(part, of_whole, cv::NORM_INF), 0) << "channel " << channel;
+        }
+        const std::vector<Box> expected = decode_yolov8_output(engine.run(whole), scale, 0.25f);
+        EXPECT_FALSE(expected.empty());
+        EXPECT_EQ(predict_with(engine, free_input, frame, 0.25f), expected);
     }
 }
 

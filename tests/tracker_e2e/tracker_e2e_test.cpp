@@ -190,16 +190,25 @@ TEST_F(TrackerEndToEnd, APitchAtRealSpeedIsFollowedByTheTrackerThreads) {
     EXPECT_GT(static_cast<int>(heights.size()), SAMPLES_FOR_A_PITCH) << "a flight of a few positions";
 }
 
-// The detector's input, made straight from the frame, gives on every engine the boxes that the
-// plain route gives: the frame copied into a black square, blobFromImage, the same decoding. On
+// The detector's input, made straight from the frame (and for a model of free height only as high
+// as the frame reaches), gives on every engine the boxes that the plain route gives: the frame
+// copied into a black square, blobFromImage of all 640 rows, the same decoding. On
 // frames across a pitch video (ball held, in flight, gone), whole and as 720 x 720 search windows
 // around the ball or clipped by the frame's edge, at the tracker's lowest threshold.
 TEST(DetectorOnAPitchVideo, BoxesAreThoseOfThePaddedCanvasOnEveryEngine) {
-    const std::filesystem::path model =
-        std::filesystem::path(QUORVEX_SOURCE_DIR) / "assets" / "models" / "best.onnx";
-    std::vector<std::pair<const char*, std::unique_ptr<InferenceEngine>>> engines;
-    engines.emplace_back("OpenCV DNN", std::make_unique<DnnEngine>(model));
-    if (HAVE_ONNXRUNTIME) engines.emplace_back("ONNX Runtime", load_onnxruntime_engine(model, {}));
+    const std::filesystem::path source(QUORVEX_SOURCE_DIR);
+    std::vector<std::pair<std::string, std::unique_ptr<InferenceEngine>>> engines;
+    const std::filesystem::path best = source / "assets/models/best.onnx";
+    engines.emplace_back("OpenCV DNN, best.onnx", std::make_unique<DnnEngine>(best));
+    if (HAVE_ONNXRUNTIME) {
+        engines.emplace_back("ONNX Runtime, best.onnx", load_onnxruntime_engine(best, {}));
+        // A small model of free height, which ONNX Runtime gets only the rows of a whole frame
+        // (384 of 640). (OpenCV DNN gets all 640 rows of such a model, and 4.6 misreads this
+        // one's running sums.)
+        engines.emplace_back(
+            "ONNX Runtime, free height",
+            load_onnxruntime_engine(source / "tests/tracker/data/tracker_free_height.onnx", {}));
+    }
 
     const ps::PitchVideo video(pitches(103, 1));
     const ps::Truth& truth = video.truth();

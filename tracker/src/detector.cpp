@@ -110,7 +110,6 @@ namespace {
 
 using Tap = DetectorInput::ResizeTap;
 constexpr int N = MODEL_INPUT_SIZE;
-constexpr size_t PLANE = static_cast<size_t>(N) * N;
 constexpr int RESIZE_ONE = 1 << 11;  // bilinear weight 1 in cv::resize's fixed point for 8 bits
 
 // The taps of cv::resize(INTER_LINEAR) from `side` pixels to N, as it computes them for 8-bit
@@ -191,17 +190,17 @@ void resize_across(const uchar* src, int width, const Tap* taps, const short* we
     }
 }
 
-// One blob row (R, G, B, planes PLANE apart from `red`, `made` values each) from two rows
+// One blob row (R, G, B, planes `plane` apart from `red`, `made` values each) from two rows
 // resized across and the row's weights: cv::resize's vertical step for 8 bits (its rounding and
 // truncations included), then v * BLOB_SCALE as 32-bit reals.
-void resize_down(const short* top, const short* bottom, const Tap& tap, int made, float* red) {
+void resize_down(const short* top, const short* bottom, const Tap& tap, int made, float* red, size_t plane) {
     const float a = static_cast<float>(BLOB_SCALE);
     const int b0 = tap.weight0;
     const int b1 = tap.weight1;
     for (int channel = 0; channel < 3; ++channel) {
         const short* s0 = top + channel * N;
         const short* s1 = bottom + channel * N;
-        float* dst = red + channel * PLANE;
+        float* dst = red + channel * plane;
         int x = 0;
 #if CV_SIMD128
         const cv::v_int16x8 vb0 = cv::v_setall_s16(tap.weight0);
@@ -228,10 +227,10 @@ void resize_down(const short* top, const short* bottom, const Tap& tap, int made
 // source rows `top` and `bottom` (nullptr: black), `width` pixels (black beyond). cv::resize
 // takes this path itself at exactly half size, and it is what the bilinear taps at half size
 // (weights 1024 and 1024) make, bit for bit.
-void halve_to_row(const uchar* top, const uchar* bottom, int width, float* red) {
+void halve_to_row(const uchar* top, const uchar* bottom, int width, float* red, size_t plane) {
     const float a = static_cast<float>(BLOB_SCALE);
-    float* green = red + PLANE;
-    float* blue = green + PLANE;
+    float* green = red + plane;
+    float* blue = green + plane;
     const int made = (width + 1) / 2;
     int x = 0;
 #if CV_SIMD128
@@ -277,10 +276,10 @@ void halve_to_row(const uchar* top, const uchar* bottom, int width, float* red) 
     }
 }
 
-// Sets to 0 the part of the N x N plane `plane` that lies inside `before` but outside `now` (both
-// extents from the top-left corner): what an earlier image covered and the new one does not.
-void clear_beyond(float* plane, cv::Size before, cv::Size now) {
-    const cv::Mat mat(N, N, CV_32F, plane);
+// Sets to 0 the part of the `rows` x N plane `plane` that lies inside `before` but outside `now`
+// (both extents from the top-left corner): what an earlier image covered and the new one does not.
+void clear_beyond(float* plane, int rows, cv::Size before, cv::Size now) {
+    const cv::Mat mat(rows, N, CV_32F, plane);
     if (before.width > now.width) {
         mat(cv::Rect(now.width, 0, before.width - now.width, before.height)).setTo(cv::Scalar::all(0));
     }
@@ -293,7 +292,7 @@ void clear_beyond(float* plane, cv::Size before, cv::Size now) {
 
 }  // namespace
 
-cv::Mat DetectorInput::make_input_blob(const cv::Mat& img, double& scale) {
+cv::Mat DetectorInput::make_input_blob(const cv::Mat& img, double& scale, bool free_height) {
     if (img.empty() || img.type() != CV_8UC3) {
         throw std::invalid_argument("el detector espera una imagen BGR de 8 bits");
     }
@@ -317,23 +316,28 @@ cv::Mat DetectorInput::make_input_blob(const cv::Mat& img, double& scale) {
     }
     const cv::Size made(reached(column_taps_, w), reached(row_taps_, h));
 
-    const int shape[] = {1, 3, N, N};
-    blob_.create(4, shape, CV_32F);
-    if (blob_written_.buffer != blob_.data) {
-        blob_.setTo(cv::Scalar::all(0));
-        blob_written_ = {blob_.data, {}};
+    const int rows =
+        free_height ? std::min(N, (made.height + MODEL_STRIDE - 1) / MODEL_STRIDE * MODEL_STRIDE) : N;
+    const size_t plane = static_cast<size_t>(rows) * N;
+    cv::Mat& blob_mat = blobs_[rows < N ? 1 : 0];
+    Written& written = blob_written_[rows < N ? 1 : 0];
+    const int shape[] = {1, 3, rows, N};
+    blob_mat.create(4, shape, CV_32F);
+    if (written.buffer != blob_mat.data || written.rows != rows) {
+        blob_mat.setTo(cv::Scalar::all(0));
+        written = {blob_mat.data, rows, {}};
     }
-    float* blob = blob_.ptr<float>();
+    float* blob = blob_mat.ptr<float>();
     for (int channel = 0; channel < 3; ++channel)
-        clear_beyond(blob + channel * PLANE, blob_written_.extent, made);
-    blob_written_.extent = made;
+        clear_beyond(blob + channel * plane, rows, written.extent, made);
+    written.extent = made;
 
     if (side == 2 * N) {
         for (int y = 0; y < made.height; ++y) {
             halve_to_row(img.ptr<uchar>(2 * y), 2 * y + 1 < h ? img.ptr<uchar>(2 * y + 1) : nullptr, w,
-                         blob + static_cast<size_t>(y) * N);
+                         blob + static_cast<size_t>(y) * N, plane);
         }
-        return blob_;
+        return blob_mat;
     }
 
     // Each source row is resized across once, into the row buffer that does not hold the current
@@ -357,9 +361,9 @@ cv::Mat DetectorInput::make_input_blob(const cv::Mat& img, double& scale) {
         const Tap& tap = row_taps_[y];
         const short* top = resized(tap.first, tap.second);
         const short* bottom = resized(tap.second, tap.first);
-        resize_down(top, bottom, tap, made.width, blob + static_cast<size_t>(y) * N);
+        resize_down(top, bottom, tap, made.width, blob + static_cast<size_t>(y) * N, plane);
     }
-    return blob_;
+    return blob_mat;
 }
 
 std::vector<ScoredBox> decode_yolov8_scored(const cv::Mat& output, double scale, float conf_threshold) {
@@ -416,7 +420,7 @@ std::vector<Box> decode_yolov8_output(const cv::Mat& output, double scale, float
 std::vector<Box> predict_with(InferenceEngine& engine, DetectorInput& input, const cv::Mat& img,
                               float conf_threshold) {
     double scale = 1;
-    const cv::Mat blob = input.make_input_blob(img, scale);
+    const cv::Mat blob = input.make_input_blob(img, scale, engine.input_height_free());
     const cv::Mat output = engine.run(blob);
     return decode_yolov8_output(output, scale, conf_threshold);
 }
