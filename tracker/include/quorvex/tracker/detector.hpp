@@ -82,7 +82,8 @@ public:
 };
 
 // OpenCV DNN: owns the network of the model file (`model`). Always given all 640 rows, even when
-// the model's height is free: OpenCV 4.6 crashed when the input height changed from run to run.
+// the model's height is free: OpenCV 4.6 crashed on a free-height model when the input height
+// changed from run to run.
 class DnnEngine final : public InferenceEngine {
 public:
     // Throws ModelLoadError.
