@@ -11,18 +11,18 @@
 namespace quorvex::engine {
 
 namespace {
-constexpr Color kButtonColor{0.15f, 0.15f, 0.15f, 1.0f};
-constexpr Vec3 kButtonScale{0.25f, 0.075f, 1.0f};
+constexpr Color BUTTON_COLOR{0.15f, 0.15f, 0.15f, 1.0f};
+constexpr Vec3 BUTTON_SCALE{0.25f, 0.075f, 1.0f};
 // Depth of a widget's own parts in front of it (its units).
-constexpr float kLabelDepth = -0.01f;
-constexpr float kKnobDepth = -0.02f;
-constexpr float kValueTextDepth = -0.03f;
-constexpr float kColliderDepth = 0.01f;
-constexpr Color kBarColor{0.35f, 0.35f, 0.35f, 1.0f};
-constexpr Color kKnobColor{0.9f, 0.9f, 0.9f, 1.0f};
-constexpr float kLabelGap = 0.02f;
+constexpr float LABEL_DEPTH = -0.01f;
+constexpr float KNOB_DEPTH = -0.02f;
+constexpr float VALUE_TEXT_DEPTH = -0.03f;
+constexpr float COLLIDER_DEPTH = 0.01f;
+constexpr Color BAR_COLOR{0.35f, 0.35f, 0.35f, 1.0f};
+constexpr Color KNOB_COLOR{0.9f, 0.9f, 0.9f, 1.0f};
+constexpr float LABEL_GAP = 0.02f;
 // The value above the knob, in the slider's units (a slider is often drawn at half scale).
-constexpr float kValueTextScale = 1.6f;
+constexpr float VALUE_TEXT_SCALE = 1.6f;
 
 Entity* overlay_parent(Entity* parent) { return parent != nullptr ? parent : &Scene::current().ui(); }
 
@@ -47,13 +47,13 @@ Vec2 pointer_in_parent_of(const Entity& e) {
 Button::Button(std::string text, Entity* parent) : Entity(overlay_parent(parent)) {
     set_name("button");
     set_model(meshes::quad());
-    set_color(kButtonColor);
+    set_color(BUTTON_COLOR);
     set_unlit(true);
-    set_collider(BoxCollider{Vec3(0.0f), Vec3(1.0f, 1.0f, kColliderDepth)});
+    set_collider(BoxCollider{Vec3(0.0f), Vec3(1.0f, 1.0f, COLLIDER_DEPTH)});
     label_ = &spawn<Text>(std::move(text), this);
     label_->set_origin(Vec2(0.0f));
-    label_->set_z(kLabelDepth);
-    set_scale(kButtonScale);
+    label_->set_z(LABEL_DEPTH);
+    set_scale(BUTTON_SCALE);
 }
 
 void Button::set_text(std::string text) { label_->set_text(std::move(text)); }
@@ -69,8 +69,8 @@ void Button::on_scale_changed() {
     label_->set_scale(Vec3(text_scale_ * inv(s.x), text_scale_ * inv(s.y), 1.0f));
 }
 
-Color Button::highlight_color() const { return highlight_ ? *highlight_ : color::tint(color(), kTintAmount); }
-Color Button::pressed_color() const { return pressed_ ? *pressed_ : color::tint(color(), -kTintAmount); }
+Color Button::highlight_color() const { return highlight_ ? *highlight_ : color::tint(color(), TINT_AMOUNT); }
+Color Button::pressed_color() const { return pressed_ ? *pressed_ : color::tint(color(), -TINT_AMOUNT); }
 
 Color Button::draw_color() const {
     if (pressed_state_) return pressed_color();
@@ -125,17 +125,17 @@ Slider::Slider(float min, float max, float start, float step, Entity* parent, fl
     : Entity(overlay_parent(parent)), min_(min), max_(max), step_(std::max(0.0f, step)), length_(length) {
     set_name("slider");
     bar_ = &spawn<Button>("", this);
-    bar_->set_scale(Vec3(length_, kBarHeight, 1.0f));
+    bar_->set_scale(Vec3(length_, BAR_HEIGHT, 1.0f));
     bar_->set_x(length_ * 0.5f);
-    set_bar_color(kBarColor);
+    set_bar_color(BAR_COLOR);
     knob_ = &spawn<Button>("", this);
-    knob_->set_scale(Vec3(kKnobSize, kKnobSize, 1.0f));
-    knob_->set_z(kKnobDepth);
-    set_knob_color(kKnobColor);
+    knob_->set_scale(Vec3(KNOB_SIZE, KNOB_SIZE, 1.0f));
+    knob_->set_z(KNOB_DEPTH);
+    set_knob_color(KNOB_COLOR);
     value_text_ = &spawn<Text>("", this);
     value_text_->set_origin(Vec2(0.0f, -0.5f));
-    value_text_->set_position(Vec3(0.0f, kKnobSize * 0.5f, kValueTextDepth));
-    value_text_->set_scale(kValueTextScale);
+    value_text_->set_position(Vec3(0.0f, KNOB_SIZE * 0.5f, VALUE_TEXT_DEPTH));
+    value_text_->set_scale(VALUE_TEXT_SCALE);
     bar_->on_click = [this] {
         dragging_ = true;
         grab_offset_ = 0.0f;
@@ -186,7 +186,7 @@ void Slider::set_label(std::string text) {
     if (label_ == nullptr) {
         label_ = &spawn<Text>("", this);
         label_->set_origin(Vec2(0.5f, 0.0f));
-        label_->set_x(-kLabelGap);
+        label_->set_x(-LABEL_GAP);
     }
     label_->set_text(std::move(text));
 }

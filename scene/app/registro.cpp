@@ -38,22 +38,6 @@ std::optional<LogLevel> nivel_de_etiqueta(std::string_view linea) {
     return std::nullopt;
 }
 
-const char* nombre_de(LogLevel n) {
-    switch (n) {
-        case LogLevel::debug:
-            return "DEBUG";
-        case LogLevel::info:
-            return "INFO";
-        case LogLevel::warning:
-            return "WARNING";
-        case LogLevel::error:
-            return "ERROR";
-        case LogLevel::critical:
-            return "CRITICAL";
-    }
-    return "WARNING";
-}
-
 spdlog::level::level_enum spdlog_de(LogLevel n) {
     switch (n) {
         case LogLevel::debug:
@@ -90,8 +74,8 @@ LogLevel nivel_de(spdlog::level::level_enum l) {
 class NombreDeNivel final : public spdlog::custom_flag_formatter {
 public:
     void format(const spdlog::details::log_msg& msg, const std::tm&, spdlog::memory_buf_t& dest) override {
-        const char* nombre = nombre_de(nivel_de(msg.level));
-        dest.append(nombre, nombre + std::char_traits<char>::length(nombre));
+        const std::string_view nombre = log_level_name(nivel_de(msg.level));
+        dest.append(nombre.data(), nombre.data() + nombre.size());
     }
     std::unique_ptr<custom_flag_formatter> clone() const override {
         return std::make_unique<NombreDeNivel>();

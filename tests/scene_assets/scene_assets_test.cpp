@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 namespace {
 const fs::path BIN = QUORVEX_BIN_DIR;
 const fs::path MEDIA = BIN / "media";
-constexpr float kTowerScale = 0.45f;     // how the stadium draws the tower
+constexpr float TOWER_SCALE = 0.45f;     // how the stadium draws the tower
 constexpr float BALL_DRAW_SCALE = 1.1f;  // 0.22 of the ball entity times 5 of its model
 constexpr float STRIKE_BALL_RADIUS = 0.048f;
 constexpr int MAX_PICTURE = 512;
@@ -100,7 +100,7 @@ TEST_F(SceneAssets, PicturesLoadAtModestSizesAndLogosHaveClearSurroundings) {
 
 TEST_F(SceneAssets, TowerPartsMatchTheStadiumsRulesWithLampHeadsOnTheirOwn) {
     auto& pole = eng::spawn<eng::Entity>();
-    pole.set_scale(kTowerScale);
+    pole.set_scale(TOWER_SCALE);
     ASSERT_TRUE(pole.set_model("assets/models/poste.glb"));
     std::vector<eng::Entity*> lamps, poles;
     std::vector<std::string> rules;

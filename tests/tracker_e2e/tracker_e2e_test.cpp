@@ -165,6 +165,9 @@ TEST_F(TrackerEndToEnd, NoPitchNeverLeavesIdle) {
 // file's own 60 frames per second (no frame held), the detection thread runs on each new one, and
 // the main thread only reads the results. The pitch is followed and lands.
 TEST_F(TrackerEndToEnd, APitchAtRealSpeedIsFollowedByTheTrackerThreads) {
+    // OpenCV's DNN module, the fallback detector, runs the model at about 19 iterations a second on
+    // two cores: too few for the positions of one pitch at 60 frames a second. The route is the same.
+    if (!HAVE_ONNXRUNTIME) GTEST_SKIP() << "real speed needs the ONNX Runtime detector";
     const ps::PitchVideo video(pitches(101, 1));
     write_video(video, dir / "v.avi", dir / "v.json");
     TrackerOptions options;

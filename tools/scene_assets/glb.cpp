@@ -14,7 +14,7 @@
 namespace quorvex::scene_assets {
 
 namespace {
-constexpr float kPi = std::numbers::pi_v<float>;
+constexpr float PI = std::numbers::pi_v<float>;
 
 // Two unit vectors at right angles to each other and to `axis`.
 void basis(glm::vec3 axis, glm::vec3& e1, glm::vec3& e2) {
@@ -28,7 +28,7 @@ void add_disc(MeshData& mesh, glm::vec3 centre, glm::vec3 normal, glm::vec3 e1, 
     const std::uint32_t mid = mesh.add_vertex(centre, normal, uv.at(0.5f, 0.5f));
     std::uint32_t first = 0, previous = 0;
     for (int i = 0; i <= segments; ++i) {
-        const float a = 2 * kPi * static_cast<float>(i) / static_cast<float>(segments);
+        const float a = 2 * PI * static_cast<float>(i) / static_cast<float>(segments);
         const float c = std::cos(a), s = std::sin(a);
         const std::uint32_t v = i == segments ? first
                                               : mesh.add_vertex(centre + radius * (c * e1 + s * e2), normal,
@@ -107,7 +107,7 @@ void add_tube(MeshData& mesh, glm::vec3 a, glm::vec3 b, float radius_a, float ra
     std::vector<std::uint32_t> ring_a, ring_b;
     for (int i = 0; i <= segments; ++i) {
         const float s = static_cast<float>(i) / static_cast<float>(segments);
-        const glm::vec3 dir = std::cos(2 * kPi * s) * e1 + std::sin(2 * kPi * s) * e2;
+        const glm::vec3 dir = std::cos(2 * PI * s) * e1 + std::sin(2 * PI * s) * e2;
         const glm::vec3 n = dir * length - axis * (radius_b - radius_a);
         ring_a.push_back(mesh.add_vertex(a + dir * radius_a, n, side.at(s, 0)));
         ring_b.push_back(mesh.add_vertex(b + dir * radius_b, n, side.at(s, 1)));
@@ -126,7 +126,7 @@ void add_shell(MeshData& mesh, float radius, float z0, float z1, float from_deg,
         std::vector<std::uint32_t> near_ring, far_ring;
         for (int i = 0; i <= segments; ++i) {
             const float s = static_cast<float>(i) / static_cast<float>(segments);
-            const float a = (from_deg + (to_deg - from_deg) * s) * kPi / 180.0f;
+            const float a = (from_deg + (to_deg - from_deg) * s) * PI / 180.0f;
             const glm::vec3 dir(std::cos(a), std::sin(a), 0);
             near_ring.push_back(
                 mesh.add_vertex(dir * radius + glm::vec3(0, 0, z0), dir * facing, uv.at(s, 1)));
@@ -142,8 +142,8 @@ void add_shell(MeshData& mesh, float radius, float z0, float z1, float from_deg,
 
 void add_prism(MeshData& mesh, float radius, float y0, float y1, int sides, UvRect side, UvRect top) {
     for (int i = 0; i < sides; ++i) {
-        const float a0 = 2 * kPi * static_cast<float>(i) / static_cast<float>(sides);
-        const float a1 = 2 * kPi * static_cast<float>(i + 1) / static_cast<float>(sides);
+        const float a0 = 2 * PI * static_cast<float>(i) / static_cast<float>(sides);
+        const float a1 = 2 * PI * static_cast<float>(i + 1) / static_cast<float>(sides);
         const glm::vec3 p0(radius * std::sin(a0), 0, radius * std::cos(a0)),
             p1(radius * std::sin(a1), 0, radius * std::cos(a1));
         const float mid = (a0 + a1) / 2;
@@ -156,17 +156,17 @@ void add_prism(MeshData& mesh, float radius, float y0, float y1, int sides, UvRe
         mesh.add_quad(corners, n, strip);
     }
     add_disc(mesh, {0, y1, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 0},
-             radius / std::cos(kPi / static_cast<float>(sides)), sides, top);
+             radius / std::cos(PI / static_cast<float>(sides)), sides, top);
 }
 
 void add_sphere(MeshData& mesh, float radius, int segments, int rings) {
     const auto base = static_cast<std::uint32_t>(mesh.positions.size());
     for (int i = 0; i <= rings; ++i) {
         const float v = static_cast<float>(i) / static_cast<float>(rings);
-        const float lat = kPi / 2 - kPi * v;
+        const float lat = PI / 2 - PI * v;
         for (int j = 0; j <= segments; ++j) {
             const float u = static_cast<float>(j) / static_cast<float>(segments);
-            const float lon = 2 * kPi * u;
+            const float lon = 2 * PI * u;
             const glm::vec3 n(std::cos(lat) * std::sin(lon), std::sin(lat), std::cos(lat) * std::cos(lon));
             mesh.add_vertex(n * radius, n, {u, v});
         }

@@ -16,8 +16,8 @@
 namespace quorvex::scene_assets {
 
 namespace {
-constexpr double kPi = std::numbers::pi;
-constexpr int kLogoSize = 512;
+constexpr double PI = std::numbers::pi;
+constexpr int LOGO_SIZE = 512;
 
 // A softball seen from the front: shaded yellow disc with two red seam arcs and their stitches.
 void paint_ball(Canvas& pic, cv::Point2d centre, double radius, const Rgba& outline, double outline_width) {
@@ -32,7 +32,7 @@ void paint_ball(Canvas& pic, cv::Point2d centre, double radius, const Rgba& outl
         const double r = radius * 1.2;
         Contour arc;
         for (int i = 0; i <= 48; ++i) {
-            const double a = kPi + (side < 0 ? kPi : 0) + (i / 48.0 - 0.5) * 1.5;
+            const double a = PI + (side < 0 ? PI : 0) + (i / 48.0 - 0.5) * 1.5;
             arc.emplace_back(c.x + r * std::cos(a), c.y + r * std::sin(a));
         }
         cv::Mat seam = pic.new_mask();
@@ -50,7 +50,7 @@ void paint_ball(Canvas& pic, cv::Point2d centre, double radius, const Rgba& outl
 }
 
 cv::Mat ulvo_logo() {
-    Canvas pic(kLogoSize, kLogoSize);
+    Canvas pic(LOGO_SIZE, LOGO_SIZE);
     const cv::Point2d c{256, 256};
     const Rgba gold = hex("#F2B705"), navy = hex("#0C2340"), white = hex("#FFFFFF");
 
@@ -71,11 +71,11 @@ cv::Mat ulvo_logo() {
     // Stars round the ring: five over the top, three under the bottom.
     cv::Mat stars = pic.new_mask();
     for (int i = 0; i < 5; ++i) {
-        const double a = (-150.0 + 30.0 * i) * kPi / 180.0;
+        const double a = (-150.0 + 30.0 * i) * PI / 180.0;
         pic.fill(stars, {star_contour(c + cv::Point2d(std::cos(a), std::sin(a)) * 217, 13, 5.5)});
     }
     for (int i = 0; i < 3; ++i) {
-        const double a = (60.0 + 30.0 * i) * kPi / 180.0;
+        const double a = (60.0 + 30.0 * i) * PI / 180.0;
         pic.fill(stars, {star_contour(c + cv::Point2d(std::cos(a), std::sin(a)) * 217, 11, 4.5)});
     }
     pic.paint(stars, gold);
@@ -126,7 +126,7 @@ cv::Mat ulvo_logo() {
 }
 
 cv::Mat zelmo_logo() {
-    Canvas pic(kLogoSize, kLogoSize);
+    Canvas pic(LOGO_SIZE, LOGO_SIZE);
     const Rgba bamboo = hex("#78DC64"), text = hex("#F5F5F5");
 
     cv::Mat tile = pic.new_mask();

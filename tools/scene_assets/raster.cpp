@@ -15,9 +15,9 @@
 namespace quorvex::scene_assets {
 
 namespace {
-constexpr double kPi = std::numbers::pi;
+constexpr double PI = std::numbers::pi;
 // Sub-pixel bits of the polygon filler (OpenCV's fixed-point shift).
-constexpr int kShift = 3;
+constexpr int SHIFT = 3;
 
 double quintic(double t) { return t * t * t * (t * (t * 6 - 15) + 10); }
 }  // namespace
@@ -86,8 +86,8 @@ double Noise::fbm(double x, double y, double z, double octaves, double gain) con
 }
 
 double Noise::wrapped(double u, double v, double cells, double octaves, double gain) const {
-    const double radius = cells / (2 * kPi);
-    return fbm(radius * std::cos(2 * kPi * u), radius * std::sin(2 * kPi * u), v * cells, octaves, gain);
+    const double radius = cells / (2 * PI);
+    return fbm(radius * std::cos(2 * PI * u), radius * std::sin(2 * PI * u), v * cells, octaves, gain);
 }
 
 // --- canvas ---------------------------------------------------------------------------------------
@@ -104,7 +104,7 @@ namespace {
 std::vector<cv::Point> fixed_points(const Contour& c, int ss) {
     std::vector<cv::Point> out;
     out.reserve(c.size());
-    const double k = ss * static_cast<double>(1 << kShift);
+    const double k = ss * static_cast<double>(1 << SHIFT);
     for (const auto& p : c)
         out.emplace_back(static_cast<int>(std::lround(p.x * k)), static_cast<int>(std::lround(p.y * k)));
     return out;
@@ -118,7 +118,7 @@ void Canvas::fill(cv::Mat& mask, const Shape& shape, std::uint8_t value) const {
     for (const auto& contour : shape) {
         cv::Mat one = cv::Mat::zeros(mask.size(), CV_8U);
         std::vector<std::vector<cv::Point>> pts{fixed_points(contour, ss_)};
-        cv::fillPoly(one, pts, cv::Scalar(255), cv::LINE_AA, kShift);
+        cv::fillPoly(one, pts, cv::Scalar(255), cv::LINE_AA, SHIFT);
         cv::Mat inverted;
         cv::absdiff(acc, one, inverted);  // |a - b|: a smooth exclusive or of two coverages
         acc = inverted;
@@ -135,7 +135,7 @@ void Canvas::fill_circle(cv::Mat& mask, cv::Point2d centre, double radius, std::
 void Canvas::stroke(cv::Mat& mask, const Contour& line, double width, bool closed) const {
     std::vector<std::vector<cv::Point>> pts{fixed_points(line, ss_)};
     cv::polylines(mask, pts, closed, cv::Scalar(255), std::max(1, static_cast<int>(std::lround(width * ss_))),
-                  cv::LINE_AA, kShift);
+                  cv::LINE_AA, SHIFT);
 }
 
 cv::Mat Canvas::grown(const cv::Mat& mask, double pixels) const {
@@ -212,7 +212,7 @@ cv::Mat Canvas::finish_bgra() const {
 
 namespace {
 // Stroke weight of the lettering, in cap heights.
-constexpr double kWeight = 0.24;
+constexpr double WEIGHT = 0.24;
 
 struct Glyph {
     std::vector<std::vector<cv::Point2d>> contours;  // letter units, y up
@@ -223,7 +223,7 @@ std::vector<cv::Point2d> arc(cv::Point2d centre, double rx, double ry, double fr
                              int steps) {
     std::vector<cv::Point2d> out;
     for (int i = 0; i <= steps; ++i) {
-        const double a = (from_deg + (to_deg - from_deg) * i / steps) * kPi / 180.0;
+        const double a = (from_deg + (to_deg - from_deg) * i / steps) * PI / 180.0;
         out.emplace_back(centre.x + rx * std::cos(a), centre.y + ry * std::sin(a));
     }
     return out;
@@ -233,7 +233,7 @@ std::vector<cv::Point2d> arc(cv::Point2d centre, double rx, double ry, double fr
 std::vector<cv::Point2d> super_ellipse(cv::Point2d c, double a, double b, double n, int steps) {
     std::vector<cv::Point2d> out;
     for (int i = 0; i < steps; ++i) {
-        const double t = 2 * kPi * i / steps;
+        const double t = 2 * PI * i / steps;
         const double ct = std::cos(t), st = std::sin(t);
         out.emplace_back(c.x + a * std::copysign(std::pow(std::abs(ct), 2.0 / n), ct),
                          c.y + b * std::copysign(std::pow(std::abs(st), 2.0 / n), st));
@@ -242,7 +242,7 @@ std::vector<cv::Point2d> super_ellipse(cv::Point2d c, double a, double b, double
 }
 
 Glyph glyph(char ch) {
-    const double t = kWeight;
+    const double t = WEIGHT;
     switch (ch) {
         case 'E': {
             const double w = 0.62, mid = 0.54;
@@ -358,7 +358,7 @@ Lettering letter_word_centred(std::string_view word, double centre_x, double bas
 Contour circle_contour(cv::Point2d centre, double radius, int points) {
     Contour c;
     for (int i = 0; i < points; ++i) {
-        const double a = 2 * kPi * i / points;
+        const double a = 2 * PI * i / points;
         c.emplace_back(centre.x + radius * std::cos(a), centre.y + radius * std::sin(a));
     }
     return c;
@@ -367,7 +367,7 @@ Contour circle_contour(cv::Point2d centre, double radius, int points) {
 Contour star_contour(cv::Point2d centre, double outer, double inner, double turn_degrees) {
     Contour c;
     for (int i = 0; i < 10; ++i) {
-        const double a = (turn_degrees + 36.0 * i) * kPi / 180.0;
+        const double a = (turn_degrees + 36.0 * i) * PI / 180.0;
         const double r = i % 2 == 0 ? outer : inner;
         c.emplace_back(centre.x + r * std::cos(a), centre.y + r * std::sin(a));
     }

@@ -6,14 +6,14 @@
 
 namespace quorvex::scene_assets {
 
-// "bola.glb": the softball, stored with radius kBallRadius (the ball draws it 1.1 times as large,
+// "bola.glb": the softball, stored with radius BALL_RADIUS (the ball draws it 1.1 times as large,
 // which gives the 0.048 m of the strike test).
-inline constexpr float kBallRadius = 0.0436f;
+inline constexpr float BALL_RADIUS = 0.0436f;
 void write_ball(const std::filesystem::path& out_dir);
 
 // "assets/models/poste.glb" and its four pictures "assets/images/{poste,tubos,focos,focossop}.png".
-// The stadium draws the tower at kTowerScale; the model is stored in metres / kTowerScale.
-inline constexpr float kTowerScale = 0.45f;
+// The stadium draws the tower at TOWER_SCALE; the model is stored in metres / TOWER_SCALE.
+inline constexpr float TOWER_SCALE = 0.45f;
 void write_tower(const std::filesystem::path& out_dir);
 
 // "logo ulvo.png" (the default fence logo) and "zelmo.png" (the header logo), both square with

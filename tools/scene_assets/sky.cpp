@@ -13,9 +13,9 @@
 namespace quorvex::scene_assets {
 
 namespace {
-constexpr double kPi = std::numbers::pi;
-constexpr int kSkyWidth = 2048;
-constexpr int kSkyHeight = 1024;
+constexpr double PI = std::numbers::pi;
+constexpr int SKY_WIDTH = 2048;
+constexpr int SKY_HEIGHT = 1024;
 
 const Rgba kZenith{0.30, 0.52, 0.84};
 const Rgba kHorizon{0.74, 0.85, 0.93};
@@ -24,15 +24,15 @@ const Rgba kCloudTop{1.0, 1.0, 1.0};
 const Rgba kCloudBase{0.76, 0.81, 0.88};
 
 // Cloud layer: noise cells per unit of the layer (the layer lies one unit above the eye).
-constexpr double kCloudCells = 0.9;
-constexpr double kCoverLow = 0.02, kCoverHigh = 0.42;  // noise values from no cloud to full cloud
-constexpr double kMaxOctaves = 6.0;
+constexpr double CLOUD_CELLS = 0.9;
+constexpr double COVER_LOW = 0.02, kCoverHigh = 0.42;  // noise values from no cloud to full cloud
+constexpr double MAX_OCTAVES = 6.0;
 
 class SkyPainter {
 public:
     Rgba at(int x, int y) const {
-        const double lon = 2 * kPi * (x + 0.5) / kSkyWidth;
-        const double lat = kPi / 2 - kPi * (y + 0.5) / kSkyHeight;
+        const double lon = 2 * PI * (x + 0.5) / SKY_WIDTH;
+        const double lat = PI / 2 - PI * (y + 0.5) / SKY_HEIGHT;
         const double s = std::sin(lat);
         if (s <= 0) return mix(kHorizon, kBelow, smoothstep(0.0, 0.25, -s));
         Rgba sky = mix(kHorizon, kZenith, std::pow(s, 0.5));
@@ -41,8 +41,8 @@ public:
         // The direction's point on the cloud layer, and how much of it one texel covers there (so
         // that octaves finer than a texel are left out instead of sparkling near the horizon).
         const double px = std::cos(lat) * std::sin(lon) / s, pz = std::cos(lat) * std::cos(lon) / s;
-        const double texel = (kPi / kSkyHeight) / (s * s) * kCloudCells;
-        const double octaves = std::clamp(std::log2(0.5 / texel), 1.0, kMaxOctaves);
+        const double texel = (PI / SKY_HEIGHT) / (s * s) * CLOUD_CELLS;
+        const double octaves = std::clamp(std::log2(0.5 / texel), 1.0, MAX_OCTAVES);
         const double cover = density(px, pz, octaves);
         if (cover <= 0) return sky;
         // Lit from above: thinner cloud a little up-layer means a brighter top here.
@@ -56,11 +56,11 @@ public:
 
 private:
     double density(double px, double pz, double octaves) const {
-        const double x = px * kCloudCells, z = pz * kCloudCells;
+        const double x = px * CLOUD_CELLS, z = pz * CLOUD_CELLS;
         const double wx = 0.7 * warp_.fbm(x * 0.4, z * 0.4, 3.0, 3),
                      wz = 0.7 * warp_.fbm(x * 0.4, z * 0.4, 9.0, 3);
         const double n = shape_.fbm(x + wx, z + wz, 0.5, octaves, 0.55);
-        return smoothstep(kCoverLow, kCoverHigh, n);
+        return smoothstep(COVER_LOW, kCoverHigh, n);
     }
 
     Noise shape_{71};
@@ -72,7 +72,7 @@ void write_sky(const std::filesystem::path& out_dir) {
     const SkyPainter painter;
     write_file(
         out_dir / "cielo.png",
-        encode_png(render_pixels(kSkyWidth, kSkyHeight, [&](int x, int y) { return painter.at(x, y); })));
+        encode_png(render_pixels(SKY_WIDTH, SKY_HEIGHT, [&](int x, int y) { return painter.at(x, y); })));
 }
 
 }  // namespace quorvex::scene_assets

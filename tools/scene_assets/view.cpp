@@ -25,19 +25,19 @@ namespace eng = quorvex::engine;
 using eng::Vec3;
 
 namespace {
-constexpr float kDegrees = std::numbers::pi_v<float> / 180.0f;
-constexpr float kTowerScale = 0.45f;
-constexpr int kWarmupFrames = 2;
+constexpr float DEGREES = std::numbers::pi_v<float> / 180.0f;
+constexpr float TOWER_SCALE = 0.45f;
+constexpr int WARMUP_FRAMES = 2;
 
 struct Tower {
     float angle, distance, turn, rack_height;
 };
 // Where the stadium stands its six towers.
-constexpr Tower kTowers[] = {{-63.5f, 29, -90, 15}, {-30, 68, -30, 15}, {-10, 68, -10, 20},
-                             {10, 68, 10, 20},      {30, 68, 30, 15},   {63.5f, 29, 90, 15}};
+constexpr Tower TOWERS[] = {{-63.5f, 29, -90, 15}, {-30, 68, -30, 15}, {-10, 68, -10, 20},
+                            {10, 68, 10, 20},      {30, 68, 30, 15},   {63.5f, 29, 90, 15}};
 
 Vec3 on_circle(float angle, float radius, float height) {
-    return {radius * std::sin(angle * kDegrees), height, radius * std::cos(angle * kDegrees)};
+    return {radius * std::sin(angle * DEGREES), height, radius * std::cos(angle * DEGREES)};
 }
 
 // A field theme's tints of sky, window and fog, and whether it lights the stadium for the night.
@@ -47,10 +47,10 @@ struct Look {
     const char* fog;
     bool night;
 };
-constexpr Look kDay{"#FFFFFF", "#87CEEB", "#B4D2E6", false};     // "Clásico"
-constexpr Look kNight{"#000000", "#000000", "#000000", true};    // "Oscuro"
-constexpr Look kDusk{"#DB8365", "#D9654B", "#D99662", false};    // "Ocaso Dorado"
-constexpr Look kWinter{"#9CCAE0", "#BBE3F5", "#D8EDF5", false};  // "Invierno Ártico"
+constexpr Look DAY{"#FFFFFF", "#87CEEB", "#B4D2E6", false};     // "Clásico"
+constexpr Look NIGHT{"#000000", "#000000", "#000000", true};    // "Oscuro"
+constexpr Look DUSK{"#DB8365", "#D9654B", "#D99662", false};    // "Ocaso Dorado"
+constexpr Look WINTER{"#9CCAE0", "#BBE3F5", "#D8EDF5", false};  // "Invierno Ártico"
 
 eng::Entity& flat(eng::Entity& e, float w, float d, Vec3 at, eng::Color c) {
     e.set_model(eng::meshes::quad());
@@ -91,7 +91,7 @@ public:
             panel.set_model(eng::meshes::quad());
             panel.set_position(on_circle(a, 65, 1.75f));
             panel.set_rotation_y(a);
-            panel.set_scale(Vec3(65 * 10.2f * kDegrees, 3.5f, 1));
+            panel.set_scale(Vec3(65 * 10.2f * DEGREES, 3.5f, 1));
             panel.set_color(eng::color::from_hex("#0B2410"));
             panel.set_shading(eng::Shading::LitShadowed);
             auto& band = eng::spawn<eng::Entity>(&panel);
@@ -109,7 +109,7 @@ public:
             logo.set_double_sided(true);
             logo.set_texture("logo ulvo.png");
         }
-        for (const Tower& t : kTowers) add_tower(t);
+        for (const Tower& t : TOWERS) add_tower(t);
 
         // The ball as the program shows it: an entity of scale 0.22 with the model at scale 5.
         auto& ball = eng::spawn<eng::Entity>();
@@ -161,7 +161,7 @@ private:
         auto& pole = eng::spawn<eng::Entity>();
         pole.set_position(on_circle(t.angle, t.distance, 0));
         pole.set_rotation_y(t.turn);
-        pole.set_scale(kTowerScale);
+        pole.set_scale(TOWER_SCALE);
         if (pole.set_model("assets/models/poste.glb")) {
             for (eng::Entity* part : pole.descendants()) {
                 std::string name = part->name();
@@ -198,7 +198,7 @@ private:
 };
 
 bool shoot(eng::Application& app, const std::filesystem::path& file) {
-    for (int i = 0; i < kWarmupFrames; ++i) app.step(1.0 / 60.0);
+    for (int i = 0; i < WARMUP_FRAMES; ++i) app.step(1.0 / 60.0);
     const eng::Image img = app.capture();
     cv::Mat rgba(img.height, img.width, CV_8UC4, const_cast<std::uint8_t*>(img.rgba.data()));
     cv::Mat bgr;
@@ -239,23 +239,23 @@ int main(int argc, char** argv) {
                               .width = width,
                               .height = height});
         Preview scene(app);
-        const Vec3 tower3 = on_circle(kTowers[2].angle, kTowers[2].distance, 0);
+        const Vec3 tower3 = on_circle(TOWERS[2].angle, TOWERS[2].distance, 0);
         struct Shot {
             const char* file;
             Look look;
             Vec3 from, at;
         };
         const Shot shots[] = {
-            {"stadium_day.png", kDay, {0, 6, -12}, {0, 4, 40}},
-            {"stadium_night.png", kNight, {0, 6, -12}, {0, 4, 40}},
-            {"stadium_dusk.png", kDusk, {0, 6, -12}, {0, 4, 40}},
-            {"stadium_winter.png", kWinter, {0, 6, -12}, {0, 4, 40}},
-            {"tower_day.png", kDay, {-7, 1.8f, 33}, tower3 + Vec3(0, 9.5f, 0)},
-            {"tower_night.png", kNight, {-7, 1.8f, 33}, tower3 + Vec3(0, 9.5f, 0)},
-            {"lamps_day.png", kDay, tower3 + Vec3(4, 12.5f, -11), tower3 + Vec3(0, 16.8f, 0)},
-            {"lamps_night.png", kNight, tower3 + Vec3(4, 12.5f, -11), tower3 + Vec3(0, 16.8f, 0)},
-            {"logo_fence.png", kDay, {0, 1.75f, 58}, {0, 1.75f, 65}},
-            {"sky_up.png", kDay, {0, 1.7f, 0}, {-20, 25, 40}},
+            {"stadium_day.png", DAY, {0, 6, -12}, {0, 4, 40}},
+            {"stadium_night.png", NIGHT, {0, 6, -12}, {0, 4, 40}},
+            {"stadium_dusk.png", DUSK, {0, 6, -12}, {0, 4, 40}},
+            {"stadium_winter.png", WINTER, {0, 6, -12}, {0, 4, 40}},
+            {"tower_day.png", DAY, {-7, 1.8f, 33}, tower3 + Vec3(0, 9.5f, 0)},
+            {"tower_night.png", NIGHT, {-7, 1.8f, 33}, tower3 + Vec3(0, 9.5f, 0)},
+            {"lamps_day.png", DAY, tower3 + Vec3(4, 12.5f, -11), tower3 + Vec3(0, 16.8f, 0)},
+            {"lamps_night.png", NIGHT, tower3 + Vec3(4, 12.5f, -11), tower3 + Vec3(0, 16.8f, 0)},
+            {"logo_fence.png", DAY, {0, 1.75f, 58}, {0, 1.75f, 65}},
+            {"sky_up.png", DAY, {0, 1.7f, 0}, {-20, 25, 40}},
         };
         bool ok = true;
         for (const Shot& s : shots) {
@@ -263,7 +263,7 @@ int main(int argc, char** argv) {
             scene.look(s.from, s.at);
             ok = shoot(app, out / s.file) && ok;
         }
-        scene.set_look(kDay);
+        scene.set_look(DAY);
         scene.ball_model().set_rotation({30, 40, 0});
         // From the catcher's side (in the sun's shade) and from the pitcher's side (in the sun).
         scene.look({0.1f, 0.68f, 13.85f}, {0, 0.6f, 14.02f});

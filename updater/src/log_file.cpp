@@ -27,22 +27,6 @@ std::string now_text() {
 
 }  // namespace
 
-std::string_view log_level_name(LogLevel level) {
-    switch (level) {
-        case LogLevel::debug:
-            return "DEBUG";
-        case LogLevel::info:
-            return "INFO";
-        case LogLevel::warning:
-            return "WARNING";
-        case LogLevel::error:
-            return "ERROR";
-        case LogLevel::critical:
-            return "CRITICAL";
-    }
-    return "WARNING";
-}
-
 LogSink log_file_sink(std::filesystem::path file) {
     return [file = std::move(file)](LogLevel level, std::string_view component, std::string_view message) {
         std::string record = now_text();

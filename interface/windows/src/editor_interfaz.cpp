@@ -100,8 +100,7 @@ void EditorInterfaz::guardar_y_reconstruir() {
 }
 
 void editar_personalizado_ui(const SettingsContext& ctx, MenuColors colors) {
-    EditorInterfaz editor(ctx, colors);
-    run_modal(ctx, editor);
+    open_modal<EditorInterfaz>(ctx, colors);
 }
 
 }  // namespace quorvex::interface_windows

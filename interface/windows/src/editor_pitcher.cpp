@@ -250,11 +250,8 @@ void EditorPitcher::guardar() {
 
 void _abrir_editor_pitcher(const SettingsContext& ctx, Json& profile, Color C_PANEL, Color C_TEXT,
                            Color C_ACCENT) {
-    bool saved = false;
-    {
-        EditorPitcher editor(ctx, profile, pitcher_look(C_PANEL, C_TEXT, C_ACCENT));
-        saved = run_modal(ctx, editor) == QDialog::Accepted;
-    }
+    const bool saved =
+        open_modal<EditorPitcher>(ctx, profile, pitcher_look(C_PANEL, C_TEXT, C_ACCENT)) == QDialog::Accepted;
     // The rebuild may destroy the card that owns `profile`: nothing touches it from here on.
     if (saved) safely(ctx, [&] { ctx.set_tema(ctx.tema_actual()); });
 }

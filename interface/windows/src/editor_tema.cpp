@@ -77,8 +77,7 @@ void EditorTema::guardar_y_aplicar() {
 }
 
 void editar_personalizado(const SettingsContext& ctx, MenuColors colors) {
-    EditorTema editor(ctx, colors);
-    run_modal(ctx, editor);
+    open_modal<EditorTema>(ctx, colors);
 }
 
 }  // namespace quorvex::interface_windows

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <QDialog>
@@ -83,6 +84,15 @@ void draw_one_frame(const SettingsContext& ctx);
 
 // Runs the window's event loop until it is closed, then hands the frame loop back to the engine.
 int run_modal(const SettingsContext& ctx, QDialog& dialog);
+
+// Every opener: makes the process's desktop toolkit the first time (no widget exists before it),
+// then the window from `ctx` and `args`, and runs it as run_modal does.
+template <class Window, class... Args>
+int open_modal(const SettingsContext& ctx, Args&&... args) {
+    ctx.qt.application();
+    Window window(ctx, std::forward<Args>(args)...);
+    return run_modal(ctx, window);
+}
 
 // Runs one action of a window. A failure prints its text alone on the console, as one line, and
 // the window goes on: an exception never leaves through the desktop toolkit's event loop.

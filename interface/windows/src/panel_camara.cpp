@@ -185,8 +185,7 @@ void PanelCamara::aplicar() {
 }
 
 void abrir_panel_camara(const SettingsContext& ctx, MenuColors colors) {
-    PanelCamara panel(ctx, colors);
-    run_modal(ctx, panel);
+    open_modal<PanelCamara>(ctx, colors);
 }
 
 }  // namespace quorvex::interface_windows

@@ -104,9 +104,6 @@ void PanelLogos::cambiar_logo_individual(int idx, QLabel* lbl_ruta) {
     });
 }
 
-void abrir_panel_logos(const SettingsContext& ctx, MenuColors colors) {
-    PanelLogos panel(ctx, colors);
-    run_modal(ctx, panel);
-}
+void abrir_panel_logos(const SettingsContext& ctx, MenuColors colors) { open_modal<PanelLogos>(ctx, colors); }
 
 }  // namespace quorvex::interface_windows

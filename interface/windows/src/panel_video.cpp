@@ -191,9 +191,6 @@ void PanelVideo::aplicar_ventana(const std::string& resolucion, bool fullscreen)
            [&] { app.scene().timelines().invoke([&app] { app.center_window(); }, CENTER_DELAY_SECONDS); });
 }
 
-void abrir_panel_video(const SettingsContext& ctx, MenuColors colors) {
-    PanelVideo panel(ctx, colors);
-    run_modal(ctx, panel);
-}
+void abrir_panel_video(const SettingsContext& ctx, MenuColors colors) { open_modal<PanelVideo>(ctx, colors); }
 
 }  // namespace quorvex::interface_windows

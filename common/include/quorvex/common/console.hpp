@@ -22,6 +22,23 @@ enum class LogLevel { debug, info, warning, error, critical };
 // and its text. Callable from any thread.
 using LogSink = std::function<void(LogLevel level, std::string_view component, std::string_view message)>;
 
+// The level's name as a log record shows it: "DEBUG", "INFO", "WARNING", "ERROR", "CRITICAL".
+constexpr std::string_view log_level_name(LogLevel level) {
+    switch (level) {
+        case LogLevel::debug:
+            return "DEBUG";
+        case LogLevel::info:
+            return "INFO";
+        case LogLevel::warning:
+            return "WARNING";
+        case LogLevel::error:
+            return "ERROR";
+        case LogLevel::critical:
+            return "CRITICAL";
+    }
+    return "WARNING";
+}
+
 // Standard output, a line per call; a line is written by one call, so lines from several threads
 // never interleave.
 inline ConsoleSink stdout_console() {

@@ -46,7 +46,7 @@ public:
     void set_pressed_color(Color c) { pressed_ = c; }
     bool pressed() const { return pressed_state_; }
 
-    static constexpr float kTintAmount = 0.2f;
+    static constexpr float TINT_AMOUNT = 0.2f;
 
 protected:
     void on_scale_changed() override;
@@ -84,7 +84,7 @@ public:
     // parent nullptr: the overlay root. The bar runs along +x from the position over `length`.
     // step 0: continuous.
     Slider(float min, float max, float start, float step = 0.0f, Entity* parent = nullptr,
-           float length = kDefaultLength);
+           float length = DEFAULT_LENGTH);
 
     void input(std::string_view key) override;
     void update() override;
@@ -110,9 +110,9 @@ public:
     // At most two decimals and at least one: 12 -> "12.0", 7.25 -> "7.25", 1/3 -> "0.33".
     static std::string format_value(float v);
 
-    static constexpr float kDefaultLength = 0.5f;
-    static constexpr float kBarHeight = 0.025f;
-    static constexpr float kKnobSize = 0.05f;
+    static constexpr float DEFAULT_LENGTH = 0.5f;
+    static constexpr float BAR_HEIGHT = 0.025f;
+    static constexpr float KNOB_SIZE = 0.05f;
 
 private:
     float snap(float v) const;

@@ -14,9 +14,6 @@ namespace quorvex::updater {
 inline constexpr std::string_view LOG_FILE_NAME = "quorvex_debug.log";
 inline constexpr std::string_view LOG_COMPONENT = "updater";
 
-// The level's name as a record shows it: "WARNING", "ERROR", ...
-std::string_view log_level_name(LogLevel level);
-
 // Appends one record per call to `file`, in the program's log format ("2024-05-01 20:15:03 [ERROR]
 // updater: ..."), each record one line written at once. A record that cannot be written is lost
 // quietly. Callable from any thread.
