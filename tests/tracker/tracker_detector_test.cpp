@@ -20,6 +20,7 @@ using testing::TempDir;
 
 const std::filesystem::path FIXED = fixture("tracker_fixed_output.onnx");
 const std::filesystem::path BLOBS = fixture("tracker_blob_detector.onnx");
+const std::filesystem::path FREE_HEIGHT = fixture("tracker_free_height.onnx");
 
 // Every engine of this build on one model file.
 struct Engines {
@@ -30,10 +31,8 @@ struct Engines {
     std::vector<std::pair<const char*, std::unique_ptr<InferenceEngine>>> list;
 };
 
-using Access = DetectorInputTestAccess;
-
-// --- canvas and blob --------------------------------------------------------------------------
-TEST(DetectorInput, ImageSitsInTheCanvasCornerAndTheBlobIsRgbFromZeroToOne) {
+// --- the blob --------------------------------------------------------------------------------
+TEST(DetectorInput, ImageSitsInTheTopLeftCornerAndTheBlobIsRgbFromZeroToOne) {
     struct Case {
         int cols, rows;
         int side;
@@ -46,13 +45,7 @@ TEST(DetectorInput, ImageSitsInTheCanvasCornerAndTheBlobIsRgbFromZeroToOne) {
         const cv::Mat img(c.rows, c.cols, CV_8UC3, cv::Scalar(10, 20, 30));  // B, G, R
         double scale = 0;
         const cv::Mat blob = input.make_input_blob(img, scale);
-        const cv::Mat& canvas = Access::canvas(input);
         EXPECT_DOUBLE_EQ(scale, c.scale);
-        EXPECT_EQ(Access::canvas_size(input), c.side);
-        ASSERT_EQ(canvas.size(), cv::Size(c.side, c.side));
-        EXPECT_EQ(canvas.at<cv::Vec3b>(c.rows - 1, c.cols - 1), cv::Vec3b(10, 20, 30));
-        EXPECT_EQ(canvas.at<cv::Vec3b>(c.side - 1, c.side - 1),
-                  c.side == c.cols && c.side == c.rows ? cv::Vec3b(10, 20, 30) : cv::Vec3b(0, 0, 0));
 
         ASSERT_EQ(blob.dims, 4);
         EXPECT_EQ(std::vector<int>(blob.size.p, blob.size.p + 4), (std::vector<int>{1, 3, 640, 640}));
@@ -71,23 +64,25 @@ TEST(DetectorInput, ImageSitsInTheCanvasCornerAndTheBlobIsRgbFromZeroToOne) {
     }
 }
 
-// The blob is made only from the image's part of the canvas; it must still be, bit for bit, what
-// blobFromImage makes of the whole padded canvas, for any shape and after any earlier shape (the
-// table runs in order: same side with another shape, side changes both ways, scale exactly 2, 3
-// and 4, odd sides, images smaller than the input, one-pixel strips).
+// The blob is made from the image alone, never a padded canvas; it must still be, bit for bit,
+// what blobFromImage makes of the whole padded canvas, for any shape and after any earlier shape
+// (the table runs in order: same side with another shape, side changes both ways, scale exactly
+// 2 (odd widths and heights too), 3 and 4, odd sides, images smaller than the input, one-pixel
+// strips), and for an image that is a region of a larger one (as a search window is).
 TEST(DetectorInput, BlobIsWhatBlobFromImageMakesOfThePaddedCanvas) {
     const cv::Size shapes[] = {
-        {1280, 720},  {720, 1280},  {1280, 1280}, {1280, 100},  {400, 720},   {720, 720},
-        {1919, 1081}, {1081, 1919}, {1280, 720},  {1920, 1080}, {2560, 1440}, {641, 640},
-        {640, 641},   {1281, 719},  {639, 480},   {100, 37},    {37, 100},    {1, 1},
-        {1, 700},     {3000, 2},    {640, 640},   {1280, 720},
+        {1280, 720},  {720, 1280},  {1280, 1280}, {1280, 100},  {400, 720}, {720, 720}, {1919, 1081},
+        {1081, 1919}, {1280, 720},  {1920, 1080}, {2560, 1440}, {641, 640}, {640, 641}, {1281, 719},
+        {639, 480},   {100, 37},    {37, 100},    {1, 1},       {1, 700},   {3000, 2},  {640, 640},
+        {1280, 720},  {1279, 1280}, {1280, 719},  {1280, 1},    {17, 1280},
     };
     cv::RNG rng(7);
     DetectorInput input;
     for (const cv::Size size : shapes) {
         SCOPED_TRACE(size);
-        cv::Mat frame(size, CV_8UC3);
-        rng.fill(frame, cv::RNG::UNIFORM, 0, 256);
+        cv::Mat larger(size.height + 2, size.width + 5, CV_8UC3);
+        rng.fill(larger, cv::RNG::UNIFORM, 0, 256);
+        cv::Mat frame = larger(cv::Rect(cv::Point(3, 1), size));
         frame.row(frame.rows - 1).setTo(cv::Scalar::all(255));  // bright edges next to the padding
         frame.col(frame.cols - 1).setTo(cv::Scalar::all(255));
         const int side = std::max(size.width, size.height);
@@ -99,26 +94,46 @@ TEST(DetectorInput, BlobIsWhatBlobFromImageMakesOfThePaddedCanvas) {
         double scale = 0;
         const cv::Mat blob = input.make_input_blob(frame, scale).clone();
         EXPECT_DOUBLE_EQ(scale, side / 640.0);
-        ASSERT_EQ(Access::canvas(input).size(), canvas.size());
-        EXPECT_EQ(cv::norm(Access::canvas(input), canvas, cv::NORM_INF), 0);
         ASSERT_EQ(blob.total(), expected.total());
         EXPECT_EQ(cv::norm(blob.reshape(1, 1), expected.reshape(1, 1), cv::NORM_INF), 0);
         EXPECT_EQ(std::memcmp(blob.data, expected.data, blob.total() * sizeof(float)), 0) << "bits";
     }
 }
 
-TEST(DetectorInput, CanvasIsReusedAndClearedWhileTheSideRepeats) {
-    DetectorInput input;
-    double scale = 0;
-    input.make_input_blob(cv::Mat(720, 720, CV_8UC3, cv::Scalar::all(255)), scale);
-    const uchar* canvas = Access::canvas(input).data;
-    input.make_input_blob(cv::Mat(720, 400, CV_8UC3, cv::Scalar::all(50)), scale);
-    EXPECT_EQ(Access::canvas(input).data, canvas) << "same side: the same canvas";
-    EXPECT_EQ(Access::canvas(input).at<cv::Vec3b>(0, 399), cv::Vec3b(50, 50, 50));
-    EXPECT_EQ(Access::canvas(input).at<cv::Vec3b>(0, 400), cv::Vec3b(0, 0, 0)) << "old image cleared";
-    EXPECT_EQ(Access::canvas(input).at<cv::Vec3b>(719, 719), cv::Vec3b(0, 0, 0));
-    input.make_input_blob(cv::Mat(720, 1280, CV_8UC3), scale);
-    EXPECT_EQ(Access::canvas_size(input), 1280);
+// A model whose input height is free gets from ONNX Runtime only the rows the image reaches,
+// rounded up to the stride (the same values as the whole blob's first rows), and finds the same
+// boxes as with all 640 rows; a model of fixed height, and OpenCV DNN, get all of them.
+TEST(DetectorInput, FreeHeightModelGetsOnlyTheRowsTheImageReaches) {
+    for (auto& [name, engine] : Engines(FIXED).list) EXPECT_FALSE(engine->input_height_free()) << name;
+    struct Case {
+        cv::Size size;
+        int rows;
+    };
+    const Case cases[] = {{{1280, 720}, 384},  {{720, 720}, 640}, {{1280, 100}, 64}, {{1280, 719}, 384},
+                          {{1920, 1080}, 384}, {{400, 720}, 640}, {{1280, 720}, 384}};
+    Engines engines(FREE_HEIGHT);
+    EXPECT_FALSE(engines.list.front().second->input_height_free()) << "OpenCV DNN";
+    if (!HAVE_ONNXRUNTIME) GTEST_SKIP() << "no ONNX Runtime in this build";
+    InferenceEngine& engine = *engines.list.back().second;  // ONNX Runtime's
+    ASSERT_TRUE(engine.input_height_free());
+    DetectorInput free_input, whole_input;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        cv::Mat frame = cv::Mat::zeros(c.size, CV_8UC3);
+        cv::circle(frame, {c.size.width / 3, c.size.height / 3}, 18, cv::Scalar::all(255), cv::FILLED);
+        double scale = 0;
+        const cv::Mat whole = whole_input.make_input_blob(frame, scale).clone();
+        const cv::Mat blob = free_input.make_input_blob(frame, scale, /*free_height=*/true);
+        ASSERT_EQ(std::vector<int>(blob.size.p, blob.size.p + 4), (std::vector<int>{1, 3, c.rows, 640}));
+        for (int channel = 0; channel < 3; ++channel) {
+            const cv::Mat part(c.rows, 640, CV_32F, const_cast<float*>(blob.ptr<float>(0, channel)));
+            const cv::Mat of_whole(c.rows, 640, CV_32F, const_cast<float*>(whole.ptr<float>(0, channel)));
+            EXPECT_EQ(cv::norm(part, of_whole, cv::NORM_INF), 0) << "channel " << channel;
+        }
+        const std::vector<Box> expected = decode_yolov8_output(engine.run(whole), scale, 0.25f);
+        EXPECT_FALSE(expected.empty());
+        EXPECT_EQ(predict_with(engine, free_input, frame, 0.25f), expected);
+    }
 }
 
 // --- decoding on the fixed output ------------------------------------------------------------------
@@ -320,10 +335,13 @@ TEST(DetectorModel, WithoutTheModelFileTheTrackerIsNotMadeAndSaysWhy) {
     }
     // Without ONNX Runtime in the build, the fallback warning comes first.
     const std::string fallback =
-        HAVE_ONNXRUNTIME ? "" : "⚠️ ONNX Runtime no encontrado: se usa el módulo DNN de OpenCV (más lento).\n";
+        HAVE_ONNXRUNTIME
+            ? ""
+            : "⚠️ ONNX Runtime no encontrado: se usa el módulo DNN de OpenCV (más lento).\n";
     EXPECT_EQ(console.str(), "Cargando modelo YOLO ONNX...\n" + fallback);
     // The program's start prints the reason and ends before any window opens.
-    EXPECT_EQ(reason, "❌ No se pudo cargar el modelo YOLO " + (dir / MODEL_ASSET).string() + ": el archivo no existe");
+    EXPECT_EQ(reason, "❌ No se pudo cargar el modelo YOLO " + (dir / MODEL_ASSET).string() +
+                          ": el archivo no existe");
 }
 
 }  // namespace

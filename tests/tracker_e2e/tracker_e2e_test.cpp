@@ -3,6 +3,7 @@
 // and read back, as a camera file would be), against the videos' ground truth. What the program's
 // replay does between pitches, the test does too: reset_state once a pitch has landed. Last, the
 // tracker's own threads on a pitch video played as a camera, at its real 60 frames per second.
+// And the detector's boxes on a pitch video against those of the input made the plain way.
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include <opencv2/videoio.hpp>
 
 #include "quorvex/pitchsim/pitchsim.hpp"
+#include "quorvex/tracker/detector.hpp"
 #include "quorvex/tracker/real_time_tracker.hpp"
 
 namespace quorvex::tracker {
@@ -189,6 +191,61 @@ TEST_F(TrackerEndToEnd, APitchAtRealSpeedIsFollowedByTheTrackerThreads) {
     EXPECT_TRUE(seen.count(TrackerState::TRACKING)) << "the pitch was not followed";
     EXPECT_TRUE(seen.count(TrackerState::LANDED)) << "the pitch did not land";
     EXPECT_GT(static_cast<int>(heights.size()), SAMPLES_FOR_A_PITCH) << "a flight of a few positions";
+}
+
+// The detector's input, made straight from the frame (and for a model of free height only as high
+// as the frame reaches), gives on every engine the boxes that the plain route gives: the frame
+// copied into a black square, blobFromImage of all 640 rows, the same decoding. On
+// frames across a pitch video (ball held, in flight, gone), whole and as 720 x 720 search windows
+// around the ball or clipped by the frame's edge, at the tracker's lowest threshold.
+TEST(DetectorOnAPitchVideo, BoxesAreThoseOfThePaddedCanvasOnEveryEngine) {
+    const std::filesystem::path source(QUORVEX_SOURCE_DIR);
+    std::vector<std::pair<std::string, std::unique_ptr<InferenceEngine>>> engines;
+    const std::filesystem::path best = source / "assets/models/best.onnx";
+    engines.emplace_back("OpenCV DNN, best.onnx", std::make_unique<DnnEngine>(best));
+    if (HAVE_ONNXRUNTIME) {
+        engines.emplace_back("ONNX Runtime, best.onnx", load_onnxruntime_engine(best, {}));
+        // A small model of free height, which ONNX Runtime gets only the rows of a whole frame
+        // (384 of 640). (OpenCV DNN gets all 640 rows of such a model, and 4.6 misreads this
+        // one's running sums.)
+        engines.emplace_back(
+            "ONNX Runtime, free height",
+            load_onnxruntime_engine(source / "tests/tracker/data/tracker_free_height.onnx", {}));
+    }
+
+    const ps::PitchVideo video(pitches(103, 1));
+    const ps::Truth& truth = video.truth();
+    const ps::PitchTruth& pitch = truth.pitches.at(0);
+    std::vector<int> frames = {0, pitch.set_frame, pitch.release_frame, video.frame_count() - 1};
+    for (int f = pitch.release_frame + 3; f <= pitch.plate_frame; f += 6) frames.push_back(f);
+
+    constexpr int WINDOW = 720;
+    int with_boxes = 0;
+    for (auto& [name, engine] : engines) {
+        DetectorInput input;
+        for (int f : frames) {
+            const cv::Mat frame = video.frame(f);
+            const auto& ball = truth.frames.at(static_cast<std::size_t>(f)).ball;
+            const int cx = ball ? static_cast<int>(ball->x) : frame.cols / 2;
+            const int x0 = std::clamp(cx - WINDOW / 2, 0, frame.cols - WINDOW);
+            const cv::Mat images[] = {frame, frame(cv::Rect(x0, 0, WINDOW, WINDOW)),
+                                      frame(cv::Rect(frame.cols - 500, 0, 500, frame.rows))};
+            for (const cv::Mat& img : images) {
+                SCOPED_TRACE(testing::Message() << name << ", frame " << f << ", " << img.size());
+                const int side = std::max(img.cols, img.rows);
+                cv::Mat square = cv::Mat::zeros(side, side, CV_8UC3);
+                img.copyTo(square(cv::Rect(0, 0, img.cols, img.rows)));
+                const cv::Mat blob =
+                    cv::dnn::blobFromImage(square, BLOB_SCALE, cv::Size(MODEL_INPUT_SIZE, MODEL_INPUT_SIZE),
+                                           cv::Scalar(), /*swapRB=*/true, /*crop=*/false, CV_32F);
+                const std::vector<Box> expected = decode_yolov8_output(
+                    engine->run(blob), side / static_cast<double>(MODEL_INPUT_SIZE), 0.1f);
+                EXPECT_EQ(predict_with(*engine, input, img, 0.1f), expected);
+                with_boxes += expected.empty() ? 0 : 1;
+            }
+        }
+    }
+    EXPECT_GT(with_boxes, static_cast<int>(frames.size())) << "the ball is found on many of them";
 }
 
 }  // namespace

@@ -13,6 +13,10 @@ one score per class; output name "output0"):
                                           its mean brightness, so a bright ball on a dark
                                           background is "detected"; boxes are the cells' centres
                                           with a side of twice the cell.
+  tests/tracker/data/tracker_free_height.onnx  C = 1, input 1 x 3 x H x 640 with a free height H
+                                          (a multiple of 8): cells of 8 pixels whose score rises
+                                          with their mean brightness, as the blob detector's,
+                                          boxes worked out from the cells' places in the graph.
   tests/data/tracker_unused_initializer.onnx  the fixed-output model with one initializer that
                                           no node uses: ONNX Runtime warns about it while loading
                                           (a record for its log).
@@ -128,6 +132,45 @@ def blob_detector(path):
     save(nodes, inits, [1, 5, coords.shape[2]], path)
 
 
+def free_height_detector(path):
+    """Cells of 8 pixels over an input of any height: scores as the blob detector's; centres from
+    running sums of ones over the cell grid, so that no shape is fixed in the graph."""
+    stride = 8
+    gray_weights = np.full((1, 3, 1, 1), BLOB_GAIN / 3, np.float32)
+    gray_bias = np.array([-BLOB_GAIN * BLOB_THRESHOLD], np.float32)
+    nodes = [
+        helper.make_node("Conv", [INPUT_NAME, "gray_w", "gray_b"], ["logit"], kernel_shape=[1, 1]),
+        helper.make_node("AveragePool", ["logit"], ["pooled"], kernel_shape=[stride, stride],
+                         strides=[stride, stride]),
+        helper.make_node("Sigmoid", ["pooled"], ["score"]),
+        # ones over the grid: 0 * score + 1 (no shape operators)
+        helper.make_node("Mul", ["score", "zero"], ["zeros"]),
+        helper.make_node("Add", ["zeros", "one"], ["ones"]),
+        helper.make_node("CumSum", ["ones", "axis_x"], ["column"]),
+        helper.make_node("CumSum", ["ones", "axis_y"], ["row"]),
+        helper.make_node("Sub", ["column", "half"], ["column_c"]),
+        helper.make_node("Mul", ["column_c", "stride"], ["cx"]),
+        helper.make_node("Sub", ["row", "half"], ["row_c"]),
+        helper.make_node("Mul", ["row_c", "stride"], ["cy"]),
+        helper.make_node("Mul", ["ones", "side"], ["size"]),
+        helper.make_node("Concat", ["cx", "cy", "size", "size", "score"], ["grid"], axis=1),
+        helper.make_node("Reshape", ["grid", "flat_shape"], [OUTPUT_NAME]),
+    ]
+    inits = [
+        numpy_helper.from_array(gray_weights, "gray_w"),
+        numpy_helper.from_array(gray_bias, "gray_b"),
+        numpy_helper.from_array(np.array(0, np.float32), "zero"),
+        numpy_helper.from_array(np.array(1, np.float32), "one"),
+        numpy_helper.from_array(np.array(0.5, np.float32), "half"),
+        numpy_helper.from_array(np.array(stride, np.float32), "stride"),
+        numpy_helper.from_array(np.array(2.0 * stride, np.float32), "side"),
+        numpy_helper.from_array(np.array(3, np.int32), "axis_x"),
+        numpy_helper.from_array(np.array(2, np.int32), "axis_y"),
+        numpy_helper.from_array(np.array([1, 5, -1], np.int64), "flat_shape"),
+    ]
+    save(nodes, inits, [1, 5, "cells"], path, input_shape=(1, 3, "height", INPUT_SIDE))
+
+
 def main():
     root = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
     out_dir = sys.argv[1] if len(sys.argv) > 1 else os.path.join(root, "tests", "data")
@@ -143,6 +186,7 @@ def main():
     fixed_output(os.path.join(own_dir, "tracker_wrong_input_side.onnx"), input_side=320)
     fixed_output(os.path.join(own_dir, "tracker_wrong_input_type.onnx"), input_type=TensorProto.UINT8)
     fixed_output(os.path.join(own_dir, "tracker_wrong_output_rank.onnx"), output_extra_dims=(1,))
+    free_height_detector(os.path.join(own_dir, "tracker_free_height.onnx"))
 
 
 if __name__ == "__main__":

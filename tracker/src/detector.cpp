@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <system_error>
 
 #include <opencv2/core/hal/intrin.hpp>
@@ -107,150 +108,262 @@ std::unique_ptr<YoloDetector> load_detector(const std::filesystem::path& model_p
 // Building blocks ------------------------------------------------------------------------------
 namespace {
 
-// Row bands that the per-pixel copies of make_input_blob run in at once: one thread alone does
-// not move memory as fast as a few together (a 1280 x 720 copy takes about 0.2 ms alone).
-constexpr int INPUT_ROW_BANDS = 4;
+using Tap = DetectorInput::ResizeTap;
+constexpr int N = MODEL_INPUT_SIZE;
+constexpr int RESIZE_ONE = 1 << 11;  // bilinear weight 1 in cv::resize's fixed point for 8 bits
 
-// body(first_row, end_row) over [0, rows), in INPUT_ROW_BANDS bands run in parallel.
-template <class Body>
-void for_row_bands(int rows, const Body& body) {
-    cv::parallel_for_(
-        cv::Range(0, rows), [&](const cv::Range& band) { body(band.start, band.end); }, INPUT_ROW_BANDS);
+// The taps of cv::resize(INTER_LINEAR) from `side` pixels to N, as it computes them for 8-bit
+// images: centres aligned, single-precision fractions, weights rounded to 1/2048. A column left
+// of the first pixel or right of the last takes that pixel alone; a row there keeps its
+// fraction, both of its rows clamped to the edge.
+void make_taps(int side, bool columns, std::vector<Tap>& taps) {
+    const double scale = 1. / (static_cast<double>(N) / side);
+    taps.resize(N);
+    for (int i = 0; i < N; ++i) {
+        float f = static_cast<float>((i + 0.5) * scale - 0.5);
+        int first = cvFloor(f);
+        f -= static_cast<float>(first);
+        if (columns && first < 0) f = 0, first = 0;
+        if (columns && first >= side - 1) f = 0, first = side - 1;
+        taps[i] = {std::clamp(first, 0, side - 1), std::clamp(first + 1, 0, side - 1),
+                   cv::saturate_cast<short>((1.f - f) * RESIZE_ONE),
+                   cv::saturate_cast<short>(f * RESIZE_ONE)};
+    }
 }
 
-// Sets to `value` the part of the 2-D region `mat` that lies inside `before` but outside `now`
+// How many taps of `taps` (in source order) have a first pixel before `extent`: the outputs that
+// the image reaches; the rest take black pixels only.
+int reached(const std::vector<Tap>& taps, int extent) {
+    return static_cast<int>(
+        std::partition_point(taps.begin(), taps.end(), [&](const Tap& t) { return t.first < extent; }) -
+        taps.begin());
+}
+
+// Source row `src` (8-bit BGR, `width` pixels, black beyond) resized across for the first `made`
+// output columns, into the R, G, B planes of `out` (N each): pixel * weight sums, as cv::resize's
+// horizontal step makes them, already divided by 16 as its vertical step takes them first. `weights` holds
+// each column's two weights side by side; `planes` (3 x (width + 1) bytes) receives the row's B, G, R planes,
+// each with one black pixel past the image, so that every tap of a column the image reaches has a pixel to
+// read.
+void resize_across(const uchar* src, int width, const Tap* taps, const short* weights, int made,
+                   uchar* planes, short* out) {
+    const int stride = width + 1;
+    uchar* plane[3] = {planes, planes + stride, planes + 2 * stride};  // B, G, R
+    int x = 0;
+#if CV_SIMD128
+    for (; x + 16 <= width; x += 16) {
+        cv::v_uint8x16 b, g, r;
+        cv::v_load_deinterleave(src + 3 * x, b, g, r);
+        cv::v_store(plane[0] + x, b);
+        cv::v_store(plane[1] + x, g);
+        cv::v_store(plane[2] + x, r);
+    }
+#endif
+    for (; x < width; ++x) {
+        for (int c = 0; c < 3; ++c) plane[c][x] = src[3 * x + c];
+    }
+    for (int c = 0; c < 3; ++c) plane[c][width] = 0;
+
+    for (int c = 0; c < 3; ++c) {
+        const uchar* p = plane[c];
+        short* dst = out + (2 - c) * N;  // red first
+        x = 0;
+#if CV_SIMD128
+        // Eight columns at once: each column's two pixels (adjacent bytes) gathered, widened
+        // and multiplied pairwise with its two weights.
+        for (; x + 8 <= made; x += 8) {
+            ushort pairs[8];
+            for (int k = 0; k < 8; ++k) std::memcpy(&pairs[k], p + taps[x + k].first, 2);
+            cv::v_uint16x8 lo, hi;
+            cv::v_expand(cv::v_reinterpret_as_u8(cv::v_load(pairs)), lo, hi);
+            const cv::v_int32x4 left =
+                cv::v_dotprod(cv::v_reinterpret_as_s16(lo), cv::v_load(weights + 2 * x));
+            const cv::v_int32x4 right =
+                cv::v_dotprod(cv::v_reinterpret_as_s16(hi), cv::v_load(weights + 2 * x + 8));
+            cv::v_store(dst + x, cv::v_pack(left >> 4, right >> 4));
+        }
+#endif
+        for (; x < made; ++x) {
+            dst[x] = static_cast<short>(
+                (p[taps[x].first] * weights[2 * x] + p[taps[x].first + 1] * weights[2 * x + 1]) >> 4);
+        }
+    }
+}
+
+// One blob row (R, G, B, planes `plane` apart from `red`, `made` values each) from two rows
+// resized across and the row's weights: cv::resize's vertical step for 8 bits (its rounding and
+// truncations included), then v * BLOB_SCALE as 32-bit reals.
+void resize_down(const short* top, const short* bottom, const Tap& tap, int made, float* red, size_t plane) {
+    const float a = static_cast<float>(BLOB_SCALE);
+    const int b0 = tap.weight0;
+    const int b1 = tap.weight1;
+    for (int channel = 0; channel < 3; ++channel) {
+        const short* s0 = top + channel * N;
+        const short* s1 = bottom + channel * N;
+        float* dst = red + channel * plane;
+        int x = 0;
+#if CV_SIMD128
+        const cv::v_int16x8 vb0 = cv::v_setall_s16(tap.weight0);
+        const cv::v_int16x8 vb1 = cv::v_setall_s16(tap.weight1);
+        const cv::v_int16x8 two = cv::v_setall_s16(2);
+        const cv::v_float32x4 va = cv::v_setall_f32(a);
+        for (; x + 8 <= made; x += 8) {
+            const cv::v_int16x8 v =
+                (cv::v_mul_hi(cv::v_load(s0 + x), vb0) + cv::v_mul_hi(cv::v_load(s1 + x), vb1) + two) >> 2;
+            cv::v_int32x4 lo, hi;
+            cv::v_expand(v, lo, hi);
+            cv::v_store(dst + x, cv::v_cvt_f32(lo) * va);
+            cv::v_store(dst + x + 4, cv::v_cvt_f32(hi) * va);
+        }
+#endif
+        for (; x < made; ++x) {
+            const int v = (((b0 * s0[x]) >> 16) + ((b1 * s1[x]) >> 16) + 2) >> 2;
+            dst[x] = static_cast<float>(v) * a;
+        }
+    }
+}
+
+// One blob row of a square side 2N (a 1280 x 720 frame): the rounded mean of each 2 x 2 block of
+// source rows `top` and `bottom` (nullptr: black), `width` pixels (black beyond). cv::resize
+// takes this path itself at exactly half size, and it is what the bilinear taps at half size
+// (weights 1024 and 1024) make, bit for bit.
+void halve_to_row(const uchar* top, const uchar* bottom, int width, float* red, size_t plane) {
+    const float a = static_cast<float>(BLOB_SCALE);
+    float* green = red + plane;
+    float* blue = green + plane;
+    const int made = (width + 1) / 2;
+    int x = 0;
+#if CV_SIMD128
+    const cv::v_uint16x8 low_byte = cv::v_setall_u16(0xff);
+    const cv::v_uint16x8 two = cv::v_setall_u16(2);
+    const cv::v_float32x4 va = cv::v_setall_f32(a);
+    // Sums of adjacent pixels of one channel (16 pixels -> 8 sums).
+    auto pairs = [&](const cv::v_uint8x16& v) {
+        const cv::v_uint16x8 w = cv::v_reinterpret_as_u16(v);
+        return (w & low_byte) + (w >> 8);
+    };
+    auto store = [&](const cv::v_uint16x8& sum, float* dst) {
+        cv::v_uint32x4 lo, hi;
+        cv::v_expand((sum + two) >> 2, lo, hi);
+        cv::v_store(dst, cv::v_cvt_f32(cv::v_reinterpret_as_s32(lo)) * va);
+        cv::v_store(dst + 4, cv::v_cvt_f32(cv::v_reinterpret_as_s32(hi)) * va);
+    };
+    for (; 2 * (x + 8) <= width; x += 8) {
+        cv::v_uint8x16 b, g, r;
+        cv::v_load_deinterleave(top + 6 * x, b, g, r);
+        cv::v_uint16x8 sb = pairs(b), sg = pairs(g), sr = pairs(r);
+        if (bottom != nullptr) {
+            cv::v_load_deinterleave(bottom + 6 * x, b, g, r);
+            sb += pairs(b);
+            sg += pairs(g);
+            sr += pairs(r);
+        }
+        store(sr, red + x);
+        store(sg, green + x);
+        store(sb, blue + x);
+    }
+#endif
+    for (; x < made; ++x) {
+        int sum[3] = {0, 0, 0};
+        for (const uchar* row : {top, bottom}) {
+            for (int col = 2 * x; row != nullptr && col < std::min(2 * x + 2, width); ++col) {
+                for (int c = 0; c < 3; ++c) sum[c] += row[3 * col + c];
+            }
+        }
+        blue[x] = static_cast<float>((sum[0] + 2) >> 2) * a;
+        green[x] = static_cast<float>((sum[1] + 2) >> 2) * a;
+        red[x] = static_cast<float>((sum[2] + 2) >> 2) * a;
+    }
+}
+
+// Sets to 0 the part of the `rows` x N plane `plane` that lies inside `before` but outside `now`
 // (both extents from the top-left corner): what an earlier image covered and the new one does not.
-void clear_beyond(cv::Mat mat, cv::Size before, cv::Size now, const cv::Scalar& value) {
-    before.width = std::min(before.width, mat.cols);
-    before.height = std::min(before.height, mat.rows);
+void clear_beyond(float* plane, int rows, cv::Size before, cv::Size now) {
+    const cv::Mat mat(rows, N, CV_32F, plane);
     if (before.width > now.width) {
-        mat(cv::Rect(now.width, 0, before.width - now.width, before.height)).setTo(value);
+        mat(cv::Rect(now.width, 0, before.width - now.width, before.height)).setTo(cv::Scalar::all(0));
     }
     if (before.height > now.height) {
         const int cols = std::min(before.width, now.width);
-        if (cols > 0) mat(cv::Rect(0, now.height, cols, before.height - now.height)).setTo(value);
-    }
-}
-
-// The canvas columns (or rows) to resize for an image `extent` pixels wide (or high) on a canvas
-// of side `side`, and how many output columns (rows) they make at `inv_scale`: what
-// cv::resize(src, dst, Size(), inv_scale, inv_scale) makes of them. One black column past the
-// image is enough: a tap beyond the part given lands, by border replication, on that column,
-// which is as black as the canvas column it stands for; and every output column past the ones
-// made has both taps on black, so it is 0 in the blob. (More black columns are taken only when
-// so few would make no output column.)
-struct ResizeSpan {
-    int source;
-    int made;
-};
-ResizeSpan resize_span(int extent, int side, double inv_scale) {
-    ResizeSpan span{std::min(side, extent + 1), 0};
-    span.made = cvRound(span.source * inv_scale);
-    while (span.made < 1 && span.source < side) span.made = cvRound(++span.source * inv_scale);
-    return span;
-}
-
-// Rows [first_row, end_row) of the blob's planes R, G, B (rows of MODEL_INPUT_SIZE floats, planes
-// one after the other) from the first `size.width` columns of the 8-bit BGR image `bgr`: each
-// value v becomes float(v) * float(BLOB_SCALE), the very arithmetic of convertTo(CV_32F) followed
-// by a scaling of the floats (blobFromImage's steps), in one pass without planes in between.
-void bgr_to_planes(const cv::Mat& bgr, cv::Size size, float* blob, int first_row, int end_row) {
-    constexpr size_t plane = static_cast<size_t>(MODEL_INPUT_SIZE) * MODEL_INPUT_SIZE;
-    const float a = static_cast<float>(BLOB_SCALE);
-    for (int y = first_row; y < end_row; ++y) {
-        const uchar* src = bgr.ptr<uchar>(y);
-        float* red = blob + static_cast<size_t>(y) * MODEL_INPUT_SIZE;
-        float* green = red + plane;
-        float* blue = green + plane;
-        int x = 0;
-#if CV_SIMD128
-        constexpr int LANES = cv::v_uint8x16::nlanes;
-        const cv::v_float32x4 va = cv::v_setall_f32(a);
-        auto store = [&](const cv::v_uint8x16& v, float* dst) {
-            cv::v_uint16x8 lo, hi;
-            cv::v_expand(v, lo, hi);
-            cv::v_uint32x4 q[4];
-            cv::v_expand(lo, q[0], q[1]);
-            cv::v_expand(hi, q[2], q[3]);
-            for (int i = 0; i < 4; ++i) {
-                cv::v_store(dst + x + 4 * i, cv::v_cvt_f32(cv::v_reinterpret_as_s32(q[i])) * va);
-            }
-        };
-        for (; x + LANES <= size.width; x += LANES) {
-            cv::v_uint8x16 b, g, r;
-            cv::v_load_deinterleave(src + 3 * x, b, g, r);
-            store(r, red);
-            store(g, green);
-            store(b, blue);
-        }
-#endif
-        for (; x < size.width; ++x) {
-            blue[x] = static_cast<float>(src[3 * x]) * a;
-            green[x] = static_cast<float>(src[3 * x + 1]) * a;
-            red[x] = static_cast<float>(src[3 * x + 2]) * a;
-        }
+        if (cols > 0)
+            mat(cv::Rect(0, now.height, cols, before.height - now.height)).setTo(cv::Scalar::all(0));
     }
 }
 
 }  // namespace
 
-cv::Mat DetectorInput::make_input_blob(const cv::Mat& img, double& scale) {
+cv::Mat DetectorInput::make_input_blob(const cv::Mat& img, double& scale, bool free_height) {
     if (img.empty() || img.type() != CV_8UC3) {
         throw std::invalid_argument("el detector espera una imagen BGR de 8 bits");
     }
     const int h = img.rows;
     const int w = img.cols;
     const int side = std::max(h, w);
-    const cv::Size image(w, h);
+    scale = side / static_cast<double>(N);
 
-    // Canvas: the image in the top-left corner, black elsewhere. Only this function writes the
-    // canvas, so blacking out what the last image covered and this one does not clears it all.
-    if (_padded_canvas.empty() || _padded_canvas_size != side) {
-        _padded_canvas = cv::Mat::zeros(side, side, CV_8UC3);
-        _padded_canvas_size = side;
-        canvas_written_ = {_padded_canvas.data, {}};
-    } else if (canvas_written_.buffer != _padded_canvas.data) {
-        _padded_canvas.setTo(cv::Scalar::all(0));
-        canvas_written_ = {_padded_canvas.data, {}};
+    // What cv::dnn::blobFromImage(square, BLOB_SCALE, N x N, no mean, swapRB, no crop) makes of
+    // the image at the corner of a black square, computed from the image alone into a buffer kept
+    // from call to call: the blob's part that the image does not reach is 0 and stays so.
+    if (taps_side_ != side) {
+        make_taps(side, /*columns=*/true, column_taps_);
+        make_taps(side, /*columns=*/false, row_taps_);
+        column_weights_.resize(2 * N);
+        for (int x = 0; x < N; ++x) {
+            column_weights_[2 * x] = column_taps_[x].weight0;
+            column_weights_[2 * x + 1] = column_taps_[x].weight1;
+        }
+        taps_side_ = side;
     }
-    clear_beyond(_padded_canvas, canvas_written_.extent, image, cv::Scalar::all(0));
-    for_row_bands(h, [&](int first, int end) {
-        img.rowRange(first, end).copyTo(_padded_canvas(cv::Rect(0, first, w, end - first)));
-    });
-    canvas_written_.extent = image;
-    scale = side / static_cast<double>(MODEL_INPUT_SIZE);
+    const cv::Size made(reached(column_taps_, w), reached(row_taps_, h));
 
-    // What cv::dnn::blobFromImage(canvas, BLOB_SCALE, 640 x 640, no mean, swapRB, no crop) makes,
-    // bit for bit, into buffers kept from call to call (a fresh 5 MB blob and its temporaries on
-    // every call cost more than the arithmetic, in page faults), and only for the part of the
-    // canvas that the image reaches: the rest of the blob is 0 and stays so from call to call.
-    // The bilinear resize runs on the image's corner of the canvas (with one black row and column
-    // past it, see resize_span) at the whole canvas's scale, so every output pixel it makes has
-    // the taps and weights that the whole canvas's resize gives it.
-    const double inv_scale = static_cast<double>(MODEL_INPUT_SIZE) / side;  // as cv::resize has it
-    const ResizeSpan cols = resize_span(w, side, inv_scale);
-    const ResizeSpan rows = resize_span(h, side, inv_scale);
-    const cv::Size made(cols.made, rows.made);
-    resized_.create(MODEL_INPUT_SIZE, MODEL_INPUT_SIZE, CV_8UC3);
-    cv::Mat resized = resized_(cv::Rect(cv::Point(), made));
-    cv::resize(_padded_canvas(cv::Rect(0, 0, cols.source, rows.source)), resized, cv::Size(), inv_scale,
-               inv_scale, cv::INTER_LINEAR);
-    CV_Assert(resized.data == resized_.data && resized.size() == made);  // made in place
+    const int rows =
+        free_height ? std::min(N, (made.height + MODEL_STRIDE - 1) / MODEL_STRIDE * MODEL_STRIDE) : N;
+    const size_t plane = static_cast<size_t>(rows) * N;
+    cv::Mat& blob_mat = blobs_[rows < N ? 1 : 0];
+    Written& written = blob_written_[rows < N ? 1 : 0];
+    const int shape[] = {1, 3, rows, N};
+    blob_mat.create(4, shape, CV_32F);
+    if (written.buffer != blob_mat.data || written.rows != rows) {
+        blob_mat.setTo(cv::Scalar::all(0));
+        written = {blob_mat.data, rows, {}};
+    }
+    float* blob = blob_mat.ptr<float>();
+    for (int channel = 0; channel < 3; ++channel)
+        clear_beyond(blob + channel * plane, rows, written.extent, made);
+    written.extent = made;
 
-    const int shape[] = {1, 3, MODEL_INPUT_SIZE, MODEL_INPUT_SIZE};
-    blob_.create(4, shape, CV_32F);
-    if (blob_written_.buffer != blob_.data) {
-        blob_.setTo(cv::Scalar::all(0));
-        blob_written_ = {blob_.data, {}};
+    if (side == 2 * N) {
+        for (int y = 0; y < made.height; ++y) {
+            halve_to_row(img.ptr<uchar>(2 * y), 2 * y + 1 < h ? img.ptr<uchar>(2 * y + 1) : nullptr, w,
+                         blob + static_cast<size_t>(y) * N, plane);
+        }
+        return blob_mat;
     }
-    for (int channel = 0; channel < 3; ++channel) {
-        const cv::Mat plane(MODEL_INPUT_SIZE, MODEL_INPUT_SIZE, CV_32F, blob_.ptr<float>(0, channel));
-        clear_beyond(plane, blob_written_.extent, made, cv::Scalar::all(0));
+
+    // Each source row is resized across once, into the row buffer that does not hold the current
+    // output row's other source row (`keep`); black rows (past the image) read a black row.
+    for (std::vector<short>& row : resized_rows_) row.resize(3 * N);
+    source_planes_.resize(3 * (static_cast<size_t>(w) + 1));
+    black_row_.assign(3 * N, 0);
+    resized_row_of_[0] = resized_row_of_[1] = -1;
+    auto resized = [&](int source, int keep) -> const short* {
+        if (source >= h) return black_row_.data();
+        for (int slot = 0; slot < 2; ++slot) {
+            if (resized_row_of_[slot] == source) return resized_rows_[slot].data();
+        }
+        const int slot = resized_row_of_[0] == keep ? 1 : 0;
+        resize_across(img.ptr<uchar>(source), w, column_taps_.data(), column_weights_.data(), made.width,
+                      source_planes_.data(), resized_rows_[slot].data());
+        resized_row_of_[slot] = source;
+        return resized_rows_[slot].data();
+    };
+    for (int y = 0; y < made.height; ++y) {
+        const Tap& tap = row_taps_[y];
+        const short* top = resized(tap.first, tap.second);
+        const short* bottom = resized(tap.second, tap.first);
+        resize_down(top, bottom, tap, made.width, blob + static_cast<size_t>(y) * N, plane);
     }
-    float* blob = blob_.ptr<float>();
-    for_row_bands(made.height, [&](int first, int end) { bgr_to_planes(resized, made, blob, first, end); });
-    blob_written_.extent = made;
-    return blob_;
+    return blob_mat;
 }
 
 std::vector<ScoredBox> decode_yolov8_scored(const cv::Mat& output, double scale, float conf_threshold) {
@@ -307,7 +420,7 @@ std::vector<Box> decode_yolov8_output(const cv::Mat& output, double scale, float
 std::vector<Box> predict_with(InferenceEngine& engine, DetectorInput& input, const cv::Mat& img,
                               float conf_threshold) {
     double scale = 1;
-    const cv::Mat blob = input.make_input_blob(img, scale);
+    const cv::Mat blob = input.make_input_blob(img, scale, engine.input_height_free());
     const cv::Mat output = engine.run(blob);
     return decode_yolov8_output(output, scale, conf_threshold);
 }

@@ -33,4 +33,9 @@ ModelLayout read_onnx_layout(const std::filesystem::path& path);
 // (float, [1, 4 + C, N], C >= 1, free dimensions allowed).
 void check_model_layout(const std::filesystem::path& path, const ModelLayout& layout);
 
+// Whether a layout that check_model_layout accepts leaves the input height free.
+inline bool layout_height_free(const ModelLayout& layout) {
+    return layout.input.dims.size() == 4 && layout.input.dims[2] < 0;
+}
+
 }  // namespace quorvex::tracker

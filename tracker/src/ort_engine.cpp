@@ -98,11 +98,15 @@ public:
         : log_(std::move(log)),
           _ort_session(ort_env(), model_path.c_str(), session_options(&log_)),
           memory_(Ort::MemoryInfo::CreateCpu(OrtDeviceAllocator, OrtMemTypeCPU)) {
-        check_model_layout(model_path, layout());
+        const ModelLayout model_layout = layout();
+        check_model_layout(model_path, model_layout);
+        height_free_ = layout_height_free(model_layout);
         Ort::AllocatorWithDefaultOptions allocator;
         _ort_input_name = _ort_session.GetInputNameAllocated(0, allocator).get();
         output_name_ = _ort_session.GetOutputNameAllocated(0, allocator).get();
     }
+
+    bool input_height_free() const override { return height_free_; }
 
     cv::Mat run(const cv::Mat& blob) override {
         std::vector<int64_t> shape(blob.size.p, blob.size.p + blob.dims);
@@ -150,6 +154,7 @@ private:
     Ort::MemoryInfo memory_;
     std::string _ort_input_name;
     std::string output_name_;
+    bool height_free_ = false;
 };
 
 }  // namespace

@@ -79,12 +79,6 @@ struct RealTimeTrackerTestAccess {
     }
 };
 
-// The detector input's buffers, for the tests that check them.
-struct DetectorInputTestAccess {
-    static const cv::Mat& canvas(const DetectorInput& input) { return input._padded_canvas; }
-    static int canvas_size(const DetectorInput& input) { return input._padded_canvas_size; }
-};
-
 }  // namespace quorvex::tracker
 
 namespace quorvex::tracker::testing {

@@ -34,6 +34,8 @@ namespace quorvex::tracker {
 inline constexpr const char* MODEL_ASSET =
     "assets/models/best.onnx";                     // the program's model, found by the program
 inline constexpr int MODEL_INPUT_SIZE = 640;       // square input side, pixels
+inline constexpr int MODEL_STRIDE = 32;            // a free input height is a multiple of this (the coarsest
+                                                   // output grid of a YOLOv8-style model; best.onnx's is 8)
 inline constexpr double BLOB_SCALE = 1.0 / 255.0;  // 8-bit pixel -> 0..1
 inline constexpr float NMS_IOU_THRESHOLD = 0.45f;
 inline constexpr float DEFAULT_CONFIDENCE = 0.15f;
@@ -74,9 +76,14 @@ class InferenceEngine {
 public:
     virtual ~InferenceEngine() = default;
     virtual cv::Mat run(const cv::Mat& blob) = 0;
+    // Whether the model's input height is free (any multiple of MODEL_STRIDE up to 640): then a
+    // blob of only the rows an image reaches will do.
+    virtual bool input_height_free() const { return false; }
 };
 
-// OpenCV DNN: owns the network of the model file (`model`).
+// OpenCV DNN: owns the network of the model file (`model`). Always given all 640 rows, even when
+// the model's height is free: OpenCV 4.6 crashed on a free-height model when the input height
+// changed from run to run.
 class DnnEngine final : public InferenceEngine {
 public:
     // Throws ModelLoadError.
@@ -106,28 +113,43 @@ std::unique_ptr<InferenceEngine> load_onnxruntime_engine(const std::filesystem::
 // ---------------------------------------------------------------------------------------------
 class DetectorInput {
 public:
-    // Puts `img` (8-bit BGR) in the top-left corner of the cached black square canvas and makes the
-    // model's input blob from it, as cv::dnn::blobFromImage does. `scale` receives canvas side / 640.
+    // Makes the model's input blob of `img` (8-bit BGR): what cv::dnn::blobFromImage makes, bit for
+    // bit, of the image in the top-left corner of a black square of side max(rows, cols), resized
+    // bilinearly to 640 x 640, RGB, 0 to 1, channel-first. `scale` receives that side / 640.
+    // One pass straight from `img` on the calling thread: the square is never made.
+    // With `free_height` (a model whose input height is free) the blob holds only the rows that
+    // the image reaches, rounded up to MODEL_STRIDE: [1, 3, rows, 640], the same values.
     // The blob is a buffer kept for the next call: use it before calling again, and never write it.
-    // Only this object writes its canvas and blob, so that it clears just what the last image left
-    // and converts just the part of the canvas that the image reaches.
-    cv::Mat make_input_blob(const cv::Mat& img, double& scale);
+    // Only this object writes its blobs, so that it clears just what the last image left.
+    cv::Mat make_input_blob(const cv::Mat& img, double& scale, bool free_height = false);
+
+    // One output column (or row) of the bilinear resize: source pixels `first` and `second` with
+    // their fixed-point weights (1 = 2048).
+    struct ResizeTap {
+        int first = 0, second = 0;
+        short weight0 = 0, weight1 = 0;
+    };
 
 private:
-    friend struct DetectorInputTestAccess;
-    // A buffer's part that holds an image (the rest is black or 0), as columns x rows from the
-    // top-left corner, with the buffer it belongs to. A buffer that is not the one recorded (made
-    // again) counts as holding nothing known.
+    // A buffer's part that holds an image (the rest is 0), as columns x rows from the top-left
+    // corner, with the buffer it belongs to. A buffer that is not the one recorded (made again)
+    // counts as holding nothing known.
     struct Written {
         const uchar* buffer = nullptr;
+        int rows = 0;  // of the blob's planes
         cv::Size extent;
     };
-    cv::Mat _padded_canvas;  // square, 8-bit BGR: the image at its corner, black elsewhere
-    int _padded_canvas_size = 0;
-    cv::Mat resized_;  // 640 x 640, 8-bit BGR; only its top-left image part is kept current
-    cv::Mat blob_;     // [1, 3, 640, 640]; zero outside its image part
-    Written canvas_written_;
-    Written blob_written_;
+    std::vector<ResizeTap> column_taps_, row_taps_;  // of the last call's square side
+    std::vector<short> column_weights_;              // the column taps' weights, pairwise
+    std::vector<uchar> source_planes_;               // a source row's B, G, R planes
+    int taps_side_ = 0;
+    std::vector<short> resized_rows_[2];  // two source rows resized across: R, G, B planes of 640
+    int resized_row_of_[2] = {-1, -1};    // the source row each holds, -1: none
+    std::vector<short> black_row_;        // a resized black row
+    // [1, 3, 640, 640] and [1, 3, rows, 640] for fewer rows (whole frames), so that a tracker
+    // switching between whole frames and search windows keeps both; zero outside their image part.
+    cv::Mat blobs_[2];
+    Written blob_written_[2];
 };
 
 // ---------------------------------------------------------------------------------------------
