@@ -63,7 +63,7 @@ struct Opciones {
     ConsoleSink consola = stdout_console();
     // The seam through which the program makes its interface manager. Empty: start-up skips steps
     // 19 to 22 and the program runs without the operator panels.
-    CrearInterfaz crear_interfaz;
+    CrearInterfaz crear_interfaz{};
     // The path the program was started with (the updater restarts it by that path), or nullptr.
     const char* argv0 = nullptr;
     // Records below this level are not written to the log file; at debug it also gets one record

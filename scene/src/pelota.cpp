@@ -1,9 +1,9 @@
 // The ball entity: its model and trail pool, the frame hook that follows the tracker, the live
 // mapping of pixel positions into stadium metres, and the pitch end (plate crossing, simulated
 // flight, replay start and hand-off to the interface, the strike-zone grid and the camera rig).
-// Reads the tracker's state without a lock, one snapshot of its calibration per use and its published
-// position through get_latest_position; writes nothing of the tracker but reset_state. Main thread only;
-// creates entities only in its constructor.
+// Reads the tracker's record of its latest pitch through read_pitch (state, number, the positions
+// published since the last frame) and one snapshot of its calibration per use; writes nothing of the
+// tracker but reset_state. Main thread only; creates entities only in its constructor.
 //
 // Sections: constants - construction - trail - frame hook - live mapping - pitch end - flight -
 // reset and replay.
@@ -185,20 +185,38 @@ void PelotaSoftball::update() {
     }
     if (!modo_camara_real) return;
 
-    // 3. Poll and edges.
-    const TrackerState current = tracker_.get_state();
+    // 3. Poll and edges, from the tracker's record of its latest pitch: a start, a landing or a
+    //    position that came between two drawn frames counts as well, however slowly they are drawn
+    //    (on a busy machine a whole pitch can fall between two frames).
+    tracker_.read_pitch(seen_pitch_, seen_positions_, trace_);
+    const TrackerState current = trace_.state;
     const TrackerState previous = _prev_tracker_state.value_or(TrackerState::IDLE);
+    const bool new_pitch = trace_.pitch != seen_pitch_;
 
-    if (previous != TrackerState::TRACKING && current == TrackerState::TRACKING) {
+    if (new_pitch) {
+        if (previous == TrackerState::TRACKING) {  // the open one ended before this one began
+            fin_de_pitcheo();
+            pitch_pixels.clear();
+        }
+        seen_pitch_ = trace_.pitch;
+        seen_positions_ = 0;
         pitch_pixels.clear();
         repeticion_.detener();
         clear_trail();
         estadio_.reset_zona();
         colocar(RELEASE_POINT);
     }
-    if (current == TrackerState::TRACKING)
-        if (auto pos = tracker_.get_latest_position()) mapear_en_vivo(*pos, dt);
-    if (previous == TrackerState::TRACKING && current != TrackerState::TRACKING) {
+    if (!trace_.positions.empty()) {
+        const tracker::Corridor corridor = tracker::corridor_of(tracker_.calibration());
+        for (const tracker::BallPosition& pos : trace_.positions)
+            pitch_pixels.push_back({pos.x, pos.y, corridor.z_progress(pos.x, pos.y)});
+        seen_positions_ += trace_.positions.size();
+    }
+    if (current == TrackerState::TRACKING && trace_.latest_pos)
+        mapear_en_vivo(*trace_.latest_pos, dt);
+    else if (new_pitch && !trace_.positions.empty())  // the whole pitch since the last frame
+        mapear_en_vivo(trace_.positions.back(), dt);
+    if ((previous == TrackerState::TRACKING || new_pitch) && current != TrackerState::TRACKING) {
         fin_de_pitcheo();
         pitch_pixels.clear();
     }
@@ -215,7 +233,6 @@ void PelotaSoftball::mapear_en_vivo(const tracker::BallPosition& pos, double dt)
     const double py = pos.y;
 
     const double z_progress = corridor.z_progress(px, py);
-    pitch_pixels.push_back({pos.x, pos.y, z_progress});
 
     const double p = std::clamp(z_progress, PROGRESS_MIN, PROGRESS_MAX);
     const double mapped_z = PLATE_TO_RUBBER - p * PLATE_TO_RUBBER;

@@ -273,25 +273,32 @@ TEST(Reset, PutsTheBallBackAndResetsTheTracker) {
 
 // The tracker's own state machine, driven by scripted detections, hands the ball a pitch: the
 // ball sees the start edge, follows the smoothed positions and, at the landing, ends the pitch.
+// The same when the whole pitch falls between two drawn frames (a busy machine draws a few frames
+// a second): the ball takes the tracker's record of it.
 TEST(TrackerToBall, ScriptedPitchIsFollowedAndEnded) {
-    BallScene s;
-    PelotaSoftball& ball = *s.ball;
-    ball.activar_camara_real();
-    const cv::Mat frame(720, 1280, CV_8UC3, cv::Scalar::all(0));
-    auto iterate = [&](int x, int y) {
-        s.detector->push({testing::ball_box(x, y)});
-        s.tracker->process_frame(frame);
-        s.frame(1.0 / 60);
-    };
-    iterate(640, 240);  // inside the windup box
-    EXPECT_EQ(s.tracker->get_state(), TrackerState::IDLE);
-    EXPECT_TRUE(B::pitch_pixels(ball).empty());
-    for (int y = 260; y <= 620; y += 40) iterate(642, y);
-    EXPECT_EQ(s.tracker->get_state(), TrackerState::LANDED);
-    EXPECT_TRUE(B::pitch_pixels(ball).empty());  // emptied by the pitch end
-    EXPECT_TRUE(ball.repeticion().en_repeticion());
-    EXPECT_EQ(ball.repeticion().ultima_grabacion().size(), 26u);
-    EXPECT_NE(s.console().find("✨ Trayectoria Simulada: "), std::string::npos);
+    for (const bool frame_per_iteration : {true, false}) {
+        SCOPED_TRACE(frame_per_iteration ? "a frame after every iteration" : "one frame after the pitch");
+        BallScene s;
+        PelotaSoftball& ball = *s.ball;
+        ball.activar_camara_real();
+        const cv::Mat frame(720, 1280, CV_8UC3, cv::Scalar::all(0));
+        auto iterate = [&](int x, int y) {
+            s.detector->push({testing::ball_box(x, y)});
+            s.tracker->process_frame(frame);
+            if (frame_per_iteration) s.frame(1.0 / 60);
+        };
+        iterate(640, 240);  // inside the windup box
+        EXPECT_EQ(s.tracker->get_state(), TrackerState::IDLE);
+        EXPECT_TRUE(B::pitch_pixels(ball).empty());
+        for (int y = 260; y <= 620; y += 40) iterate(642, y);
+        EXPECT_EQ(s.tracker->get_state(), TrackerState::LANDED);
+        if (!frame_per_iteration) s.frame(1.0 / 60);
+        EXPECT_TRUE(B::pitch_pixels(ball).empty());  // emptied by the pitch end
+        EXPECT_TRUE(ball.repeticion().en_repeticion());
+        EXPECT_EQ(ball.repeticion().ultima_grabacion().size(), 26u);
+        EXPECT_EQ(s.lines_equal("⏹ Repetición finalizada. [R] para resetear, [P] para ver de nuevo."), 1);
+        EXPECT_NE(s.console().find("✨ Trayectoria Simulada: "), std::string::npos);
+    }
 }
 
 }  // namespace

@@ -176,20 +176,20 @@ TEST_F(TrackerEndToEnd, APitchAtRealSpeedIsFollowedByTheTrackerThreads) {
     RealTimeTracker tracker((dir / "v.avi").string(), std::move(options));
     tracker.start();
 
-    std::set<TrackerState> seen;
-    std::set<int> heights;  // of the published positions
     // The whole video and a margin: the landing may come on the frames after its end, which
-    // play again from its start.
+    // play again from its start. The main thread reads the tracker's record of the pitch, as the
+    // ball does, so nothing depends on how often it looks.
     const auto end = std::chrono::steady_clock::now() +
                      std::chrono::duration<double>(video.frame_count() / ps::FRAMES_PER_SECOND + 2.0);
-    while (std::chrono::steady_clock::now() < end && !seen.count(TrackerState::LANDED)) {
-        seen.insert(tracker.get_state());
-        if (const auto pos = tracker.get_latest_position()) heights.insert(pos->y);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    while (std::chrono::steady_clock::now() < end && tracker.get_state() != TrackerState::LANDED)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     tracker.stop();
-    EXPECT_TRUE(seen.count(TrackerState::TRACKING)) << "the pitch was not followed";
-    EXPECT_TRUE(seen.count(TrackerState::LANDED)) << "the pitch did not land";
+    PitchTrace trace;
+    tracker.read_pitch(0, 0, trace);
+    EXPECT_EQ(trace.pitch, 1u) << "the pitch was not followed (or followed as several)";
+    EXPECT_EQ(trace.state, TrackerState::LANDED) << "the pitch did not land";
+    std::set<int> heights;  // of the published positions
+    for (const BallPosition& pos : trace.positions) heights.insert(pos.y);
     EXPECT_GT(static_cast<int>(heights.size()), SAMPLES_FOR_A_PITCH) << "a flight of a few positions";
 }
 

@@ -7,6 +7,7 @@
 #include "quorvex/tracker/real_time_tracker.hpp"
 #include "support.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <stdexcept>
 #include <string>
@@ -19,11 +20,12 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto CAMERA_RETRY_DELAY = 1.0s;      // before the one retry of a camera that did not open
-constexpr auto READ_RETRY_DELAY = 10ms;        // after a failed device read
-constexpr auto FAILED_ITERATION_DELAY = 10ms;  // detection thread: after a failed iteration
-constexpr double FALLBACK_VIDEO_FPS = 30.0;    // a video file that states no frame rate
-constexpr int WARMUP_FRAMES = 10;              // read and thrown away after opening
+constexpr auto CAMERA_RETRY_DELAY = 1.0s;          // before the one retry of a camera that did not open
+constexpr auto READ_RETRY_DELAY = 10ms;            // after a failed device read
+constexpr auto FAILED_ITERATION_DELAY = 10ms;      // detection thread: after a failed iteration
+constexpr double FALLBACK_VIDEO_FPS = 30.0;        // a video file that states no frame rate
+constexpr std::size_t MAX_PITCH_POSITIONS = 4096;  // a pitch's record (over a minute of iterations)
+constexpr int WARMUP_FRAMES = 10;                  // read and thrown away after opening
 constexpr int CAPTURE_BUFFER_FRAMES = 1;
 
 constexpr const char* LOADING_TEXT = "Cargando modelo YOLO ONNX...";
@@ -329,14 +331,13 @@ IterationResult RealTimeTracker::process_frame(const cv::Mat& frame) {
     std::lock_guard guard(lock);
     IterationResult result;
     if (reset_count == reset_seen) {
-        state = out.fields.state;
+        _publish(out.fields.state, out.latest_pos);
         prev_detection = out.fields.prev_detection;
         no_detect_frames = out.fields.no_detect_frames;
         vel_dx = out.fields.vel_dx;
         vel_dy = out.fields.vel_dy;
         smoothed_pos = out.fields.smoothed_pos;
         yolo_raw_detection = out.chosen;
-        latest_pos = out.latest_pos;
         result.published = true;
     }
     result.state = state;
@@ -351,6 +352,27 @@ IterationResult RealTimeTracker::process_frame(const cv::Mat& frame) {
 std::optional<BallPosition> RealTimeTracker::get_latest_position() {
     std::lock_guard guard(lock);
     return latest_pos;
+}
+
+void RealTimeTracker::_publish(TrackerState next, std::optional<BallPosition> pos) {
+    if (next == TrackerState::TRACKING && state != TrackerState::TRACKING) {
+        ++pitch_count_;
+        pitch_positions_.clear();
+    }
+    state = next;
+    latest_pos = pos;
+    if (next == TrackerState::TRACKING && pos && pitch_positions_.size() < MAX_PITCH_POSITIONS)
+        pitch_positions_.push_back(*pos);
+}
+
+void RealTimeTracker::read_pitch(std::uint64_t pitch, std::size_t from, PitchTrace& out) {
+    std::lock_guard guard(lock);
+    out.pitch = pitch_count_;
+    out.state = state;
+    out.latest_pos = latest_pos;
+    const std::size_t first = pitch == pitch_count_ ? std::min(from, pitch_positions_.size()) : 0;
+    out.positions.assign(pitch_positions_.begin() + static_cast<std::ptrdiff_t>(first),
+                         pitch_positions_.end());
 }
 
 void RealTimeTracker::reset_state() {

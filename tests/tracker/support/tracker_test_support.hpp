@@ -35,9 +35,10 @@ struct RealTimeTrackerTestAccess {
         t.vel_dy = f.vel_dy;
         t.smoothed_pos = f.smoothed_pos;
     }
+    // The state, published with the current position as an iteration publishes them.
     static void set_state(RealTimeTracker& t, TrackerState state) {
         std::lock_guard guard(t.lock);
-        t.state = state;
+        t._publish(state, t.latest_pos);
     }
     static int reset_count(RealTimeTracker& t) {
         std::lock_guard guard(t.lock);

@@ -71,6 +71,7 @@ private:
 
     void _add_trail_segment(Vec3 mid_pos, Vec3 look_at_pos, float dist, Color trail_color);
     // Frame hook stages.
+    // Eases the ball towards the stadium point of `pos` (the samples are taken by the poll).
     void mapear_en_vivo(const tracker::BallPosition& pos, double dt);
     void fin_de_pitcheo();
     void entregar_pitcheo(float final_x, float final_y);
@@ -87,6 +88,9 @@ private:
     int trail_index = 0;
     std::vector<PitchSample> pitch_pixels;
     std::optional<tracker::TrackerState> _prev_tracker_state;  // absent reads as IDLE
+    std::uint64_t seen_pitch_ = 0;    // the tracker's pitch number the last polling frame saw
+    std::size_t seen_positions_ = 0;  // of that pitch's positions, those already in pitch_pixels
+    tracker::PitchTrace trace_;       // the last poll (its buffer reused frame after frame)
     InterfazManagerBase* ui_manager = nullptr;
 };
 

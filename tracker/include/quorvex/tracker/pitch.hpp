@@ -3,7 +3,7 @@
 // Owns the pitch state, the candidate and position types, every threshold of the state machine
 // and the steps of one detection iteration (where to look, candidates, choice, state step,
 // smoothing). Knows nothing of cameras, images, threads or drawing: the caller runs the detector
-// through a callback and publishes the outcome (RealTimeTracker::_update_step does both).
+// through a callback and publishes the outcome (RealTimeTracker::process_frame does both).
 #pragma once
 
 #include <functional>

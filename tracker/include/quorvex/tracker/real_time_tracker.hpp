@@ -35,6 +35,7 @@
 #include <string>
 #include <thread>
 #include <variant>
+#include <vector>
 
 #include <opencv2/core.hpp>
 #include <opencv2/videoio.hpp>
@@ -92,6 +93,16 @@ struct IterationResult {
     std::optional<Candidate> yolo_raw_detection;
 };
 
+// The latest pitch as the detection thread published it: what a reader that polls once per
+// drawn frame needs so that no start, landing or position is lost between two of its frames,
+// however slowly it draws (see RealTimeTracker::read_pitch).
+struct PitchTrace {
+    std::uint64_t pitch = 0;  // pitches begun (IDLE or LANDED -> TRACKING) since the tracker was made
+    TrackerState state = TrackerState::IDLE;  // the state now; TRACKING: that pitch is still followed
+    std::optional<BallPosition> latest_pos;   // as get_latest_position
+    std::vector<BallPosition> positions;      // that pitch's published positions, from the one asked for
+};
+
 // Makes a new image mirrored by the flips (both: around both axes), or returns `frame` itself.
 cv::Mat apply_flips(const cv::Mat& frame, bool flip_h, bool flip_v);
 
@@ -136,6 +147,9 @@ public:
     // The pitch state, read whole without a lock (the detection thread and reset_state write it).
     TrackerState get_state() const noexcept { return state.load(); }
     std::optional<BallPosition> get_latest_position();
+    // The latest pitch into `out` (its buffers reused): when that pitch is `pitch`, its positions
+    // from the `from`-th on (those a reader has not had yet), else all of them. Under the lock.
+    void read_pitch(std::uint64_t pitch, std::size_t from, PitchTrace& out);
     void reset_state();
     // The RGB 480 x 270 preview, or an empty image before the first camera frame. Main thread
     // only. The image is shared with the cache: read it, never write it.
@@ -157,6 +171,8 @@ private:
     void _signal_stop();                    // running = false, waking both threads
     // Capture thread: waits until `until` (a video file's next frame is due) or stop().
     void _wait_until(std::chrono::steady_clock::time_point until);
+    // With `lock` held: the new state and published position, and the pitch's record.
+    void _publish(TrackerState next, std::optional<BallPosition> pos);
 
     mutable std::mutex calibration_lock_;  // calibration_ alone; never held with another lock
     Calibration calibration_;
@@ -177,6 +193,8 @@ private:
     std::optional<BallPosition> latest_pos;
     std::optional<Candidate> yolo_raw_detection;
     int reset_count = 0;
+    std::uint64_t pitch_count_ = 0;              // PitchTrace::pitch
+    std::vector<BallPosition> pitch_positions_;  // that pitch's positions, at most MAX_PITCH_POSITIONS
 
     // --- pitch fields (`state` atomic; the others under lock, written by the detection thread and
     //     reset_state only) ---------------------------------------------------------------------
