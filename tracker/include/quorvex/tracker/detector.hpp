@@ -115,6 +115,8 @@ std::unique_ptr<InferenceEngine> load_onnxruntime_engine(const std::filesystem::
 // ---------------------------------------------------------------------------------------------
 class DetectorInput {
 public:
+    DetectorInput();
+
     // Makes the model's input blob of `img` (8-bit BGR): what cv::dnn::blobFromImage makes, bit for
     // bit, of the image in the top-left corner of a black square of side max(rows, cols), resized
     // bilinearly to 640 x 640, RGB, 0 to 1, channel-first. `scale` receives that side / 640.
@@ -143,6 +145,7 @@ private:
     };
     std::vector<ResizeTap> column_taps_, row_taps_;  // of the last call's square side
     std::vector<short> column_weights_;              // the column taps' weights, pairwise
+    std::vector<uchar> gather_shuffles_;             // the column taps' pixel pairs, 8 columns to a load
     std::vector<uchar> source_planes_;               // a source row's B, G, R planes
     int taps_side_ = 0;
     std::vector<short> resized_rows_[2];  // two source rows resized across: R, G, B planes of 640
@@ -152,6 +155,11 @@ private:
     // switching between whole frames and search windows keeps both; zero outside their image part.
     cv::Mat blobs_[2];
     Written blob_written_[2];
+    // Whether the processor has AVX2 (checked once, when the object is made): then the wider
+    // kernels do the bulk of each row, with the same results as the portable ones.
+    bool avx2_ = false;
+
+    friend struct DetectorInputTestAccess;
 };
 
 // ---------------------------------------------------------------------------------------------
