@@ -463,20 +463,6 @@ void halve_to_blob_row(const uchar* top, const uchar* bottom, int width, bool wi
                  wide ? halve_to_row_avx2(top, bottom, width, red, plane) : 0);
 }
 
-// Sets to 0 the part of the `rows` x N plane `plane` that lies inside `before` but outside `now`
-// (both extents from the top-left corner): what an earlier image covered and the new one does not.
-void clear_beyond(float* plane, int rows, cv::Size before, cv::Size now) {
-    const cv::Mat mat(rows, N, CV_32F, plane);
-    if (before.width > now.width) {
-        mat(cv::Rect(now.width, 0, before.width - now.width, before.height)).setTo(cv::Scalar::all(0));
-    }
-    if (before.height > now.height) {
-        const int cols = std::min(before.width, now.width);
-        if (cols > 0)
-            mat(cv::Rect(0, now.height, cols, before.height - now.height)).setTo(cv::Scalar::all(0));
-    }
-}
-
 }  // namespace
 
 DetectorInput::DetectorInput() : avx2_(cpu_has_avx2()) {}
@@ -509,18 +495,22 @@ cv::Mat DetectorInput::make_input_blob(const cv::Mat& img, double& scale, bool f
     const int rows =
         free_height ? std::min(N, (made.height + MODEL_STRIDE - 1) / MODEL_STRIDE * MODEL_STRIDE) : N;
     const size_t plane = static_cast<size_t>(rows) * N;
-    cv::Mat& blob_mat = blobs_[rows < N ? 1 : 0];
-    Written& written = blob_written_[rows < N ? 1 : 0];
-    const int shape[] = {1, 3, rows, N};
-    blob_mat.create(4, shape, CV_32F);
-    if (written.buffer != blob_mat.data || written.rows != rows) {
-        blob_mat.setTo(cv::Scalar::all(0));
-        written = {blob_mat.data, rows, {}};
+    if (storage_.empty()) {
+        storage_ = cv::Mat::zeros(1, 3 * N * N, CV_32F);
+        written_.assign(3 * N, 0);
     }
-    float* blob = blob_mat.ptr<float>();
-    for (int channel = 0; channel < 3; ++channel)
-        clear_beyond(blob + channel * plane, rows, written.extent, made);
-    written.extent = made;
+    float* blob = storage_.ptr<float>();
+    // In memory order, row r of N values is the blob's row r % rows of channel r / rows, whatever
+    // an earlier blob's shape was: what that one wrote and this one does not is set to 0.
+    for (int r = 0; r < 3 * rows; ++r) {
+        const int now = r % rows < made.height ? made.width : 0;
+        if (written_[r] > now)
+            std::fill(blob + static_cast<size_t>(r) * N + now,
+                      blob + static_cast<size_t>(r) * N + written_[r], 0.f);
+        written_[r] = now;
+    }
+    const int shape[] = {1, 3, rows, N};
+    const cv::Mat blob_mat = storage_.colRange(0, 3 * rows * N).reshape(1, 4, shape);
 
     if (side == 2 * N) {
         for (int y = 0; y < made.height; ++y) {
