@@ -428,8 +428,9 @@ bool cpu_has_avx2() { return false; }
 // Source row `src` (8-bit BGR, `width` pixels, black beyond) resized across for the first `made`
 // output columns, into the R, G, B planes of `out` (N each). `planes` (3 x (width + 1) bytes and
 // GATHER_BYTES more) receives the row's B, G, R planes, each with one black pixel past the image, so
-// that every tap of a column the image reaches has a pixel to read. `shuffles`: gather_shuffles of
-// `taps` for the AVX2 kernels, nullptr for the portable ones.
+// that every tap of a column the image reaches has a pixel to read. `wide`: the AVX2 kernels do
+// the bulk; `shuffles`: gather_shuffles of `taps`, nullptr when it is empty (then the columns take
+// the portable gather).
 void resize_across(const uchar* src, int width, const Tap* taps, const short* weights, const uchar* shuffles,
                    bool wide, int made, uchar* planes, short* out) {
     const int stride = width + 1;
