@@ -1,7 +1,7 @@
 // Speed of the tracker's per-iteration work:
 //   predict/<model>/<engine>/<input>   the detector's steps (predict_with) on a 1280 x 720 frame and on a
 //                                      720 x 720 search window of one, per engine of the build
-//   preprocess/<input>                 canvas + blob alone
+//   preprocess/<input>                 the blob alone (all 640 rows)
 //   decode/<model>                     reading the output alone (scores, boxes, suppression)
 //   preview_build                      the 480 x 270 calibration preview of a 1280 x 720 frame
 //   iteration/<model>/<engine>         with --video=PATH (or QUORVEX_BENCH_VIDEO): the tracker's
@@ -10,7 +10,7 @@
 //                                      the working directory's config_quorvex.json, else the
 //                                      defaults); one benchmark iteration per video frame, the
 //                                      video's frame count of them. Counters: model_ms (the
-//                                      engine's run alone), around_ms (canvas, blob, decoding,
+//                                      engine's run alone), around_ms (the blob, decoding,
 //                                      suppression, candidates, state), around_pct (its share
 //                                      of the iteration) and per_second (iterations per second)
 //   stream/<model>/<engine>            with --video=PATH: the tracker's own capture and detection

@@ -32,6 +32,16 @@ struct Engines {
 };
 
 // --- the blob --------------------------------------------------------------------------------
+}  // namespace
+
+// The one access point of the tests to DetectorInput's internals.
+struct DetectorInputTestAccess {
+    // Whether the input uses the AVX2 kernels: set to false, the portable ones.
+    static bool& avx2(DetectorInput& input) { return input.avx2_; }
+};
+
+namespace {
+
 TEST(DetectorInput, ImageSitsInTheTopLeftCornerAndTheBlobIsRgbFromZeroToOne) {
     struct Case {
         int cols, rows;
@@ -68,16 +78,18 @@ TEST(DetectorInput, ImageSitsInTheTopLeftCornerAndTheBlobIsRgbFromZeroToOne) {
 // what blobFromImage makes of the whole padded canvas, for any shape and after any earlier shape
 // (the table runs in order: same side with another shape, side changes both ways, scale exactly
 // 2 (odd widths and heights too), 3 and 4, odd sides, images smaller than the input, one-pixel
-// strips), and for an image that is a region of a larger one (as a search window is).
-TEST(DetectorInput, BlobIsWhatBlobFromImageMakesOfThePaddedCanvas) {
+// strips, search windows clipped by a frame's edge), and for an image that is a region of a
+// larger one (as a search window is). Of all 640 rows, and of only the rows the image reaches
+// (`free_height`: the same values, whatever the earlier blob's number of rows was).
+void expect_blobs_from_image(DetectorInput& input, bool free_height) {
     const cv::Size shapes[] = {
         {1280, 720},  {720, 1280},  {1280, 1280}, {1280, 100},  {400, 720}, {720, 720}, {1919, 1081},
         {1081, 1919}, {1280, 720},  {1920, 1080}, {2560, 1440}, {641, 640}, {640, 641}, {1281, 719},
         {639, 480},   {100, 37},    {37, 100},    {1, 1},       {1, 700},   {3000, 2},  {640, 640},
-        {1280, 720},  {1279, 1280}, {1280, 719},  {1280, 1},    {17, 1280},
+        {1280, 720},  {1279, 1280}, {1280, 719},  {1280, 1},    {17, 1280}, {720, 680}, {720, 430},
+        {1280, 720},  {720, 555},   {610, 720},   {720, 700},   {720, 720},
     };
     cv::RNG rng(7);
-    DetectorInput input;
     for (const cv::Size size : shapes) {
         SCOPED_TRACE(size);
         cv::Mat larger(size.height + 2, size.width + 5, CV_8UC3);
@@ -92,11 +104,34 @@ TEST(DetectorInput, BlobIsWhatBlobFromImageMakesOfThePaddedCanvas) {
             cv::dnn::blobFromImage(canvas, 1 / 255.0, cv::Size(640, 640), cv::Scalar(), true, false, CV_32F);
 
         double scale = 0;
-        const cv::Mat blob = input.make_input_blob(frame, scale).clone();
+        const cv::Mat blob = input.make_input_blob(frame, scale, free_height).clone();
         EXPECT_DOUBLE_EQ(scale, side / 640.0);
-        ASSERT_EQ(blob.total(), expected.total());
-        EXPECT_EQ(cv::norm(blob.reshape(1, 1), expected.reshape(1, 1), cv::NORM_INF), 0);
-        EXPECT_EQ(std::memcmp(blob.data, expected.data, blob.total() * sizeof(float)), 0) << "bits";
+        const int rows = blob.size[2];
+        ASSERT_EQ(blob.total(), 3 * static_cast<size_t>(rows) * 640);
+        for (int channel = 0; channel < 3; ++channel) {
+            const float* values = blob.ptr<float>(0, channel);
+            const float* expected_values = expected.ptr<float>(0, channel);
+            EXPECT_EQ(std::memcmp(values, expected_values, sizeof(float) * rows * 640), 0)
+                << "channel " << channel;
+            for (size_t i = static_cast<size_t>(rows) * 640; i < 640 * 640; ++i) {
+                ASSERT_EQ(expected_values[i], 0.0f) << "a row left out holds image";
+            }
+        }
+    }
+}
+
+// Both with the portable kernels and, where the processor has them, the AVX2 ones.
+TEST(DetectorInput, BlobIsWhatBlobFromImageMakesOfThePaddedCanvas) {
+    DetectorInput wide;
+    std::vector<std::pair<const char*, DetectorInput>> inputs;
+    inputs.emplace_back("portable", DetectorInput());
+    DetectorInputTestAccess::avx2(inputs.back().second) = false;
+    if (DetectorInputTestAccess::avx2(wide)) inputs.emplace_back("AVX2", DetectorInput());
+    for (auto& [kernels, input] : inputs) {
+        for (const bool free_height : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << kernels << (free_height ? ", free height" : ", 640 rows"));
+            expect_blobs_from_image(input, free_height);
+        }
     }
 }
 

@@ -17,6 +17,13 @@
 #include <opencv2/core/hal/intrin.hpp>
 #include <opencv2/imgproc.hpp>
 
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+#define QUORVEX_X86_DISPATCH 1
+#include <immintrin.h>
+#else
+#define QUORVEX_X86_DISPATCH 0
+#endif
+
 namespace quorvex::tracker {
 
 namespace {
@@ -139,17 +146,13 @@ int reached(const std::vector<Tap>& taps, int extent) {
         taps.begin());
 }
 
-// Source row `src` (8-bit BGR, `width` pixels, black beyond) resized across for the first `made`
-// output columns, into the R, G, B planes of `out` (N each): pixel * weight sums, as cv::resize's
-// horizontal step makes them, already divided by 16 as its vertical step takes them first. `weights` holds
-// each column's two weights side by side; `planes` (3 x (width + 1) bytes) receives the row's B, G, R planes,
-// each with one black pixel past the image, so that every tap of a column the image reaches has a pixel to
-// read.
-void resize_across(const uchar* src, int width, const Tap* taps, const short* weights, int made,
-                   uchar* planes, short* out) {
-    const int stride = width + 1;
+// The portable kernels (SSE2 on x86-64, OpenCV's universal intrinsics elsewhere). Each starts at
+// pixel or output `x`, so that a wider kernel (below) can do the bulk of a row and leave it the rest.
+
+// Row `src` (8-bit BGR, `width` pixels) from pixel `x` on into its B, G, R planes, `stride` apart
+// from `planes`.
+void split_planes(const uchar* src, int width, uchar* planes, int stride, int x) {
     uchar* plane[3] = {planes, planes + stride, planes + 2 * stride};  // B, G, R
-    int x = 0;
 #if CV_SIMD128
     for (; x + 16 <= width; x += 16) {
         cv::v_uint8x16 b, g, r;
@@ -162,77 +165,66 @@ void resize_across(const uchar* src, int width, const Tap* taps, const short* we
     for (; x < width; ++x) {
         for (int c = 0; c < 3; ++c) plane[c][x] = src[3 * x + c];
     }
-    for (int c = 0; c < 3; ++c) plane[c][width] = 0;
+}
 
-    for (int c = 0; c < 3; ++c) {
-        const uchar* p = plane[c];
-        short* dst = out + (2 - c) * N;  // red first
-        x = 0;
+// Outputs `x` to `made` of one plane `p` resized across (black past the image): pixel * weight sums, as
+// cv::resize's horizontal step makes them, already divided by 16 as its vertical step takes them first.
+// `weights` holds each column's two weights side by side.
+void taps_across(const uchar* p, const Tap* taps, const short* weights, int made, short* dst, int x) {
 #if CV_SIMD128
-        // Eight columns at once: each column's two pixels (adjacent bytes) gathered, widened
-        // and multiplied pairwise with its two weights.
-        for (; x + 8 <= made; x += 8) {
-            ushort pairs[8];
-            for (int k = 0; k < 8; ++k) std::memcpy(&pairs[k], p + taps[x + k].first, 2);
-            cv::v_uint16x8 lo, hi;
-            cv::v_expand(cv::v_reinterpret_as_u8(cv::v_load(pairs)), lo, hi);
-            const cv::v_int32x4 left =
-                cv::v_dotprod(cv::v_reinterpret_as_s16(lo), cv::v_load(weights + 2 * x));
-            const cv::v_int32x4 right =
-                cv::v_dotprod(cv::v_reinterpret_as_s16(hi), cv::v_load(weights + 2 * x + 8));
-            cv::v_store(dst + x, cv::v_pack(left >> 4, right >> 4));
-        }
+    // Eight columns at once: each column's two pixels (adjacent bytes) gathered, widened and
+    // multiplied pairwise with its two weights.
+    for (; x + 8 <= made; x += 8) {
+        ushort pairs[8];
+        for (int k = 0; k < 8; ++k) std::memcpy(&pairs[k], p + taps[x + k].first, 2);
+        cv::v_uint16x8 lo, hi;
+        cv::v_expand(cv::v_reinterpret_as_u8(cv::v_load(pairs)), lo, hi);
+        const cv::v_int32x4 left = cv::v_dotprod(cv::v_reinterpret_as_s16(lo), cv::v_load(weights + 2 * x));
+        const cv::v_int32x4 right =
+            cv::v_dotprod(cv::v_reinterpret_as_s16(hi), cv::v_load(weights + 2 * x + 8));
+        cv::v_store(dst + x, cv::v_pack(left >> 4, right >> 4));
+    }
 #endif
-        for (; x < made; ++x) {
-            dst[x] = static_cast<short>(
-                (p[taps[x].first] * weights[2 * x] + p[taps[x].first + 1] * weights[2 * x + 1]) >> 4);
-        }
+    for (; x < made; ++x) {
+        dst[x] = static_cast<short>(
+            (p[taps[x].first] * weights[2 * x] + p[taps[x].first + 1] * weights[2 * x + 1]) >> 4);
     }
 }
 
-// One blob row (R, G, B, planes `plane` apart from `red`, `made` values each) from two rows
-// resized across and the row's weights: cv::resize's vertical step for 8 bits (its rounding and
+// Outputs `x` to `made` of one channel of a blob row, from that channel of two rows resized across
+// (`top`, `bottom`) and the row's weights: cv::resize's vertical step for 8 bits (its rounding and
 // truncations included), then v * BLOB_SCALE as 32-bit reals.
-void resize_down(const short* top, const short* bottom, const Tap& tap, int made, float* red, size_t plane) {
+void resize_down(const short* top, const short* bottom, const Tap& tap, int made, float* dst, int x) {
     const float a = static_cast<float>(BLOB_SCALE);
-    const int b0 = tap.weight0;
-    const int b1 = tap.weight1;
-    for (int channel = 0; channel < 3; ++channel) {
-        const short* s0 = top + channel * N;
-        const short* s1 = bottom + channel * N;
-        float* dst = red + channel * plane;
-        int x = 0;
 #if CV_SIMD128
-        const cv::v_int16x8 vb0 = cv::v_setall_s16(tap.weight0);
-        const cv::v_int16x8 vb1 = cv::v_setall_s16(tap.weight1);
-        const cv::v_int16x8 two = cv::v_setall_s16(2);
-        const cv::v_float32x4 va = cv::v_setall_f32(a);
-        for (; x + 8 <= made; x += 8) {
-            const cv::v_int16x8 v =
-                (cv::v_mul_hi(cv::v_load(s0 + x), vb0) + cv::v_mul_hi(cv::v_load(s1 + x), vb1) + two) >> 2;
-            cv::v_int32x4 lo, hi;
-            cv::v_expand(v, lo, hi);
-            cv::v_store(dst + x, cv::v_cvt_f32(lo) * va);
-            cv::v_store(dst + x + 4, cv::v_cvt_f32(hi) * va);
-        }
+    const cv::v_int16x8 vb0 = cv::v_setall_s16(tap.weight0);
+    const cv::v_int16x8 vb1 = cv::v_setall_s16(tap.weight1);
+    const cv::v_int16x8 two = cv::v_setall_s16(2);
+    const cv::v_float32x4 va = cv::v_setall_f32(a);
+    for (; x + 8 <= made; x += 8) {
+        const cv::v_int16x8 v =
+            (cv::v_mul_hi(cv::v_load(top + x), vb0) + cv::v_mul_hi(cv::v_load(bottom + x), vb1) + two) >> 2;
+        cv::v_int32x4 lo, hi;
+        cv::v_expand(v, lo, hi);
+        cv::v_store(dst + x, cv::v_cvt_f32(lo) * va);
+        cv::v_store(dst + x + 4, cv::v_cvt_f32(hi) * va);
+    }
 #endif
-        for (; x < made; ++x) {
-            const int v = (((b0 * s0[x]) >> 16) + ((b1 * s1[x]) >> 16) + 2) >> 2;
-            dst[x] = static_cast<float>(v) * a;
-        }
+    for (; x < made; ++x) {
+        const int v = (((tap.weight0 * top[x]) >> 16) + ((tap.weight1 * bottom[x]) >> 16) + 2) >> 2;
+        dst[x] = static_cast<float>(v) * a;
     }
 }
 
-// One blob row of a square side 2N (a 1280 x 720 frame): the rounded mean of each 2 x 2 block of
-// source rows `top` and `bottom` (nullptr: black), `width` pixels (black beyond). cv::resize
-// takes this path itself at exactly half size, and it is what the bilinear taps at half size
-// (weights 1024 and 1024) make, bit for bit.
-void halve_to_row(const uchar* top, const uchar* bottom, int width, float* red, size_t plane) {
+// Outputs `x` on of one blob row of a square side 2N (a 1280 x 720 frame): the rounded mean of each
+// 2 x 2 block of source rows `top` and `bottom` (nullptr: black), `width` pixels (black beyond).
+// cv::resize takes this path itself at exactly half size, and it is what the bilinear taps at half
+// size (weights 1024 and 1024) make, bit for bit.
+void halve_to_row(const uchar* top, const uchar* bottom, int width, float* red, size_t plane, int x) {
     const float a = static_cast<float>(BLOB_SCALE);
     float* green = red + plane;
     float* blue = green + plane;
     const int made = (width + 1) / 2;
-    int x = 0;
 #if CV_SIMD128
     const cv::v_uint16x8 low_byte = cv::v_setall_u16(0xff);
     const cv::v_uint16x8 two = cv::v_setall_u16(2);
@@ -276,21 +268,205 @@ void halve_to_row(const uchar* top, const uchar* bottom, int width, float* red, 
     }
 }
 
-// Sets to 0 the part of the `rows` x N plane `plane` that lies inside `before` but outside `now`
-// (both extents from the top-left corner): what an earlier image covered and the new one does not.
-void clear_beyond(float* plane, int rows, cv::Size before, cv::Size now) {
-    const cv::Mat mat(rows, N, CV_32F, plane);
-    if (before.width > now.width) {
-        mat(cv::Rect(now.width, 0, before.width - now.width, before.height)).setTo(cv::Scalar::all(0));
+// How far a gather of the pixel pairs of GATHER_COLUMNS columns may reach from the first one's
+// first pixel: one 16-byte load holds them all.
+constexpr int GATHER_COLUMNS = 8;
+constexpr int GATHER_BYTES = 16;
+
+// For each block of GATHER_COLUMNS columns of `taps` (N of them): the byte shuffle that takes the
+// block's pixel pairs, side by side, from GATHER_BYTES bytes at its first column's first pixel.
+// Empty when a block's pixels lie further apart (sides of more than about twice N).
+std::vector<uchar> gather_shuffles(const std::vector<Tap>& taps) {
+    std::vector<uchar> shuffles(2 * taps.size());
+    for (size_t x = 0; x < taps.size(); ++x) {
+        const int from = taps[x - x % GATHER_COLUMNS].first;
+        const int offset = taps[x].first - from;
+        if (offset + 1 >= GATHER_BYTES) return {};
+        shuffles[2 * x] = static_cast<uchar>(offset);
+        shuffles[2 * x + 1] = static_cast<uchar>(offset + 1);
     }
-    if (before.height > now.height) {
-        const int cols = std::min(before.width, now.width);
-        if (cols > 0)
-            mat(cv::Rect(0, now.height, cols, before.height - now.height)).setTo(cv::Scalar::all(0));
+    return shuffles;
+}
+
+// The same steps with 256-bit AVX2, for processors that have it (chosen at run time: the build
+// itself stays plain x86-64). Each does what it can of a row in whole blocks and returns where the
+// portable kernel is to take over; the results are the same bit for bit.
+#if QUORVEX_X86_DISPATCH
+#define QUORVEX_AVX2 __attribute__((target("avx2")))
+
+// The byte shuffles that split 16 BGR pixels (48 bytes, three 16-byte chunks) into one channel's
+// 16 bytes: chunk k gives channel c's byte of pixel i when that byte (3i + c) lies in it.
+struct SplitShuffles {
+    alignas(16) uchar of[3][3][16];  // [channel][chunk][pixel]
+};
+constexpr SplitShuffles make_split_shuffles() {
+    SplitShuffles s{};
+    for (int c = 0; c < 3; ++c) {
+        for (int k = 0; k < 3; ++k) {
+            for (int i = 0; i < 16; ++i) {
+                const int at = 3 * i + c;
+                s.of[c][k][i] = static_cast<uchar>(at / 16 == k ? at % 16 : 0x80);  // 0x80: a zero byte
+            }
+        }
+    }
+    return s;
+}
+constexpr SplitShuffles SPLIT_SHUFFLES = make_split_shuffles();
+
+QUORVEX_AVX2 inline __m128i load16(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
+
+// 32 BGR pixels from `p` into their B, G, R bytes: pixels 0 to 15 in the low halves, 16 to 31 in
+// the high ones (AVX2's byte shuffles stay within halves).
+QUORVEX_AVX2 inline void split32(const uchar* p, __m256i bgr[3]) {
+    __m256i chunk[3];
+    for (int k = 0; k < 3; ++k) {
+        chunk[k] =
+            _mm256_inserti128_si256(_mm256_castsi128_si256(load16(p + 16 * k)), load16(p + 48 + 16 * k), 1);
+    }
+    for (int c = 0; c < 3; ++c) {
+        __m256i v = _mm256_setzero_si256();
+        for (int k = 0; k < 3; ++k) {
+            const __m256i shuffle = _mm256_broadcastsi128_si256(load16(SPLIT_SHUFFLES.of[c][k]));
+            v = _mm256_or_si256(v, _mm256_shuffle_epi8(chunk[k], shuffle));
+        }
+        bgr[c] = v;
     }
 }
 
+// 16 values of 0 to 255 (16-bit; outputs 0 to 7 in the low half) times `scale`, as 32-bit reals, to `dst`.
+QUORVEX_AVX2 inline void store_scaled(__m256i v, __m256 scale, float* dst) {
+    const __m256i low = _mm256_cvtepi16_epi32(_mm256_castsi256_si128(v));
+    const __m256i high = _mm256_cvtepi16_epi32(_mm256_extracti128_si256(v, 1));
+    _mm256_storeu_ps(dst, _mm256_mul_ps(_mm256_cvtepi32_ps(low), scale));
+    _mm256_storeu_ps(dst + 8, _mm256_mul_ps(_mm256_cvtepi32_ps(high), scale));
+}
+
+QUORVEX_AVX2 int split_planes_avx2(const uchar* src, int width, uchar* planes, int stride) {
+    int x = 0;
+    for (; x + 32 <= width; x += 32) {
+        __m256i bgr[3];
+        split32(src + 3 * x, bgr);
+        for (int c = 0; c < 3; ++c)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(planes + c * stride + x), bgr[c]);
+    }
+    return x;
+}
+
+// GATHER_COLUMNS outputs from column `x`: their pixel pairs (one load, shuffled by `shuffles`)
+// times their weights, divided by 16, as 32-bit integers.
+QUORVEX_AVX2 inline __m256i across8(const uchar* p, const Tap* taps, const short* weights,
+                                    const uchar* shuffles, int x) {
+    const __m128i pairs = _mm_shuffle_epi8(load16(p + taps[x].first), load16(shuffles + 2 * x));
+    const __m256i sums = _mm256_madd_epi16(
+        _mm256_cvtepu8_epi16(pairs), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weights + 2 * x)));
+    return _mm256_srai_epi32(sums, 4);
+}
+
+QUORVEX_AVX2 int taps_across_avx2(const uchar* p, const Tap* taps, const short* weights,
+                                  const uchar* shuffles, int made, short* dst) {
+    int x = 0;
+    for (; x + 2 * GATHER_COLUMNS <= made; x += 2 * GATHER_COLUMNS) {
+        const __m256i packed = _mm256_packs_epi32(across8(p, taps, weights, shuffles, x),
+                                                  across8(p, taps, weights, shuffles, x + GATHER_COLUMNS));
+        // packs works within halves: 0-3, 8-11 | 4-7, 12-15 -> 0 to 15
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + x), _mm256_permute4x64_epi64(packed, 0xd8));
+    }
+    return x;
+}
+
+QUORVEX_AVX2 int resize_down_avx2(const short* top, const short* bottom, const Tap& tap, int made,
+                                  float* dst) {
+    const __m256i b0 = _mm256_set1_epi16(tap.weight0);
+    const __m256i b1 = _mm256_set1_epi16(tap.weight1);
+    const __m256i two = _mm256_set1_epi16(2);
+    const __m256 a = _mm256_set1_ps(static_cast<float>(BLOB_SCALE));
+    int x = 0;
+    for (; x + 16 <= made; x += 16) {
+        const __m256i s0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(top + x));
+        const __m256i s1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bottom + x));
+        const __m256i sum = _mm256_add_epi16(_mm256_mulhi_epi16(s0, b0), _mm256_mulhi_epi16(s1, b1));
+        store_scaled(_mm256_srai_epi16(_mm256_add_epi16(sum, two), 2), a, dst + x);
+    }
+    return x;
+}
+
+QUORVEX_AVX2 int halve_to_row_avx2(const uchar* top, const uchar* bottom, int width, float* red,
+                                   size_t plane) {
+    const __m256i ones = _mm256_set1_epi8(1);
+    const __m256i two = _mm256_set1_epi16(2);
+    const __m256 a = _mm256_set1_ps(static_cast<float>(BLOB_SCALE));
+    int x = 0;
+    for (; 2 * (x + 16) <= width; x += 16) {
+        __m256i bgr[3], sums[3];
+        split32(top + 6 * x, bgr);
+        for (int c = 0; c < 3; ++c) sums[c] = _mm256_maddubs_epi16(bgr[c], ones);  // adjacent pairs
+        if (bottom != nullptr) {
+            split32(bottom + 6 * x, bgr);
+            for (int c = 0; c < 3; ++c)
+                sums[c] = _mm256_add_epi16(sums[c], _mm256_maddubs_epi16(bgr[c], ones));
+        }
+        for (int c = 0; c < 3; ++c) {
+            store_scaled(_mm256_srli_epi16(_mm256_add_epi16(sums[c], two), 2), a, red + (2 - c) * plane + x);
+        }
+    }
+    return x;
+}
+#undef QUORVEX_AVX2
+
+bool cpu_has_avx2() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}
+#else
+int split_planes_avx2(const uchar*, int, uchar*, int) { return 0; }
+int taps_across_avx2(const uchar*, const Tap*, const short*, const uchar*, int, short*) { return 0; }
+int resize_down_avx2(const short*, const short*, const Tap&, int, float*) { return 0; }
+int halve_to_row_avx2(const uchar*, const uchar*, int, float*, size_t) { return 0; }
+bool cpu_has_avx2() { return false; }
+#endif
+
+// Source row `src` (8-bit BGR, `width` pixels, black beyond) resized across for the first `made`
+// output columns, into the R, G, B planes of `out` (N each). `planes` (3 x (width + 1) bytes and
+// GATHER_BYTES more) receives the row's B, G, R planes, each with one black pixel past the image, so
+// that every tap of a column the image reaches has a pixel to read. `wide`: the AVX2 kernels do
+// the bulk; `shuffles`: gather_shuffles of `taps`, nullptr when it is empty (then the columns take
+// the portable gather).
+void resize_across(const uchar* src, int width, const Tap* taps, const short* weights, const uchar* shuffles,
+                   bool wide, int made, uchar* planes, short* out) {
+    const int stride = width + 1;
+    split_planes(src, width, planes, stride, wide ? split_planes_avx2(src, width, planes, stride) : 0);
+    for (int c = 0; c < 3; ++c) {
+        uchar* p = planes + c * stride;
+        p[width] = 0;
+        short* dst = out + (2 - c) * N;  // red first
+        taps_across(
+            p, taps, weights, made, dst,
+            wide && shuffles != nullptr ? taps_across_avx2(p, taps, weights, shuffles, made, dst) : 0);
+    }
+}
+
+// One blob row (R, G, B, planes `plane` apart from `red`, `made` values each) from two rows
+// resized across and the row's weights.
+void resize_down_row(const short* top, const short* bottom, const Tap& tap, bool wide, int made, float* red,
+                     size_t plane) {
+    for (int channel = 0; channel < 3; ++channel) {
+        const short* s0 = top + channel * N;
+        const short* s1 = bottom + channel * N;
+        float* dst = red + channel * plane;
+        resize_down(s0, s1, tap, made, dst, wide ? resize_down_avx2(s0, s1, tap, made, dst) : 0);
+    }
+}
+
+// One blob row of a square side 2N from source rows `top` and `bottom` (see above).
+void halve_to_blob_row(const uchar* top, const uchar* bottom, int width, bool wide, float* red,
+                       size_t plane) {
+    halve_to_row(top, bottom, width, red, plane,
+                 wide ? halve_to_row_avx2(top, bottom, width, red, plane) : 0);
+}
+
 }  // namespace
+
+DetectorInput::DetectorInput() : avx2_(cpu_has_avx2()) {}
 
 cv::Mat DetectorInput::make_input_blob(const cv::Mat& img, double& scale, bool free_height) {
     if (img.empty() || img.type() != CV_8UC3) {
@@ -312,6 +488,7 @@ cv::Mat DetectorInput::make_input_blob(const cv::Mat& img, double& scale, bool f
             column_weights_[2 * x] = column_taps_[x].weight0;
             column_weights_[2 * x + 1] = column_taps_[x].weight1;
         }
+        gather_shuffles_ = gather_shuffles(column_taps_);
         taps_side_ = side;
     }
     const cv::Size made(reached(column_taps_, w), reached(row_taps_, h));
@@ -319,23 +496,27 @@ cv::Mat DetectorInput::make_input_blob(const cv::Mat& img, double& scale, bool f
     const int rows =
         free_height ? std::min(N, (made.height + MODEL_STRIDE - 1) / MODEL_STRIDE * MODEL_STRIDE) : N;
     const size_t plane = static_cast<size_t>(rows) * N;
-    cv::Mat& blob_mat = blobs_[rows < N ? 1 : 0];
-    Written& written = blob_written_[rows < N ? 1 : 0];
-    const int shape[] = {1, 3, rows, N};
-    blob_mat.create(4, shape, CV_32F);
-    if (written.buffer != blob_mat.data || written.rows != rows) {
-        blob_mat.setTo(cv::Scalar::all(0));
-        written = {blob_mat.data, rows, {}};
+    if (storage_.empty()) {
+        storage_ = cv::Mat::zeros(1, 3 * N * N, CV_32F);
+        written_.assign(3 * N, 0);
     }
-    float* blob = blob_mat.ptr<float>();
-    for (int channel = 0; channel < 3; ++channel)
-        clear_beyond(blob + channel * plane, rows, written.extent, made);
-    written.extent = made;
+    float* blob = storage_.ptr<float>();
+    // In memory order, row r of N values is the blob's row r % rows of channel r / rows, whatever
+    // an earlier blob's shape was: what that one wrote and this one does not is set to 0.
+    for (int r = 0; r < 3 * rows; ++r) {
+        const int now = r % rows < made.height ? made.width : 0;
+        if (written_[r] > now)
+            std::fill(blob + static_cast<size_t>(r) * N + now,
+                      blob + static_cast<size_t>(r) * N + written_[r], 0.f);
+        written_[r] = now;
+    }
+    const int shape[] = {1, 3, rows, N};
+    const cv::Mat blob_mat = storage_.colRange(0, 3 * rows * N).reshape(1, 4, shape);
 
     if (side == 2 * N) {
         for (int y = 0; y < made.height; ++y) {
-            halve_to_row(img.ptr<uchar>(2 * y), 2 * y + 1 < h ? img.ptr<uchar>(2 * y + 1) : nullptr, w,
-                         blob + static_cast<size_t>(y) * N, plane);
+            halve_to_blob_row(img.ptr<uchar>(2 * y), 2 * y + 1 < h ? img.ptr<uchar>(2 * y + 1) : nullptr, w,
+                              avx2_, blob + static_cast<size_t>(y) * N, plane);
         }
         return blob_mat;
     }
@@ -343,7 +524,7 @@ cv::Mat DetectorInput::make_input_blob(const cv::Mat& img, double& scale, bool f
     // Each source row is resized across once, into the row buffer that does not hold the current
     // output row's other source row (`keep`); black rows (past the image) read a black row.
     for (std::vector<short>& row : resized_rows_) row.resize(3 * N);
-    source_planes_.resize(3 * (static_cast<size_t>(w) + 1));
+    source_planes_.resize(3 * (static_cast<size_t>(w) + 1) + GATHER_BYTES);
     black_row_.assign(3 * N, 0);
     resized_row_of_[0] = resized_row_of_[1] = -1;
     auto resized = [&](int source, int keep) -> const short* {
@@ -352,7 +533,8 @@ cv::Mat DetectorInput::make_input_blob(const cv::Mat& img, double& scale, bool f
             if (resized_row_of_[slot] == source) return resized_rows_[slot].data();
         }
         const int slot = resized_row_of_[0] == keep ? 1 : 0;
-        resize_across(img.ptr<uchar>(source), w, column_taps_.data(), column_weights_.data(), made.width,
+        resize_across(img.ptr<uchar>(source), w, column_taps_.data(), column_weights_.data(),
+                      gather_shuffles_.empty() ? nullptr : gather_shuffles_.data(), avx2_, made.width,
                       source_planes_.data(), resized_rows_[slot].data());
         resized_row_of_[slot] = source;
         return resized_rows_[slot].data();
@@ -361,7 +543,7 @@ cv::Mat DetectorInput::make_input_blob(const cv::Mat& img, double& scale, bool f
         const Tap& tap = row_taps_[y];
         const short* top = resized(tap.first, tap.second);
         const short* bottom = resized(tap.second, tap.first);
-        resize_down(top, bottom, tap, made.width, blob + static_cast<size_t>(y) * N, plane);
+        resize_down_row(top, bottom, tap, avx2_, made.width, blob + static_cast<size_t>(y) * N, plane);
     }
     return blob_mat;
 }

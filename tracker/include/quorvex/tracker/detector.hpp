@@ -115,6 +115,8 @@ std::unique_ptr<InferenceEngine> load_onnxruntime_engine(const std::filesystem::
 // ---------------------------------------------------------------------------------------------
 class DetectorInput {
 public:
+    DetectorInput();
+
     // Makes the model's input blob of `img` (8-bit BGR): what cv::dnn::blobFromImage makes, bit for
     // bit, of the image in the top-left corner of a black square of side max(rows, cols), resized
     // bilinearly to 640 x 640, RGB, 0 to 1, channel-first. `scale` receives that side / 640.
@@ -133,25 +135,25 @@ public:
     };
 
 private:
-    // A buffer's part that holds an image (the rest is 0), as columns x rows from the top-left
-    // corner, with the buffer it belongs to. A buffer that is not the one recorded (made again)
-    // counts as holding nothing known.
-    struct Written {
-        const uchar* buffer = nullptr;
-        int rows = 0;  // of the blob's planes
-        cv::Size extent;
-    };
     std::vector<ResizeTap> column_taps_, row_taps_;  // of the last call's square side
     std::vector<short> column_weights_;              // the column taps' weights, pairwise
+    std::vector<uchar> gather_shuffles_;             // the column taps' pixel pairs, 8 columns to a load
     std::vector<uchar> source_planes_;               // a source row's B, G, R planes
     int taps_side_ = 0;
     std::vector<short> resized_rows_[2];  // two source rows resized across: R, G, B planes of 640
     int resized_row_of_[2] = {-1, -1};    // the source row each holds, -1: none
     std::vector<short> black_row_;        // a resized black row
-    // [1, 3, 640, 640] and [1, 3, rows, 640] for fewer rows (whole frames), so that a tracker
-    // switching between whole frames and search windows keeps both; zero outside their image part.
-    cv::Mat blobs_[2];
-    Written blob_written_[2];
+    // The blobs' memory, room for [1, 3, 640, 640]: a call's blob [1, 3, rows, 640] is its start, so
+    // that a tracker switching between whole frames and search windows of any height reuses it.
+    cv::Mat storage_;
+    // Of each row of 640 values of `storage_` (in memory order): how many of its first values may
+    // be other than 0. The rest are 0.
+    std::vector<int> written_;
+    // Whether the processor has AVX2 (checked once, when the object is made): then the wider
+    // kernels do the bulk of each row, with the same results as the portable ones.
+    bool avx2_ = false;
+
+    friend struct DetectorInputTestAccess;
 };
 
 // ---------------------------------------------------------------------------------------------
