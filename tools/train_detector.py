@@ -1,11 +1,13 @@
 #!/usr/bin/python3
 """Trains Quorvex's ball detector on synthetic pitch frames and exports it as ONNX.
 
-The detector is a small fully convolutional network. Its one input is a [1, 3, 640, 640] picture
-(RGB, 0 to 1, channel-first); its one output is [1, 5, 6400]: for every cell of an 80 x 80 grid
+The detector is a small fully convolutional network. Its one input is a [1, 3, H, 640] picture
+(RGB, 0 to 1, channel-first; H is free, 640 at most, a multiple of 32, and the tracker feeds only the
+rows that the image reaches); its one output is [1, 5, H / 8 * 80]: for every cell of the grid
 (stride 8) the box centre x, centre y, width and height in input pixels and the ball score (0 to 1),
-all decoded inside the graph. The graph uses only Conv, Relu, Sigmoid, Mul, Add, Split, Concat and
-Reshape, so that both ONNX Runtime and OpenCV 4.6 DNN run it.
+all decoded inside the graph (the cells' places from running sums: tools/detector_free_height.py).
+The graph uses only Conv, Relu, Sigmoid, Mul, Add, Sub, CumSum, Split, Concat and Reshape, so that
+both ONNX Runtime and OpenCV 4.6 DNN run it.
 
 Training data comes from the pitch renderer: quorvex-pitchsim-dataset cuts 96 x 96 patches from the
 picture the model sees (the tracker's square canvas resized to 640 x 640, for whole frames and for
@@ -34,6 +36,8 @@ import torch
 import torch.nn as nn
 import torch.nn.functional as F
 from onnx import TensorProto, helper, numpy_helper
+
+from detector_free_height import free_height
 
 INPUT_SIDE = 640
 PATCH = 96
@@ -168,7 +172,7 @@ def to_onnx(net, path, name):
                               [helper.make_tensor_value_info("output0", TensorProto.FLOAT, [1, 5, total])], inits)
     model = helper.make_model(graph, opset_imports=[helper.make_opsetid("", OPSET)], producer_name="quorvex-train-detector")
     model.ir_version = 7
-    onnx.checker.check_model(model)
+    free_height(model)
     tmp = path + ".part"
     onnx.save(model, tmp)
     os.replace(tmp, path)

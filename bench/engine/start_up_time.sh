@@ -2,17 +2,30 @@
 # Start-up time of the program: from launch to the first drawn stadium frame, and the time of each
 # start-up stage, as the program writes them to its log file at debug level. Runs the copy of the
 # program in the build's test installation (its update check stays on the loopback address) in a
-# fresh working folder with the project's detector model and no camera, RUNS times (default 3).
+# fresh working folder with the project's detector model, RUNS times (default 3). The camera is
+# CAMERA: "demo" (default) the demo video that scripts/run starts on (made once into the build
+# folder, as scripts/run makes it), "none" no setting, so camera 0, which on a machine without a
+# camera fails and is tried once more after 1.0 s, or the path of a video file.
 # Needs a display: run it under xvfb-run -a -s "-screen 0 1920x1080x24" without one.
-#   bench/engine/start_up_time.sh [build folder] [runs]
+#   bench/engine/start_up_time.sh [build folder] [runs] [camera]
 set -euo pipefail
 
 source_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 build="$(cd "${1:-$source_dir/build}" && pwd)"
 runs="${2:-3}"
+camera="${3:-demo}"
 program="$build/test-program/quorvex"
 [[ -x "$program" ]] || { echo "no program at $program (build the quorvex target)" >&2; exit 1; }
 [[ -n "${DISPLAY:-}" ]] || { echo "needs a display" >&2; exit 1; }
+
+if [[ "$camera" == demo ]]; then
+    camera="$build/bench/start_up_demo.mp4"
+    if [[ ! -f "$camera" ]]; then
+        "$build/bin/quorvex-pitchsim" "$camera" "${camera%.mp4}.json" --seed 7 --pitches 6 >/dev/null
+    fi
+fi
+[[ "$camera" == none || -f "$camera" ]] || { echo "no video at $camera" >&2; exit 1; }
+echo "camera: $camera"
 
 first_frame="primer cuadro dibujado"
 patience_s=60
@@ -21,6 +34,10 @@ for ((run = 1; run <= runs; run++)); do
     work="$(mktemp -d "${TMPDIR:-/tmp}/quorvex-start-up-XXXXXX")"
     mkdir -p "$work/assets/models"
     cp "$source_dir/assets/models/best.onnx" "$work/assets/models/"
+    if [[ "$camera" != none ]]; then
+        ln -s "$(cd "$(dirname "$camera")" && pwd)/$(basename "$camera")" "$work/camera_video"
+        printf '{\n    "camera_index": "camera_video"\n}' >"$work/config_quorvex.json"
+    fi
     start_ns=$(date +%s%N)
     (cd "$work" && QUORVEX_LOG_LEVEL=debug exec "$program" >stdout.txt 2>stderr.txt) &
     pid=$!

@@ -108,6 +108,7 @@ public:
         if (runs_ != nullptr) ++*runs_;
         return output;
     }
+    bool input_height_free() const override { return engine_.input_height_free(); }
 
 private:
     qt::InferenceEngine& engine_;

@@ -39,8 +39,8 @@ Application::Application(AppConfig config) : config_(std::move(config)) {
         dispatching_.reserve(EVENT_CAPACITY);
         if (!config_.headless) {
             window_ = std::make_unique<detail::PlatformWindow>(*this, config_);
-            renderer_ = std::make_unique<detail::Renderer>();
-            samples_ = renderer_->window_samples();
+            renderer_ = std::make_unique<detail::Renderer>(config_.samples);
+            samples_ = renderer_->scene_samples() > 1 ? renderer_->scene_samples() : 0;
         } else {
             headless_size_ = {config_.width, config_.height};
         }

@@ -158,7 +158,9 @@ PlatformWindow::PlatformWindow(Application& app, const AppConfig& config) : app_
     glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
     glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
     glfwWindowHint(GLFW_DEPTH_BITS, DEPTH_BITS);
-    glfwWindowHint(GLFW_SAMPLES, config.samples > 0 ? config.samples : 0);
+    // The 3D view is multisampled in the renderer's own target (AppConfig::samples); a
+    // multisampled window would only cost memory and a resolve at every swap.
+    glfwWindowHint(GLFW_SAMPLES, 0);
     glfwWindowHint(GLFW_VISIBLE, config.visible ? GLFW_TRUE : GLFW_FALSE);
     if (!config.window_class.empty()) {
         glfwWindowHintString(GLFW_X11_CLASS_NAME, config.window_class.c_str());
@@ -174,12 +176,6 @@ PlatformWindow::PlatformWindow(Application& app, const AppConfig& config) : app_
         glfwWindowHint(GLFW_DECORATED, GLFW_FALSE);
     }
     GLFWwindow* win = glfwCreateWindow(w, h, config.title.c_str(), nullptr, nullptr);
-    if (win == nullptr && config.samples > 0) {
-        report("Window without multisampling: " + std::to_string(config.samples) +
-               " samples are not offered");
-        glfwWindowHint(GLFW_SAMPLES, 0);
-        win = glfwCreateWindow(w, h, config.title.c_str(), nullptr, nullptr);
-    }
     if (win == nullptr) {
         glfwTerminate();
         throw std::runtime_error("the window could not be opened (OpenGL 3.3 core needed)");

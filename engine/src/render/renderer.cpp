@@ -105,13 +105,17 @@ GlFormat gl_format(PixelFormat f) {
 }
 }  // namespace
 
-Renderer::Renderer() : context_(g_next_context++) {
+Renderer::Renderer(int samples) : context_(g_next_context++) {
     keep_frame_memory();
     g_live_context = context_;
     set_gpu_release(&release);
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_texture_size_);
     glGetIntegerv(GL_MAX_SAMPLES, &max_samples_);
-    glGetIntegerv(GL_SAMPLES, &window_samples_);
+    scene_samples_ = std::max(1, std::min(samples, max_samples_));
+    if (samples > scene_samples_) {
+        report("3D view with " + std::to_string(scene_samples_) +
+               " samples per pixel: " + std::to_string(samples) + " are not offered");
+    }
 
     surface_ = link_program(shaders::SURFACE_VERTEX, shaders::SURFACE_FRAGMENT, {});
     su_ = {loc(surface_, "u_model"),         loc(surface_, "u_view_proj"),
@@ -431,7 +435,13 @@ void Renderer::ensure_targets(IntSize fb) {
     glBindFramebuffer(GL_FRAMEBUFFER, fbo);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, names[0], 0);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, names[1], 0);
-    const int samples = std::min(window_samples_, max_samples_);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        report("The 3D view is drawn straight into the window: its own target cannot be made");
+        resolve_fbo_.reset();
+        offscreen_failed_ = true;
+        return;
+    }
+    const int samples = scene_samples_;
     if (samples > 1) {
         GLuint rb[2] = {0, 0};
         glGenRenderbuffers(2, rb);
@@ -448,9 +458,12 @@ void Renderer::ensure_targets(IntSize fb) {
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rb[0]);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, rb[1]);
         if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+            report("3D view without multisampling: a target of " + std::to_string(samples) +
+                   " samples cannot be made");
             msaa_fbo_.reset();
             msaa_color_.reset();
             msaa_depth_.reset();
+            scene_samples_ = 1;
         }
     }
 }
@@ -493,10 +506,8 @@ void Renderer::draw_item(const Item& item, bool overlay) {
 }
 
 void Renderer::scene_pass(Scene& scene, IntSize fb) {
-    const Camera& camera = scene.camera();
-    const bool post = camera.post_process() && !post_failed_;
-    if (post) {
-        ensure_targets(fb);
+    if (!offscreen_failed_) ensure_targets(fb);
+    if (!offscreen_failed_) {
         glBindFramebuffer(GL_FRAMEBUFFER, !msaa_fbo_.empty() ? msaa_fbo_.get() : resolve_fbo_.get());
     } else {
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -598,13 +609,30 @@ bool Renderer::ensure_post_program(const Camera& camera) {
     return true;
 }
 
+// The multisampled view (if any) into the single-sampled colour and depth textures.
+void Renderer::resolve_view(IntSize fb) {
+    if (msaa_fbo_.empty()) return;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, msaa_fbo_.get());
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolve_fbo_.get());
+    glBlitFramebuffer(0, 0, fb.width, fb.height, 0, 0, fb.width, fb.height,
+                      GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+}
+
+// Without a post-process shader: the view's colours into the window as they are, and a clear
+// depth for the overlay.
+void Renderer::present_pass(IntSize fb) {
+    if (offscreen_failed_) return;  // drawn straight into the window
+    resolve_view(fb);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, resolve_fbo_.get());
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, fb.width, fb.height, 0, 0, fb.width, fb.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDepthMask(GL_TRUE);
+    glClear(GL_DEPTH_BUFFER_BIT);
+}
+
 void Renderer::post_pass(Scene& scene, IntSize fb) {
-    if (!msaa_fbo_.empty()) {
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, msaa_fbo_.get());
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolve_fbo_.get());
-        glBlitFramebuffer(0, 0, fb.width, fb.height, 0, 0, fb.width, fb.height,
-                          GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT, GL_NEAREST);
-    }
+    resolve_view(fb);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, fb.width, fb.height);
     glDisable(GL_DEPTH_TEST);
@@ -738,7 +766,7 @@ void Renderer::render(Scene& scene, IntSize fb, bool profile, FrameStats& stats)
     view_ = camera.view_matrix();
     proj_ = camera.projection_matrix(aspect);
     eye_ = camera.world_position();
-    const bool post = camera.post_process() && ensure_post_program(camera);
+    bool post = camera.post_process() && ensure_post_program(camera);
     if (!camera.post_process()) ensure_post_program(camera);  // forgets a removed shader
     auto t0 = clock::now();
     gather(scene);
@@ -749,12 +777,16 @@ void Renderer::render(Scene& scene, IntSize fb, bool profile, FrameStats& stats)
         t0 = clock::now();
     }
     scene_pass(scene, fb);
+    post = post && !offscreen_failed_;  // the shader reads the view's own target
     if (profile) {
         glFinish();
         stats.scene_ms = ms_since(t0);
         t0 = clock::now();
     }
-    if (post) post_pass(scene, fb);
+    if (post)
+        post_pass(scene, fb);
+    else
+        present_pass(fb);
     if (profile) {
         glFinish();
         stats.post_ms = ms_since(t0);

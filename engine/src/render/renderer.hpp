@@ -15,8 +15,10 @@ namespace quorvex::engine::detail {
 
 class Renderer {
 public:
-    // Needs the window's GL context to be current.
-    Renderer();
+    // Needs the window's GL context to be current. The 3D view is drawn into a target of the
+    // renderer's own with `samples` per pixel (0 or 1: none; at most what the driver offers), then
+    // into the window, whose own framebuffer has one sample per pixel.
+    explicit Renderer(int samples);
     ~Renderer();
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
@@ -24,8 +26,8 @@ public:
     void render(Scene& scene, IntSize framebuffer, bool profile, FrameStats& stats);
     Image read_pixels(IntSize framebuffer) const;
     int max_texture_size() const { return max_texture_size_; }
-    // Samples per pixel of the window's framebuffer.
-    int window_samples() const { return window_samples_; }
+    // Samples per pixel of the 3D view's target (1: no multisampling).
+    int scene_samples() const { return scene_samples_; }
 
 private:
     struct Item {
@@ -57,7 +59,9 @@ private:
     void gather_node(const Entity& e, const Mat4& parent, bool overlay, bool drawable);
     void shadow_pass();
     void scene_pass(Scene& scene, IntSize fb);
+    void resolve_view(IntSize fb);
     void post_pass(Scene& scene, IntSize fb);
+    void present_pass(IntSize fb);
     void overlay_pass(Scene& scene, IntSize fb);
     void draw_item(const Item& item, bool overlay);
     void draw_text(const Text& text, const Mat4& mvp);
@@ -70,7 +74,8 @@ private:
     std::uint64_t context_;
     int max_texture_size_ = 0;
     int max_samples_ = 0;
-    int window_samples_ = 0;
+    int scene_samples_ = 1;
+    bool offscreen_failed_ = false;  // the view's own target cannot be made: straight into the window
     GlProgram surface_, depth_, sky_, text_;
     SurfaceUniforms su_{};
     GLint depth_model_ = -1, depth_light_vp_ = -1;

@@ -38,7 +38,9 @@ struct AppConfig {
     // The engine's console lines (an asset not found, a model or texture that does not load, a
     // missing font, ...); empty: they are dropped.
     ConsoleSink console{};
-    // Multisample count of the window (0: none); fixed once the window is open.
+    // Multisample count of the 3D view (0: none), drawn into a multisampled target of the
+    // renderer's own; the window's framebuffer has none (the overlay and the post-process quad
+    // are drawn at one sample per pixel). Fixed once the window is open.
     int samples = 0;
     // No window and no GL: every frame stage but rendering.
     bool headless = false;

@@ -77,8 +77,9 @@ public:
     virtual ~InferenceEngine() = default;
     virtual cv::Mat run(const cv::Mat& blob) = 0;
     // Whether the model's input height is free (any multiple of MODEL_STRIDE up to 640): then a
-    // blob of only the rows an image reaches will do.
-    virtual bool input_height_free() const { return false; }
+    // blob of only the rows an image reaches will do. (No default: an engine that wraps another
+    // says what the wrapped one says.)
+    virtual bool input_height_free() const = 0;
 };
 
 // OpenCV DNN: owns the network of the model file (`model`). Always given all 640 rows, even when
@@ -89,6 +90,7 @@ public:
     // Throws ModelLoadError.
     explicit DnnEngine(const std::filesystem::path& model_path);
     cv::Mat run(const cv::Mat& blob) override;
+    bool input_height_free() const override { return false; }
 
 private:
     cv::dnn::Net model;
