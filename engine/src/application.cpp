@@ -130,7 +130,7 @@ void Application::update_fps_counter() {
     if (fps_elapsed_ < FPS_COUNTER_INTERVAL) return;
     char buf[16];
     const double fps = fps_frames_ / fps_elapsed_;
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, static_cast<int>(fps + 0.5));
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, std::lround(fps));
     (void)ec;
     fps_counter_->set_text(std::string(buf, end));
     fps_elapsed_ = 0.0;

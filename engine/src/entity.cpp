@@ -41,9 +41,13 @@ void Entity::set_parent(Entity* parent) {
     if (parent == this || is_ancestor_of(*parent))
         throw std::invalid_argument("entity parented below itself");
     if (parent->destroyed()) throw std::invalid_argument("parent entity was destroyed");
-    if (parent == parent_) return;
+    reparent(*parent);
+}
+
+void Entity::reparent(Entity& parent) {
+    if (&parent == parent_) return;
     detach_from_parent();
-    parent_ = parent;
+    parent_ = &parent;
     parent_->children_.push_back(this);
 }
 
@@ -184,7 +188,7 @@ void Entity::destroy() {
     while (!children_.empty()) {
         Entity* child = children_.back();
         if (child == camera || child == &scene_->ui())
-            child->set_parent(&scene_->root());
+            child->reparent(scene_->root());
         else
             child->destroy();
     }

@@ -226,7 +226,8 @@ struct Loader {
         if (n.matrix.size() == 16) {
             for (int c = 0; c < 4; ++c)
                 for (int r = 0; r < 4; ++r)
-                    local[c][r] = static_cast<float>(n.matrix[static_cast<std::size_t>(c * 4 + r)]);
+                    local[c][r] = static_cast<float>(
+                        n.matrix[static_cast<std::size_t>(c) * 4 + static_cast<std::size_t>(r)]);
         } else {
             Mat4 t(1.0f), r(1.0f), s(1.0f);
             if (n.translation.size() == 3)

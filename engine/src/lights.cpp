@@ -29,7 +29,8 @@ std::shared_ptr<Texture> sky_gradient() {
             else
                 c = glm::mix(SKY_HORIZON, SKY_ZENITH, std::pow((v - 0.5f) / 0.5f, 0.6f));
             for (int k = 0; k < 3; ++k)
-                px[static_cast<std::size_t>(y * 3 + k)] = static_cast<std::uint8_t>(c[k] * 255.0f + 0.5f);
+                px[static_cast<std::size_t>(y) * 3 + static_cast<std::size_t>(k)] =
+                    static_cast<std::uint8_t>(std::lround(c[k] * 255.0f));
         }
         return Texture::from_pixels(1, SKY_GRADIENT_ROWS, PixelFormat::RGB8, px);
     }();

@@ -81,7 +81,7 @@ Color from_hex(std::string_view hex, float alpha) {
     for (int i = 0; i < 3; ++i) {
         int value = 0;
         for (int k = 0; k < 2; ++k) {
-            const char c = hex[static_cast<std::size_t>(i * 2 + k)];
+            const char c = hex[static_cast<std::size_t>(i) * 2 + static_cast<std::size_t>(k)];
             int d;
             if (c >= '0' && c <= '9')
                 d = c - '0';

@@ -136,12 +136,14 @@ std::shared_ptr<const Mesh> make_cube() {
 }
 
 std::shared_ptr<const Mesh> make_wireframe_cube() {
+    constexpr int CORNERS = 8;
     std::vector<Vertex> v;
-    for (int i = 0; i < 8; ++i)
+    v.reserve(CORNERS);
+    for (int i = 0; i < CORNERS; ++i)
         v.push_back(
             {{(i & 1) ? 0.5f : -0.5f, (i & 2) ? 0.5f : -0.5f, (i & 4) ? 0.5f : -0.5f}, {0, 0, 0}, {0, 0}});
     std::vector<std::uint32_t> idx;
-    for (std::uint32_t a = 0; a < 8; ++a)
+    for (std::uint32_t a = 0; a < CORNERS; ++a)
         for (std::uint32_t bit : {1u, 2u, 4u})
             if ((a & bit) == 0) {
                 idx.push_back(a);

@@ -11,7 +11,8 @@
 namespace quorvex::engine {
 
 namespace {
-Scene* g_current = nullptr;
+// The current scene: part of the engine's documented framework context (engine/README.md).
+Scene* g_current = nullptr;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
 // Where the overlay's pick ray starts, in front of any overlay depth in use.
 constexpr float OVERLAY_RAY_START = -1.0e4f;
 // Matrices with a smaller determinant (a zero scale) cannot be hit.

@@ -20,8 +20,9 @@ namespace quorvex::engine {
 
 namespace detail {
 namespace {
-GpuReleaseFn g_release = nullptr;
-}
+// The texture release hook: part of the engine's documented framework context (engine/README.md).
+GpuReleaseFn g_release = nullptr;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
+}  // namespace
 void set_gpu_release(GpuReleaseFn fn) { g_release = fn; }
 void release_gpu(GpuKind kind, unsigned name, std::uint64_t context) {
     if (g_release != nullptr) g_release(kind, name, context);

@@ -41,17 +41,17 @@ constexpr float SOMBRAS_LEJOS = 200.0f;
 
 // --- construction -------------------------------------------------------------------------------------
 
-InterfazManager::InterfazManager(EntornoInterfaz entorno, engine::Camera& camera_,
+InterfazManager::InterfazManager(EntornoInterfaz entorno, engine::Camera& camera,
                                  scene::SetCameraCallback set_camera, scene::SeguimientoCallback seguimiento,
                                  scene::ThemeChangeCallback theme_change)
-    : camera(camera_),
+    : camera(camera),
       set_camera_cb(std::move(set_camera)),
       set_camara_seguimiento_cb(std::move(seguimiento)),
       on_theme_change(std::move(theme_change)),
       temas(TEMAS.begin(), TEMAS.end()),
       entorno_(std::move(entorno)),
       config_(entorno_.archivo_config, entorno_.consola),
-      escena_(&camera_.scene()) {
+      escena_(&camera.scene()) {
     // A stored name counts only when it is exactly one of the eight.
     const std::string guardado = texto_de(config(), "theme", TEMA_POR_DEFECTO);
     tema_actual = std::find(temas.begin(), temas.end(), guardado) != temas.end()

@@ -167,11 +167,10 @@ StepResult step_state(const PitchFields& in, const Calibration& marks, const Cor
             }
             if (f.prev_detection) {
                 const double zp = corridor.z_progress(f.prev_detection->x, f.prev_detection->y);
-                if (zp >= HOME_PROGRESS) {
-                    f.state = TrackerState::LANDED;
-                } else if (zp > TURN_BACK_PROGRESS && vel_toward_home < TURN_BACK_STEP) {
-                    f.state = TrackerState::LANDED;
-                }
+                // Landed at home, or turned back after the first part of the corridor.
+                const bool at_home = zp >= HOME_PROGRESS;
+                const bool turned_back = zp > TURN_BACK_PROGRESS && vel_toward_home < TURN_BACK_STEP;
+                if (at_home || turned_back) f.state = TrackerState::LANDED;
             }
             if (f.no_detect_frames > MAX_MISSES) f.state = TrackerState::LANDED;
             break;

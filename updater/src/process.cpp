@@ -7,7 +7,8 @@
 
 #include <system_error>
 
-extern char** environ;
+// The C library's environment (POSIX declares it), handed on to the new process as it is.
+extern char** environ;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
 
 namespace quorvex::updater::detail {
 

@@ -45,8 +45,10 @@ constexpr float OVERLAY_DEPTH = 1.0e4f;
 // Below this determinant a model matrix is treated as flat (its normals left as they are).
 constexpr float SINGULAR = 1e-12f;
 
-std::uint64_t g_live_context = 0;
-std::uint64_t g_next_context = 1;
+// The number of the live GL context and the next one to hand out: part of the engine's documented
+// framework context (engine/README.md), so a texture outliving its renderer is not freed twice.
+std::uint64_t g_live_context = 0;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
+std::uint64_t g_next_context = 1;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
 
 void release(GpuKind kind, unsigned name, std::uint64_t context) {
     if (context == 0 || context != g_live_context) return;

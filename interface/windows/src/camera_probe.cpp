@@ -17,7 +17,7 @@ const std::vector<std::string> FALLBACK_SIZES = {"1280x720 @ 60 FPS", "640x480 @
 
 class OpenCvDevice final : public CaptureDevice {
 public:
-    explicit OpenCvDevice(cv::VideoCapture cap) : cap_(std::move(cap)) {}
+    explicit OpenCvDevice(const cv::VideoCapture& cap) : cap_(cap) {}
     ~OpenCvDevice() override { cap_.release(); }
     void set(int property, double value) override { cap_.set(property, value); }
     double get(int property) override { return cap_.get(property); }
@@ -31,7 +31,7 @@ public:
     std::unique_ptr<CaptureDevice> open(int index) override {
         cv::VideoCapture cap(index);
         if (!cap.isOpened()) return nullptr;
-        return std::make_unique<OpenCvDevice>(std::move(cap));
+        return std::make_unique<OpenCvDevice>(cap);
     }
 };
 

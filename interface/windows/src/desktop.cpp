@@ -12,9 +12,10 @@ namespace quorvex::interface_windows {
 namespace {
 
 // Qt's message handler is one per process: it writes to the sink of the runtime that installed it.
-std::mutex g_sink_mutex;
+// A plain function takes no state of its own, so that sink is the one process-wide pointer.
+std::mutex g_sink_mutex;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
 constexpr const char* QT_COMPONENT = "qt";
-const LogSink* g_sink = nullptr;
+const LogSink* g_sink = nullptr;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
 
 struct ProgramArguments {
     int argc = 1;

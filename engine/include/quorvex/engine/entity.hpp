@@ -191,6 +191,9 @@ protected:
 private:
     friend class Scene;
     void detach_from_parent();
+    // Hangs the entity below `parent` without set_parent's checks, and so without its throws: the
+    // destructor's path uses it.
+    void reparent(Entity& parent);
 
     Scene* scene_ = nullptr;
     std::uint64_t serial_ = 0;
