@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <set>
 #include <stdexcept>
 #include <thread>
@@ -15,7 +16,8 @@
 namespace quorvex::engine {
 
 namespace {
-Application* g_app = nullptr;
+// The current application: part of the framework context (engine/README.md).
+Application* g_app = nullptr;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
 // Capacity of the per-frame event list, so that a normal frame never grows it.
 constexpr std::size_t EVENT_CAPACITY = 256;
 // Where the frame-rate counter sits until the program moves it (overlay units from the top right).

@@ -123,7 +123,7 @@ namespace {
 // The detector model: the working folder's when it holds one, else the one below the program's own
 // folder (the asset lookup), else the working folder's path, which the failure then names.
 std::filesystem::path ruta_modelo() {
-    const std::filesystem::path local = std::filesystem::absolute(tracker::MODEL_ASSET);
+    std::filesystem::path local = std::filesystem::absolute(tracker::MODEL_ASSET);
     if (std::filesystem::exists(local)) return local;
     return engine::Assets::instance().find(tracker::MODEL_ASSET, /*quiet=*/true).value_or(local);
 }

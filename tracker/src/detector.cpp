@@ -511,7 +511,7 @@ cv::Mat DetectorInput::make_input_blob(const cv::Mat& img, double& scale, bool f
         written_[r] = now;
     }
     const int shape[] = {1, 3, rows, N};
-    const cv::Mat blob_mat = storage_.colRange(0, 3 * rows * N).reshape(1, 4, shape);
+    cv::Mat blob_mat = storage_.colRange(0, 3 * rows * N).reshape(1, 4, shape);
 
     if (side == 2 * N) {
         for (int y = 0; y < made.height; ++y) {
