@@ -6,8 +6,6 @@
 // the card is drawn anew with the first ball or strike light lit, in the picture too.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <array>
 #include <chrono>
 #include <cstdlib>
@@ -15,6 +13,7 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -22,6 +21,7 @@
 #include "quorvex/engine/assets.hpp"
 #include "quorvex/engine/engine.hpp"
 #include "quorvex/interface/interfaz_manager.hpp"
+#include "tracker_test_support.hpp"
 
 namespace quorvex::interface {
 namespace {
@@ -115,33 +115,20 @@ class OverlayEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
         if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs a display (the test command runs one)";
-        std::string pattern = (fs::temp_directory_path() / "quorvex-overlay-e2e-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        work_ = pattern;
-        previous_dir_ = fs::current_path();
-        fs::create_directories(work_ / "assets" / "models");
-        const fs::path model = fs::path(QUORVEX_SOURCE_DIR) / "assets" / "models" / "best.onnx";
-        ASSERT_TRUE(fs::exists(model)) << model;
-        fs::create_symlink(model, work_ / "assets" / "models" / "best.onnx");
+        work_.emplace(fs::path(QUORVEX_SOURCE_DIR) / tracker::MODEL_ASSET);
         std::ostringstream video;
         video << "'" << (fs::path(QUORVEX_BIN_DIR) / "quorvex-pitchsim").string() << "' '"
-              << (work_ / "camera.avi").string() << "' '" << (work_ / "camera.json").string() << "' --seed "
+              << (*work_ / "camera.avi").string() << "' '" << (*work_ / "camera.json").string() << "' --seed "
               << VIDEO_SEED << " --hold " << HOLD << " > /dev/null";
         ASSERT_EQ(std::system(video.str().c_str()), 0) << video.str();
-        std::ofstream(work_ / tracker::CONFIG_FILE_NAME) << R"({"camera_index": "camera.avi"})";
-        std::ofstream(work_ / UI_CONFIG_FILE) << UI_CONFIG;
+        std::ofstream(*work_ / tracker::CONFIG_FILE_NAME) << R"({"camera_index": "camera.avi"})";
+        std::ofstream(*work_ / UI_CONFIG_FILE) << UI_CONFIG;
     }
-    void TearDown() override {
-        std::error_code ec;
-        if (!previous_dir_.empty()) fs::current_path(previous_dir_, ec);
-        if (!work_.empty()) fs::remove_all(work_, ec);
-    }
-    fs::path work_;
-    fs::path previous_dir_;
+    std::optional<tracker::testing::WorkFolder> work_;
 };
 
 TEST_F(OverlayEndToEnd, APitchIsProposedOnTheCardAndAClickOnAnadirPitcheoCountsIt) {
-    fs::current_path(work_);
+    work_->enter();
     engine::Assets::instance().set_root(QUORVEX_BIN_DIR);  // the program's files, as installed
     Seen seen;
     std::ostringstream console;
@@ -151,13 +138,13 @@ TEST_F(OverlayEndToEnd, APitchIsProposedOnTheCardAndAClickOnAnadirPitcheoCountsI
                                   scene::programa::FollowCallback follow,
                                   scene::programa::ThemeChangedCallback theme,
                                   const scene::programa::ContextoInterfaz& contexto) {
-        auto ui = std::make_unique<InterfazManager>(
-            EntornoInterfaz{.app = contexto.app,
-                            .consola = contexto.consola,
-                            .archivo_config = UI_CONFIG_FILE,
-                            .tracker = &contexto.tracker,
-                            .estadio = &contexto.estadio},
-            camera, std::move(set_camera), std::move(follow), std::move(theme));
+        auto ui = std::make_unique<InterfazManager>(EntornoInterfaz{.app = contexto.app,
+                                                                    .consola = contexto.consola,
+                                                                    .archivo_config = UI_CONFIG_FILE,
+                                                                    .tracker = &contexto.tracker,
+                                                                    .estadio = &contexto.estadio},
+                                                    camera, std::move(set_camera), std::move(follow),
+                                                    std::move(theme));
         engine::spawn<Operator>(*ui, seen);
         return ui;
     };
@@ -175,7 +162,7 @@ TEST_F(OverlayEndToEnd, APitchIsProposedOnTheCardAndAClickOnAnadirPitcheoCountsI
     EXPECT_EQ(seen.first_light, seen.group_colour);
     const engine::Color lit = seen.group_colour;
     for (int c = 0; c < 3; ++c) EXPECT_NEAR(seen.pixel[c], lit[c] * 255.0f, 12.0f) << "channel " << c;
-    EXPECT_EQ(nlohmann::json::parse(std::ifstream(work_ / UI_CONFIG_FILE))["theme"], "Dark Glass");
+    EXPECT_EQ(nlohmann::json::parse(std::ifstream(*work_ / UI_CONFIG_FILE))["theme"], "Dark Glass");
 }
 
 }  // namespace

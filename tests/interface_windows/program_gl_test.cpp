@@ -5,14 +5,13 @@
 // the program ends cleanly.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -25,6 +24,7 @@
 #include "quorvex/engine/engine.hpp"
 #include "quorvex/interface/interfaz_manager.hpp"
 #include "support.hpp"
+#include "tracker_test_support.hpp"
 
 namespace quorvex::interface {
 namespace {
@@ -132,28 +132,16 @@ class SettingsWindowsInTheProgram : public ::testing::Test {
 protected:
     void SetUp() override {
         if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs a display (the test command runs one)";
-        std::string pattern = (fs::temp_directory_path() / "quorvex-windows-program-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        work_ = pattern;
-        previous_dir_ = fs::current_path();
-        fs::create_directories(work_ / "assets" / "models");
-        fs::copy_file(fs::path(QUORVEX_SOURCE_DIR) / "tests/data/tracker_fixed_output.onnx",
-                      work_ / "assets" / "models" / "best.onnx");
-        std::ofstream(work_ / tracker::CONFIG_FILE_NAME) << R"({"camera_index": "no_camera.avi"})";
-        std::ofstream(work_ / UI_CONFIG_FILE) << UI_CONFIG;
+        work_.emplace(tracker::testing::fixture("tracker_fixed_output.onnx"));
+        std::ofstream(*work_ / tracker::CONFIG_FILE_NAME) << R"({"camera_index": "no_camera.avi"})";
+        std::ofstream(*work_ / UI_CONFIG_FILE) << UI_CONFIG;
     }
-    void TearDown() override {
-        std::error_code ec;
-        if (!previous_dir_.empty()) fs::current_path(previous_dir_, ec);
-        if (!work_.empty()) fs::remove_all(work_, ec);
-    }
-    fs::path work_;
-    fs::path previous_dir_;
+    std::optional<tracker::testing::WorkFolder> work_;
 };
 
 TEST_F(SettingsWindowsInTheProgram, TheMenuOpensTheVideoWindowWhichClosesAndTheFrameLoopGoesOn) {
     ASSERT_EQ(QCoreApplication::instance(), nullptr);  // the program makes its own
-    fs::current_path(work_);
+    work_->enter();
     engine::Assets::instance().set_root(QUORVEX_BIN_DIR);  // the program's files, as installed
     Seen seen;
     g_seen = &seen;

@@ -8,8 +8,6 @@
 // and, from its overlay build on, watches every frame after the ball's hook.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -36,6 +34,7 @@
 #include "quorvex/scene/interfaz.hpp"
 #include "quorvex/scene/pelota.hpp"
 #include "scene_test_access.hpp"
+#include "tracker_test_support.hpp"
 
 namespace quorvex::scene {
 namespace {
@@ -259,36 +258,24 @@ class PitchEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
         if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs a display (the test command runs one)";
-        std::string pattern = (fs::temp_directory_path() / "quorvex-e2e-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        work_ = pattern;
-        previous_dir_ = fs::current_path();
-        fs::create_directories(work_ / "assets" / "models");
-        const fs::path model = fs::path(QUORVEX_SOURCE_DIR) / "assets" / "models" / "best.onnx";
-        ASSERT_TRUE(fs::exists(model)) << "the trained detector model is missing: " << model;
-        fs::create_symlink(model, work_ / "assets" / "models" / "best.onnx");
-    }
-    void TearDown() override {
-        std::error_code ec;
-        if (!previous_dir_.empty()) fs::current_path(previous_dir_, ec);
-        if (!work_.empty()) fs::remove_all(work_, ec);
+        work_.emplace(fs::path(QUORVEX_SOURCE_DIR) / tracker::MODEL_ASSET);
     }
 
     // The synthetic video and its ground truth, then the pitch slowed down into the camera's file.
     nlohmann::json make_video() {
         const fs::path tool = fs::path(QUORVEX_BIN_DIR) / "quorvex-pitchsim";
-        const std::string command = "'" + tool.string() + "' '" + (work_ / "pitch.avi").string() + "' '" +
-                                    (work_ / "pitch.json").string() + "' --seed " +
+        const std::string command = "'" + tool.string() + "' '" + (*work_ / "pitch.avi").string() + "' '" +
+                                    (*work_ / "pitch.json").string() + "' --seed " +
                                     std::to_string(VIDEO_SEED) + " > /dev/null";
         EXPECT_EQ(std::system(command.c_str()), 0) << command;
-        std::ifstream in(work_ / "pitch.json");
+        std::ifstream in(*work_ / "pitch.json");
         nlohmann::json truth = nlohmann::json::parse(in);
         const int from = truth["pitches"][0]["release_frame"].get<int>() - FRAMES_BEFORE_RELEASE;
         const int to = truth["pitches"][0]["last_frame"].get<int>() + FRAMES_AFTER_CATCH;
 
-        cv::VideoCapture source((work_ / "pitch.avi").string());
+        cv::VideoCapture source((*work_ / "pitch.avi").string());
         EXPECT_TRUE(source.isOpened());
-        cv::VideoWriter slowed((work_ / "camera.avi").string(), cv::VideoWriter::fourcc('M', 'J', 'P', 'G'),
+        cv::VideoWriter slowed((*work_ / "camera.avi").string(), cv::VideoWriter::fourcc('M', 'J', 'P', 'G'),
                                truth["fps"].get<double>(),
                                cv::Size(truth["width"].get<int>(), truth["height"].get<int>()));
         EXPECT_TRUE(slowed.isOpened());
@@ -300,17 +287,16 @@ protected:
         return truth;
     }
 
-    fs::path work_;
-    fs::path previous_dir_;
+    std::optional<tracker::testing::WorkFolder> work_;
 };
 
 TEST_F(PitchEndToEnd, TrackedPitchIsFlownJudgedProposedAndReplayed) {
     const nlohmann::json truth = make_video();
     ASSERT_FALSE(HasFailure());
     // The default calibration is the scene's; the camera is the slowed video.
-    std::ofstream(work_ / tracker::CONFIG_FILE_NAME) << R"({"camera_index": "camera.avi"})";
-    std::ofstream(work_ / "ui_config.json") << R"({"video_settings": {"antialiasing": "2x"}})";
-    fs::current_path(work_);
+    std::ofstream(*work_ / tracker::CONFIG_FILE_NAME) << R"({"camera_index": "camera.avi"})";
+    std::ofstream(*work_ / "ui_config.json") << R"({"video_settings": {"antialiasing": "2x"}})";
+    work_->enter();
     // The program's files are found below its own folder, as for the installed program.
     engine::Assets::instance().set_root(QUORVEX_BIN_DIR);
 

@@ -26,6 +26,24 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(path_, ec);
 }
 
+WorkFolder::WorkFolder(const std::filesystem::path& model) {
+    if (!std::filesystem::exists(model))
+        throw std::runtime_error("the detector model is missing: " + model.string());
+    const std::filesystem::path placed = dir_ / MODEL_ASSET;
+    std::filesystem::create_directories(placed.parent_path());
+    std::filesystem::create_symlink(std::filesystem::absolute(model), placed);
+}
+
+WorkFolder::~WorkFolder() {
+    std::error_code ec;
+    if (!previous_.empty()) std::filesystem::current_path(previous_, ec);
+}
+
+void WorkFolder::enter() {
+    if (previous_.empty()) previous_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir_.path());
+}
+
 std::vector<Box> ScriptedDetector::detect(const cv::Mat& img, float conf_threshold) {
     if (on_detect) on_detect();
     cv::Size whole;

@@ -102,6 +102,24 @@ private:
     std::filesystem::path path_;
 };
 
+// A fresh working folder for a program under test, holding the detector model `model` (a link)
+// where the program looks for it (MODEL_ASSET). enter() makes it the process's working folder;
+// the folder the process was in comes back when this goes, before the folder is removed.
+class WorkFolder {
+public:
+    explicit WorkFolder(const std::filesystem::path& model);  // throws when `model` is missing
+    ~WorkFolder();
+    WorkFolder(const WorkFolder&) = delete;
+    WorkFolder& operator=(const WorkFolder&) = delete;
+    void enter();
+    const std::filesystem::path& path() const { return dir_.path(); }
+    std::filesystem::path operator/(const std::string& name) const { return dir_ / name; }
+
+private:
+    TempDir dir_;
+    std::filesystem::path previous_;  // empty until enter()
+};
+
 // A ball that the scripted detector reports: centre and radius in full-frame pixels.
 struct ScriptedBall {
     int x = 0, y = 0, r = 10;
