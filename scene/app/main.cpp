@@ -1,42 +1,19 @@
-// The quorvex program: start-up, then the frame loop until the window closes. The program's
-// interface manager is made here, through the entry module's seam, from the objects the program
-// state hands over. QUORVEX_LOG_LEVEL=debug in the environment writes debug records to the log
-// file too (the time of each start-up stage among them).
+// The quorvex program: start-up, then the frame loop until the window closes, with the program's
+// interface manager (crear_interfaz_del_programa) made through the entry module's seam.
+// QUORVEX_LOG_LEVEL=debug in the environment writes debug records to the log file too (the time
+// of each start-up stage among them).
 #include <cstdlib>
-#include <memory>
 #include <string_view>
 #include <utility>
 
+#include "interfaz_del_programa.hpp"
 #include "programa.hpp"
 #include "quorvex/common/console.hpp"
-#include "quorvex/interface/interfaz_manager.hpp"
-
-namespace {
-
-using namespace quorvex;
-
-std::unique_ptr<scene::InterfazManagerEntrada> crear_interfaz(
-    engine::Camera& camera, scene::programa::ViewCallback set_camera_cb,
-    scene::programa::FollowCallback set_camara_seguimiento_cb,
-    scene::programa::ThemeChangedCallback on_theme_change,
-    const scene::programa::ContextoInterfaz& contexto) {
-    auto manager = std::make_unique<interface::InterfazManager>(
-        interface::EntornoInterfaz{.app = contexto.app,
-                                   .consola = contexto.consola,
-                                   .archivo_config = interface::UI_CONFIG_FILE,
-                                   .tracker = &contexto.tracker,
-                                   .estadio = &contexto.estadio},
-        camera, std::move(set_camera_cb), std::move(set_camara_seguimiento_cb), std::move(on_theme_change));
-    // The settings windows that the menu and the pitcher card open; Qt reports to the log file.
-    manager->abridores = interface::abridores_de_ventanas(*manager, contexto.registro);
-    return manager;
-}
-
-}  // namespace
 
 int main(int /*argc*/, char** argv) {
+    using namespace quorvex;
     scene::programa::Opciones opciones;
-    opciones.crear_interfaz = crear_interfaz;
+    opciones.crear_interfaz = scene::programa::crear_interfaz_del_programa;
     opciones.argv0 = argv[0];
     if (const char* nivel = std::getenv("QUORVEX_LOG_LEVEL");
         nivel != nullptr && std::string_view(nivel) == "debug")

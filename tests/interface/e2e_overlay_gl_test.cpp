@@ -17,6 +17,7 @@
 #include <sstream>
 #include <string>
 
+#include "interfaz_del_programa.hpp"
 #include "programa.hpp"
 #include "quorvex/engine/assets.hpp"
 #include "quorvex/engine/engine.hpp"
@@ -138,13 +139,8 @@ TEST_F(OverlayEndToEnd, APitchIsProposedOnTheCardAndAClickOnAnadirPitcheoCountsI
                                   scene::programa::FollowCallback follow,
                                   scene::programa::ThemeChangedCallback theme,
                                   const scene::programa::ContextoInterfaz& contexto) {
-        auto ui = std::make_unique<InterfazManager>(EntornoInterfaz{.app = contexto.app,
-                                                                    .consola = contexto.consola,
-                                                                    .archivo_config = UI_CONFIG_FILE,
-                                                                    .tracker = &contexto.tracker,
-                                                                    .estadio = &contexto.estadio},
-                                                    camera, std::move(set_camera), std::move(follow),
-                                                    std::move(theme));
+        auto ui = scene::programa::crear_interfaz_del_programa(camera, std::move(set_camera),
+                                                               std::move(follow), std::move(theme), contexto);
         engine::spawn<Operator>(*ui, seen);
         return ui;
     };

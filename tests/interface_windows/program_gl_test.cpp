@@ -19,6 +19,7 @@
 #include <QDialog>
 #include <QTimer>
 
+#include "interfaz_del_programa.hpp"
 #include "programa.hpp"
 #include "quorvex/engine/assets.hpp"
 #include "quorvex/engine/engine.hpp"
@@ -153,14 +154,8 @@ TEST_F(SettingsWindowsInTheProgram, TheMenuOpensTheVideoWindowWhichClosesAndTheF
                                   scene::programa::FollowCallback follow,
                                   scene::programa::ThemeChangedCallback theme,
                                   const scene::programa::ContextoInterfaz& contexto) {
-        auto ui = std::make_unique<InterfazManager>(EntornoInterfaz{.app = contexto.app,
-                                                                    .consola = contexto.consola,
-                                                                    .archivo_config = UI_CONFIG_FILE,
-                                                                    .tracker = &contexto.tracker,
-                                                                    .estadio = &contexto.estadio},
-                                                    camera, std::move(set_camera), std::move(follow),
-                                                    std::move(theme));
-        ui->abridores = abridores_de_ventanas(*ui, contexto.registro);
+        auto ui = scene::programa::crear_interfaz_del_programa(camera, std::move(set_camera),
+                                                               std::move(follow), std::move(theme), contexto);
         engine::spawn<Operator>(*ui, seen);
         return ui;
     };
