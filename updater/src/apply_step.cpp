@@ -93,7 +93,7 @@ int run_apply_step(const ApplyStepPaths& paths, std::chrono::milliseconds wait, 
         report(texts::apply_failed(e.what()));
         status = FAILED;
         try {
-            if (installation) installation->roll_back();
+            if (installation) installation->roll_back(e.what());
         } catch (const std::exception& undo) {
             report(texts::restore_failed(undo.what()));
         }
