@@ -50,7 +50,7 @@ InterfazManager::InterfazManager(EntornoInterfaz entorno, engine::Camera& camera
       on_theme_change(std::move(theme_change)),
       temas(TEMAS.begin(), TEMAS.end()),
       entorno_(std::move(entorno)),
-      config_(entorno_.archivo_config, entorno_.consola),
+      config_(entorno_.archivo_config, entorno_.consola, entorno_.registro),
       escena_(&camera.scene()) {
     // A stored name counts only when it is exactly one of the eight.
     const std::string guardado = texto_de(config(), "theme", TEMA_POR_DEFECTO);

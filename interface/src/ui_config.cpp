@@ -71,8 +71,8 @@ std::string texto_ui_config(const Json& config) {
     return config.dump(JSON_INDENT, ' ', /*ensure_ascii=*/true, Json::error_handler_t::replace);
 }
 
-ConfigUi::ConfigUi(fs::path archivo, ConsoleSink consola)
-    : archivo_(std::move(archivo), std::move(consola)),
+ConfigUi::ConfigUi(fs::path archivo, ConsoleSink consola, LogSink registro)
+    : archivo_(std::move(archivo), std::move(consola), std::move(registro)),
       tabla_(archivo_.read().value_or(default_ui_config())) {}
 
 Json& ConfigUi::tabla_de(std::string_view clave) {

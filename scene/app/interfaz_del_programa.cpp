@@ -10,6 +10,7 @@ std::unique_ptr<interface::InterfazManager> crear_interfaz_del_programa(
     auto manager = std::make_unique<interface::InterfazManager>(
         interface::EntornoInterfaz{.app = contexto.app,
                                    .consola = contexto.consola,
+                                   .registro = contexto.registro,
                                    .archivo_config = interface::UI_CONFIG_FILE,
                                    .tracker = &contexto.tracker,
                                    .estadio = &contexto.estadio},

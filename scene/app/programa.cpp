@@ -64,7 +64,7 @@ int leer_msaa(const std::filesystem::path& archivo, const ConsoleSink& consola) 
         std::error_code ec;
         if (!std::filesystem::exists(archivo, ec)) throw std::runtime_error("no existe " + archivo.string());
         std::string motivo;
-        tracker::SettingsFile archivo_ui(archivo, [&](std::string_view linea) { motivo = linea; });
+        tracker::SettingsFile archivo_ui(archivo, [&](std::string_view linea) { motivo = linea; }, {});
         const std::optional<nlohmann::ordered_json> config = archivo_ui.read();
         if (!config)
             throw std::runtime_error(!motivo.empty() ? motivo

@@ -18,7 +18,7 @@ TEST(UiConfigFile, RoundTripKeepsKeyOrderAndWritesTheExactForm) {
     folder.write(UI_CONFIG_FILE,
                  R"({"tema_campo":"Clásico","theme":"Light Pro","positions":{},"logos_barda":[],)"
                  R"("x":{"nested":[1,2.5,true,null,"Ártico"]}})");
-    ConfigUi config(folder.path() / UI_CONFIG_FILE, null_console());
+    ConfigUi config(folder.path() / UI_CONFIG_FILE, null_console(), {});
     EXPECT_EQ(config.tabla()["tema_campo"], "Clásico");
     config.tabla()["hora_sol"] = 7.5;  // a key added later goes at the end
     ASSERT_TRUE(config.guardar());
@@ -39,7 +39,7 @@ TEST(UiConfigFile, RoundTripKeepsKeyOrderAndWritesTheExactForm) {
               "    },\n"
               "    \"hora_sol\": 7.5\n"
               "}");
-    ConfigUi again(folder.path() / UI_CONFIG_FILE, null_console());
+    ConfigUi again(folder.path() / UI_CONFIG_FILE, null_console(), {});
     EXPECT_EQ(again.tabla(), config.tabla());
     EXPECT_FALSE(std::filesystem::exists(folder.path() / "ui_config.json.bad"));
 }
@@ -76,7 +76,7 @@ TEST(UiConfigFile, MissingBrokenAndForeignFilesGiveTheDefaultsAndAreKeptBesideTh
         else if (c.content != nullptr)
             folder.write(UI_CONFIG_FILE, c.content);
         std::vector<std::string> lines;
-        ConfigUi config(file, [&](std::string_view l) { lines.emplace_back(l); });
+        ConfigUi config(file, [&](std::string_view l) { lines.emplace_back(l); }, {});
         EXPECT_EQ(config.tabla(), default_ui_config());
         EXPECT_EQ(lines.size(), static_cast<std::size_t>(c.lines_at_read));
         EXPECT_EQ(config.guardar(), c.written);
@@ -99,7 +99,7 @@ TEST(UiConfigFile, MissingBrokenAndForeignFilesGiveTheDefaultsAndAreKeptBesideTh
 TEST(UiConfigFile, AFailedWriteLeavesTheTableForTheNextWrite) {
     TempFolder folder;
     const auto file = folder.path() / "no-such-folder" / UI_CONFIG_FILE;
-    ConfigUi config(file, null_console());
+    ConfigUi config(file, null_console(), {});
     config.tabla()["theme"] = "Light Pro";
     EXPECT_FALSE(config.guardar());
     EXPECT_FALSE(std::filesystem::exists(file));
@@ -131,7 +131,7 @@ TEST(UiConfigKeys, ValuesOfTheWrongFormCountAsAbsent) {
 TEST(UiConfigKeys, TablaDeMakesAnObjectInPlaceOfAnythingElse) {
     TempFolder folder;
     folder.write(UI_CONFIG_FILE, R"({"positions": 5, "theme": "Light Pro"})");
-    ConfigUi config(folder.path() / UI_CONFIG_FILE, null_console());
+    ConfigUi config(folder.path() / UI_CONFIG_FILE, null_console(), {});
     config.tabla_de("positions")["left_panel"] = Json::array({0.1, 0.2});
     config.tabla_de("scales")["left_panel"] = 1.1;  // absent: added at the end
     EXPECT_EQ(config.tabla().dump(),

@@ -90,6 +90,7 @@ protected:
             return std::make_unique<interface::InterfazManager>(
                 interface::EntornoInterfaz{.app = contexto.app,
                                            .consola = null_console(),
+                                           .registro = {},
                                            .archivo_config = folder / interface::UI_CONFIG_FILE,
                                            .tracker = &contexto.tracker,
                                            .estadio = &contexto.estadio},

@@ -158,10 +158,14 @@ TEST_F(CalibrationTest, FailedWriteLeavesThePreviousFileWhole) {
     EXPECT_EQ(read_bytes(config), DEFAULT_FILE);
 
     std::ostringstream console;
-    ScriptedTracker elsewhere(dir / "missing-folder" / "config_quorvex.json", false, 0, &console);
-    elsewhere.tracker->save_config();  // silently nothing
+    const auto missing = dir / "missing-folder" / "config_quorvex.json";
+    ScriptedTracker elsewhere(missing, false, 0, &console);
+    elsewhere.tracker->save_config();
+    elsewhere.tracker->save_config();
     EXPECT_FALSE(std::filesystem::exists(elsewhere.tracker->config_file()));
-    EXPECT_EQ(console.str(), "");
+    EXPECT_EQ(console.str(), "⚠️ No se pudo guardar " + missing.string() +
+                                 " (no existe la carpeta donde va): el cambio no quedó guardado\n")
+        << "said once";
 }
 
 TEST_F(CalibrationTest, InvertPerspectiveTwice) {

@@ -1,6 +1,9 @@
 // Settings files under odd and hostile files: what a read gives and says, what a write does to the
-// file that is there (and to what it links to), and what the console hears, once; and the same
-// rules for the tracker's config_quorvex.json.
+// file that is there (and to what it links to), and what the console and the log hear of a write
+// that does not happen, once until one succeeds; and the same rules for the tracker's
+// config_quorvex.json.
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,8 +51,15 @@ std::vector<std::string> names_in(const fs::path& dir) {
 
 struct Lines {
     std::vector<std::string> seen;
+    std::vector<std::string> logged;  // "ERROR settings: ..."
     ConsoleSink sink() {
         return [this](std::string_view line) { seen.emplace_back(line); };
+    }
+    LogSink log() {
+        return [this](LogLevel level, std::string_view component, std::string_view message) {
+            logged.push_back(std::string(log_level_name(level)) + " " + std::string(component) + ": " +
+                             std::string(message));
+        };
     }
 };
 
@@ -143,6 +153,20 @@ const Case CASES[] = {
          EXPECT_EQ(mode_of(dir / "real" / "target.json") & 07777, 0640u);
          EXPECT_EQ(names_in(dir / "real"), std::vector<std::string>{"target.json"});
      }},
+    {"a folder in its place is left alone",
+     [](const fs::path& file, const TempDir&) { fs::create_directory(file); }, false, 0, "", false, 1,
+     [](const fs::path& file, const TempDir&) { EXPECT_TRUE(fs::is_directory(file)); }},
+    {"a folder in the way of the new file: the write fails, and says so",
+     [](const fs::path& file, const TempDir&) {
+         write_bytes(file, R"({"home_x": 3})");
+         fs::create_directories(file.string() + ".tmp/inside");
+     },
+     true, 0, "", false, 1,
+     [](const fs::path& file, const TempDir&) { EXPECT_EQ(read_bytes(file), R"({"home_x": 3})"); }},
+    {"a dangling link into a missing folder: the write fails, and says so",
+     [](const fs::path& file, const TempDir&) { fs::create_symlink("nowhere/made.json", file); }, false, 0,
+     "", false, 1,
+     [](const fs::path& file, const TempDir&) { EXPECT_TRUE(fs::is_symlink(fs::symlink_status(file))); }},
     {"a dangling link makes its target",
      [](const fs::path& file, const TempDir&) { fs::create_symlink("made.json", file); }, false, 0, "", true,
      0,
@@ -159,7 +183,7 @@ TEST(SettingsFile, OddAndHostileFiles) {
         const fs::path file = dir / "settings.json";
         c.make(file, dir);
         Lines lines;
-        SettingsFile settings(file, lines.sink());
+        SettingsFile settings(file, lines.sink(), lines.log());
 
         const auto t0 = Clock::now();
         EXPECT_EQ(settings.read().has_value(), c.read_gives_object);
@@ -173,8 +197,52 @@ TEST(SettingsFile, OddAndHostileFiles) {
         EXPECT_EQ(settings.write(NEW_BYTES), c.written) << "a second write does the same";
         EXPECT_EQ(static_cast<int>(lines.seen.size()), c.lines_after_two_writes);
         for (const std::string& l : lines.seen) EXPECT_EQ(l.find('\n'), std::string::npos) << "one line";
+        // What a write said went to the log too.
+        std::vector<std::string> written_lines;
+        for (std::size_t i = c.lines_after_read; i < lines.seen.size(); ++i)
+            written_lines.push_back("ERROR settings: " + lines.seen[i]);
+        EXPECT_EQ(lines.logged, written_lines);
         c.check(file, dir);
     }
+}
+
+// A disk that refuses the bytes (here: a file size limit, as a full disk would) loses the change
+// and says so, on the console and in the log; once, until a write of the file succeeds again.
+TEST(SettingsFile, AFailedWriteIsSaidOnceUntilAWriteSucceedsAgain) {
+    TempDir dir;
+    const fs::path file = dir / "settings.json";
+    write_bytes(file, "{}");
+    Lines lines;
+    SettingsFile settings(file, lines.sink(), lines.log());
+    ASSERT_TRUE(settings.read());
+
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit unlimited{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &unlimited), 0);
+    auto disk_full = [&](bool full) {
+        rlimit limit = unlimited;
+        if (full) limit.rlim_cur = 4;  // bytes
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    };
+    const std::string failed = "⚠️ No se pudo guardar " + file.string() +
+                               " (el archivo supera el tamaño permitido): el cambio no quedó guardado";
+
+    disk_full(true);
+    EXPECT_FALSE(settings.write(NEW_BYTES));
+    EXPECT_FALSE(settings.write(NEW_BYTES));
+    EXPECT_EQ(lines.seen, std::vector<std::string>{failed});
+    EXPECT_EQ(lines.logged, std::vector<std::string>{"ERROR settings: " + failed});
+    EXPECT_EQ(read_bytes(file), "{}") << "the file stays as it was";
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"settings.json"}) << "no temporary file left";
+
+    disk_full(false);
+    EXPECT_TRUE(settings.write(NEW_BYTES));
+    EXPECT_EQ(read_bytes(file), NEW_BYTES);
+    disk_full(true);
+    EXPECT_FALSE(settings.write(R"({"home_x": 2})"));
+    disk_full(false);
+    EXPECT_EQ(lines.seen, (std::vector<std::string>{failed, failed})) << "said again after a success";
+    EXPECT_EQ(lines.logged.size(), 2u);
 }
 
 // Read only: a write through this link is refused by the same rule as the FIFO's, and is not tried
@@ -184,7 +252,7 @@ TEST(SettingsFile, LinkToDevZeroGivesNothingAtOnce) {
     const fs::path file = dir / "settings.json";
     fs::create_symlink("/dev/zero", file);
     Lines lines;
-    SettingsFile settings(file, lines.sink());
+    SettingsFile settings(file, lines.sink(), lines.log());
     const auto t0 = Clock::now();
     EXPECT_FALSE(settings.read());
     EXPECT_LT(Clock::now() - t0, std::chrono::seconds(5));

@@ -30,6 +30,7 @@ EscenaConInterfaz::EscenaConInterfaz(const engine::AppConfig& ventana, const std
     ui_ = std::make_unique<InterfazManager>(
         EntornoInterfaz{.app = *app_,
                         .consola = std::move(consola),
+                        .registro = {},
                         .archivo_config = carpeta / UI_CONFIG_FILE,
                         .tracker = &tracker,
                         .estadio = &programa_.estadio()},

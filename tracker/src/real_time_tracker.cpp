@@ -97,7 +97,7 @@ bool SharedCameraIndex::is_file() const {
 // ---------------------------------------------------------------------------------------------
 RealTimeTracker::RealTimeTracker(CameraIndex index, TrackerOptions options)
     : camera_index(std::move(index)),
-      config_(std::move(options.config_file), options.console),
+      config_(std::move(options.config_file), options.console, options.log),
       console_(std::move(options.console)),
       detector_(std::move(options.detector)) {
     load_config();

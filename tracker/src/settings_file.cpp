@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <string>
+#include <system_error>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -26,6 +27,9 @@ constexpr const char* UNUSABLE_TEXT = "⚠️ No se pudo usar ";
 constexpr const char* UNUSABLE_TAIL = "): se usan los valores por defecto y se conservará como ";
 constexpr const char* REFUSED_TEXT = "⚠️ No se puede escribir ";
 constexpr const char* REFUSED_TAIL = "): se deja como está";
+constexpr const char* FAILED_TEXT = "⚠️ No se pudo guardar ";
+constexpr const char* FAILED_TAIL = "): el cambio no quedó guardado";
+constexpr std::string_view LOG_COMPONENT = "settings";
 
 constexpr const char* NOT_JSON = "no es JSON válido";
 constexpr const char* NOT_AN_OBJECT = "no contiene un objeto JSON";
@@ -97,6 +101,29 @@ std::optional<fs::path> link_target(fs::path path) {
     return std::nullopt;
 }
 
+// Why a write failed, as the console says it.
+std::string write_error_text(int error) {
+    switch (error) {
+        case ENOSPC:
+            return "no queda espacio en el disco";
+        case EDQUOT:
+            return "se agotó la cuota de disco";
+        case EFBIG:
+            return "el archivo supera el tamaño permitido";
+        case ENOENT:
+            return "no existe la carpeta donde va";
+        case ENOTDIR:
+            return "una parte de la ruta no es una carpeta";
+        case EEXIST:
+        case EISDIR:
+            return "hay una carpeta en su lugar";
+        case EIO:
+            return "error de entrada/salida del disco";
+        default:
+            return std::generic_category().message(error);
+    }
+}
+
 bool write_all(int fd, std::string_view bytes) noexcept {
     while (!bytes.empty()) {
         const ssize_t n = ::write(fd, bytes.data(), bytes.size());
@@ -127,8 +154,8 @@ std::optional<std::string> read_at_most(int fd, std::uintmax_t limit) {
 
 }  // namespace
 
-SettingsFile::SettingsFile(fs::path path, ConsoleSink console)
-    : path_(std::move(path)), console_(std::move(console)) {}
+SettingsFile::SettingsFile(fs::path path, ConsoleSink console, LogSink log)
+    : path_(std::move(path)), console_(std::move(console)), log_(std::move(log)) {}
 
 std::optional<Json> SettingsFile::read() {
     keep_as_bad_ = false;
@@ -160,25 +187,38 @@ std::optional<Json> SettingsFile::read() {
 }
 
 bool SettingsFile::write(std::string_view bytes) {
-    const auto refuse = [&](const char* reason) {
-        if (!refusal_reported_ && console_) {
-            console_(std::string(REFUSED_TEXT) + path_.string() + " (" + reason + REFUSED_TAIL);
-        }
-        refusal_reported_ = true;
-        return false;
+    const std::optional<std::string> failure = replace(bytes);
+    if (!failure) {
+        failure_reported_ = false;
+        return true;
+    }
+    if (!failure_reported_) {
+        if (console_) console_(*failure);
+        if (log_) log_(LogLevel::error, LOG_COMPONENT, *failure);
+    }
+    failure_reported_ = true;
+    return false;
+}
+
+std::optional<std::string> SettingsFile::replace(std::string_view bytes) {
+    const auto refused = [&](const std::string& reason) {
+        return std::string(REFUSED_TEXT) + path_.string() + " (" + reason + REFUSED_TAIL;
+    };
+    const auto failed = [&](int error) {
+        return std::string(FAILED_TEXT) + path_.string() + " (" + write_error_text(error) + FAILED_TAIL;
     };
     try {
         const std::optional<fs::path> target = link_target(path_);
-        if (!target) return refuse(LINK_LOOP);
+        if (!target) return refused(LINK_LOOP);
 
         // The file that is there decides: not a regular file, or one without write permission
         // (none of its write bits, or none for us), is left alone. Its mode carries over.
         struct stat st {};
         const bool exists = ::lstat(target->c_str(), &st) == 0;
         if (exists) {
-            if (!S_ISREG(st.st_mode)) return refuse(NOT_A_REGULAR_FILE);
+            if (!S_ISREG(st.st_mode)) return refused(NOT_A_REGULAR_FILE);
             if ((st.st_mode & ANY_WRITE_BIT) == 0 || ::access(target->c_str(), W_OK) != 0) {
-                return refuse(NO_WRITE_PERMISSION);
+                return refused(NO_WRITE_PERMISSION);
             }
         }
 
@@ -186,13 +226,17 @@ bool SettingsFile::write(std::string_view bytes) {
         temp += TEMP_SUFFIX;
         ::unlink(temp.c_str());  // a leftover of a write that was cut short
         Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, NEW_FILE_MODE));
-        if (fd.get() < 0) return permission_error(errno) ? refuse(NO_WRITE_PERMISSION) : false;
-        const bool written = write_all(fd.get(), bytes) &&
-                             (!exists || ::fchmod(fd.get(), st.st_mode & 07777) == 0) &&
-                             ::fsync(fd.get()) == 0;
-        if (!fd.close() || !written) {
+        if (fd.get() < 0) return permission_error(errno) ? refused(NO_WRITE_PERMISSION) : failed(errno);
+        bool written = write_all(fd.get(), bytes) &&
+                       (!exists || ::fchmod(fd.get(), st.st_mode & 07777) == 0) && ::fsync(fd.get()) == 0;
+        int error = written ? 0 : errno;
+        if (!fd.close() && written) {
+            written = false;
+            error = errno;
+        }
+        if (!written) {
             ::unlink(temp.c_str());
-            return false;
+            return failed(error);
         }
 
         // A file that could not be used stays beside itself; should that fail, nothing replaces it.
@@ -200,18 +244,20 @@ bool SettingsFile::write(std::string_view bytes) {
         bad += SETTINGS_BAD_SUFFIX;
         const bool keep = keep_as_bad_ && exists;
         if (keep && std::rename(target->c_str(), bad.c_str()) != 0) {
+            error = errno;
             ::unlink(temp.c_str());
-            return false;
+            return failed(error);
         }
         if (std::rename(temp.c_str(), target->c_str()) != 0) {
+            error = errno;
             if (keep) std::rename(bad.c_str(), target->c_str());
             ::unlink(temp.c_str());
-            return false;
+            return failed(error);
         }
         keep_as_bad_ = false;
-        return true;
-    } catch (const std::exception&) {  // a path that cannot be handled at all
-        return false;
+        return std::nullopt;
+    } catch (const std::exception& e) {  // a path that cannot be handled at all
+        return std::string(FAILED_TEXT) + path_.string() + " (" + e.what() + FAILED_TAIL;
     }
 }
 

@@ -68,6 +68,7 @@ InterfazManager& InterfaceTest::make_manager() {
     manager = std::make_unique<InterfazManager>(
         EntornoInterfaz{.app = *app,
                         .consola = [this](std::string_view line) { console.emplace_back(line); },
+                        .registro = {},
                         .archivo_config = config_path(),
                         .estadio = estadio.get()},
         app->camera(), [this](std::string_view view) { views.emplace_back(view); },

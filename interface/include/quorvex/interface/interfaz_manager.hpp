@@ -45,6 +45,7 @@ namespace quorvex::interface {
 struct EntornoInterfaz {
     engine::Application& app;                     // window control, frame clock, frame-rate counter
     ConsoleSink consola;                          // the program's console lines
+    LogSink registro;                             // the log file: failed writes of ui_config.json
     std::filesystem::path archivo_config;         // ui_config.json, in the working directory
     tracker::RealTimeTracker* tracker = nullptr;  // the camera settings window's tracker
     scene::entorno::Estadio* estadio = nullptr;   // the stadium the settings menu and time of day change

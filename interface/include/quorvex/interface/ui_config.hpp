@@ -87,8 +87,9 @@ std::string texto_ui_config(const Json& config);
 // each change it makes.
 class ConfigUi {
 public:
-    // Reads the file once (cargar_ui_config): its object, else the default table.
-    ConfigUi(std::filesystem::path archivo, ConsoleSink consola);
+    // Reads the file once (cargar_ui_config): its object, else the default table. A write that
+    // fails is said on `consola` and in `registro` (the log file), once until one succeeds.
+    ConfigUi(std::filesystem::path archivo, ConsoleSink consola, LogSink registro);
 
     Json& tabla() { return tabla_; }
     const Json& tabla() const { return tabla_; }
@@ -100,7 +101,7 @@ public:
     // key is absent) when it holds none.
     Json& tabla_de(std::string_view clave);
 
-    // guardar_ui_config: the whole table; a failed write is passed over (false) and the table keeps
+    // guardar_ui_config: the whole table; a failed write (false) is said once, and the table keeps
     // the change for the next write.
     bool guardar();
 

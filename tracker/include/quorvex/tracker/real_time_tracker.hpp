@@ -82,7 +82,8 @@ struct TrackerOptions {
     std::unique_ptr<Detector> detector;                    // set: the tracker owns it and loads no model
     bool open_camera = true;  // false: the capture stays closed (iterations driven by hand)
     ConsoleSink console;      // the tracker's console lines; empty: none
-    LogSink log;              // ONNX Runtime's log records; empty: standard error
+    LogSink log;              // the log file: ONNX Runtime's records (empty: standard error) and
+                              // failed writes of the calibration file
 };
 
 // What one detection iteration left behind.

@@ -12,8 +12,10 @@
 //   - a file that exists but cannot be used (not JSON, not a JSON object, too large, too deeply
 //     nested, unreadable): at the read; the first write then keeps it beside itself as
 //     "<name>.bad" before the new file replaces it;
-//   - a file that we may not write (no write permission, or not a regular file): at the first
-//     write that it refuses; the file is left alone, then and at every later write.
+//   - a write that does not happen: a file that we may not write (no write permission, or not a
+//     regular file), which is left alone, or a write that fails (no space, a missing folder, a
+//     folder in the way). Said on the console and in the log, once, until a write of the file
+//     succeeds again.
 //
 // Owns the file's name and what it learnt of the file; one object per file, used from one thread.
 #pragma once
@@ -21,6 +23,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
@@ -36,8 +39,8 @@ inline constexpr const char* SETTINGS_BAD_SUFFIX = ".bad";
 class SettingsFile {
 public:
     // `path` relative: to the working directory (at each read and write). `console` hears the
-    // lines above.
-    SettingsFile(std::filesystem::path path, ConsoleSink console);
+    // lines above; `log` (the program's log file) the failed writes too. Either may be empty.
+    SettingsFile(std::filesystem::path path, ConsoleSink console, LogSink log);
 
     const std::filesystem::path& path() const noexcept { return path_; }
 
@@ -48,10 +51,14 @@ public:
     bool write(std::string_view bytes);
 
 private:
+    // The write itself: nothing when the file was replaced, else the line that says why not.
+    std::optional<std::string> replace(std::string_view bytes);
+
     std::filesystem::path path_;
     ConsoleSink console_;
+    LogSink log_;
     bool keep_as_bad_ = false;       // the last read could not use the file that is there
-    bool refusal_reported_ = false;  // the console has heard that we may not write it
+    bool failure_reported_ = false;  // the last write failed, and that was said
 };
 
 }  // namespace quorvex::tracker
