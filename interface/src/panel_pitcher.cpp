@@ -17,6 +17,7 @@
 #include <tuple>
 
 #include "constructores.hpp"
+#include "quorvex/common/imagenes.hpp"
 #include "quorvex/engine/assets.hpp"
 #include "quorvex/engine/mesh.hpp"
 #include "quorvex/engine/text.hpp"
@@ -202,8 +203,9 @@ void dibujar_engranaje(engine::Button& boton) {
 }
 
 // The photo on its area, upright and stretched; grey with its console line when the file is
-// missing or cannot be read. The file is the path itself, else the one the asset lookup finds by
-// name (the built-in placeholder lives beside the program, not in the working folder).
+// missing, cannot be read, or holds a picture larger than a texture holds. The file is the path
+// itself, else the one the asset lookup finds by name (the built-in placeholder lives beside the
+// program, not in the working folder).
 void foto(InterfazManager& m, Entity& area, const std::string& ruta) {
     std::error_code ec;
     std::string archivo = ruta;
@@ -217,6 +219,10 @@ void foto(InterfazManager& m, Entity& area, const std::string& ruta) {
     }
     try {
         area.set_texture(recuerdo_de(m).foto.textura(archivo));
+    } catch (const engine::ImageTooLarge& e) {  // refused from its header, before any decoding
+        m.consola()(imagen_demasiado_grande(e.path().string(), e.size().width, e.size().height,
+                                            engine::MAX_TEXTURE_SIDE));
+        area.set_color(FOTO_GRIS);
     } catch (const std::exception& e) {
         m.consola()(std::string("Error cargando foto pitcher: ") + e.what());
         area.set_color(FOTO_GRIS);

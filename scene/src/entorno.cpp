@@ -5,6 +5,7 @@
 #include "quorvex/scene/entorno.hpp"
 #include "entorno_internal.hpp"
 
+#include "quorvex/common/imagenes.hpp"
 #include "quorvex/engine/assets.hpp"
 #include "quorvex/engine/mesh.hpp"
 #include "quorvex/engine/scene.hpp"
@@ -318,6 +319,10 @@ void Estadio::set_logo_barda(const std::string& ruta_textura, std::optional<int>
     std::shared_ptr<engine::Texture> textura;
     try {
         textura = engine::Texture::load_file(archivo);
+    } catch (const engine::ImageTooLarge& e) {  // refused from its header, like a missing file
+        consola_(imagen_demasiado_grande(e.path().string(), e.size().width, e.size().height,
+                                         engine::MAX_TEXTURE_SIDE));
+        return;
     } catch (const std::exception& e) {
         consola_(std::string("Error cargando logo de barda: ") + e.what());
         return;

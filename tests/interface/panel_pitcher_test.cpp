@@ -244,7 +244,7 @@ void write_picture(const std::filesystem::path& path) {
     out << "P6\n1 2\n255\n" << '\xff' << '\0' << '\0' << '\0' << '\0' << '\xff';
 }
 
-TEST_F(PitcherCardTest, ThePhotoShowsUprightAndAnUnreadableOneIsGreyWithItsLine) {
+TEST_F(PitcherCardTest, ThePhotoShowsUprightAndAnUnreadableOrOversizedOneIsGreyWithItsLine) {
     const auto photo = folder.path() / "ana.png";
     write_picture(photo);
     render_with_profile((R"({"name": "Ana", "photo": ")" + photo.string() + R"("})").c_str());
@@ -263,6 +263,16 @@ TEST_F(PitcherCardTest, ThePhotoShowsUprightAndAnUnreadableOneIsGreyWithItsLine)
     render_with_profile((R"({"photo": ")" + broken.string() + R"("})").c_str());
     ASSERT_EQ(console.size(), 1u);
     EXPECT_EQ(console[0].rfind("Error cargando foto pitcher: ", 0), 0u) << console[0];
+    EXPECT_EQ(manager->img_pitcher->color(), engine::color::gray);
+    EXPECT_FALSE(manager->img_pitcher->texture());
+
+    // A picture larger than a texture holds is refused from its header, which is all the file has.
+    const auto huge = folder.path() / "enorme.png";
+    folder.write("enorme.png", "P6\n30000 8193\n255\n");
+    console.clear();
+    render_with_profile((R"({"photo": ")" + huge.string() + R"("})").c_str());
+    EXPECT_EQ(console, std::vector<std::string>{"Imagen demasiado grande: " + huge.string() +
+                                                " (30000 x 8193 píxeles, máximo 8192 por lado)"});
     EXPECT_EQ(manager->img_pitcher->color(), engine::color::gray);
     EXPECT_FALSE(manager->img_pitcher->texture());
 }

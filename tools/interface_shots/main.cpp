@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
     try {
         interface::shots::EscenaConInterfaz escena(ventana(), scratch, stdout_console());
         interface::shots::Sesion sesion {
-            escena.app(), escena.programa(), escena.ui(), dir
+            escena.app(), escena.programa(), escena.ui(), dir, scratch
         };
         for (const Set set : SETS) ok = set(sesion) && ok;
     } catch (const std::exception& e) {

@@ -1,10 +1,13 @@
 // Pictures of the overlay's panels: the settings menu open with each of its lists, the help panel,
-// the pitcher card with the built-in profile, and the stadium under "Clásico" at 6, 12, 18 and 22 h.
+// the pitcher card with the built-in profile and with a photo and a fence logo refused for their
+// size, and the stadium under "Clásico" at 6, 12, 18 and 22 h.
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "quorvex/engine/assets.hpp"
 #include "quorvex/engine/widgets.hpp"
+#include "quorvex/scene/entorno.hpp"
 #include "shots.hpp"
 
 namespace quorvex::interface::shots {
@@ -35,6 +38,27 @@ private:
     std::filesystem::path antes_;
 };
 
+// A photo and a fence logo (slot 3, the one in sight beside the preview) from files that hold
+// nothing but a header claiming a picture larger than a texture holds: both refused with their
+// console lines, the photo area grey and the fence's logos as they were, seen from the batter's view. The
+// card's record is removed again.
+bool foto_y_logo_demasiado_grandes(Sesion& s) {
+    const auto foto = s.scratch / "foto_enorme.png";
+    const auto logo = s.scratch / "logo_enorme.png";
+    std::ofstream(foto, std::ios::binary) << "P6\n30000 30000\n255\n";
+    std::ofstream(logo, std::ios::binary) << "P6\n16385 16385\n255\n";
+    auto& config = s.ui.configuracion().tabla();
+    config["pitcher_profile"] = {{"name", "DARIO QUELLEN"}, {"team", "ZORZALES"}, {"photo", foto.string()}};
+    if (auto* estadio = s.ui.estadio()) estadio->set_logo_barda(logo.string(), 3);
+    s.programa.wrapper_set_camera("Bateador");
+    s.tema("Zelmo Zen");
+    const bool ok = s.foto("tarjeta_y_logo_demasiado_grandes");
+    config.erase("pitcher_profile");
+    s.programa.wrapper_set_seguimiento();
+    s.tema("Zelmo Zen");
+    return ok;
+}
+
 }  // namespace
 
 bool fotos_paneles(Sesion& s) {
@@ -59,6 +83,7 @@ bool fotos_paneles(Sesion& s) {
     s.ui.configuracion().tabla()["tema_campo"] = "Clásico";
     s.tema("Zelmo Zen");
     ok = s.foto("tarjeta_pitcher") && ok;
+    ok = foto_y_logo_demasiado_grandes(s) && ok;
 
     // The time of day, moved as the slider moves it.
     auto* slider = dynamic_cast<engine::Slider*>(parte(*s.ui.time_panel, "slider_hora"));

@@ -19,6 +19,7 @@ struct Sesion {
     scene::programa::Programa& programa;
     InterfazManager& ui;
     std::filesystem::path dir;
+    std::filesystem::path scratch;  // the overlay's configuration file and the files a set makes
 
     // Draws a few frames and writes the window as DIR/<name>.png; false when it cannot.
     bool foto(std::string_view name);
@@ -34,7 +35,8 @@ std::string file_stem(std::string_view name);
 bool fotos_overlay(Sesion& s);
 
 // The panels: the settings menu open with each of its lists, the help panel, the pitcher card with
-// the built-in profile, the stadium at four hours of the day.
+// the built-in profile and with a photo too large to read beside a fence logo too large to read, the
+// stadium at four hours of the day.
 bool fotos_paneles(Sesion& s);
 
 }  // namespace quorvex::interface::shots

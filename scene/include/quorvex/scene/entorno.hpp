@@ -112,7 +112,8 @@ public:
     void set_ui_manager(const InterfazManagerBase* manager) { ui_manager = manager; }
 
     // Puts an image (a file path, else a name for the asset lookup) on fence-logo slot `index`
-    // (0..4), or on all five when `index` is absent or outside 0..4.
+    // (0..4), or on all five when `index` is absent or outside 0..4. A picture that cannot be read,
+    // or that is larger than a texture holds, leaves every slot as it was, with its console line.
     void set_logo_barda(const std::string& ruta_textura, std::optional<int> index = std::nullopt);
 
     // Judges a plate crossing on the grid: a strike lights its cell and then flashes the zone
