@@ -112,6 +112,7 @@ void InterfazManager::renderizar() {
     header_ui = header;
     cam_buttons.clear();
     preview_panel.reset();
+    aviso_sin_camara.reset();
     // 4. The theme's renderer; a name outside the eight draws the default theme.
     const Tema* fijo = tema_fijo(tema_actual);
     const Tema tema = fijo != nullptr                     ? *fijo

@@ -9,6 +9,7 @@
 #include "constructores.hpp"
 #include "quorvex/engine/mesh.hpp"
 #include "quorvex/engine/scene.hpp"
+#include "quorvex/engine/text.hpp"
 #include "quorvex/engine/texture.hpp"
 #include "temas.hpp"
 
@@ -83,6 +84,12 @@ constexpr float PREVIEW_Z = -0.02f;              // in front of the border
 constexpr Vec2 AYUDA_SIZE{0.35f, 0.06f};
 constexpr Vec2 AYUDA_LUGAR{0.0f, -0.23f};
 constexpr float TITULO_GRANDE = 1.1f;
+// The notice over the preview while no camera gives pictures: dark on the preview's white, in
+// every theme.
+constexpr const char* SIN_CAMARA = "SIN SEÑAL DE CÁMARA";
+constexpr float SIN_CAMARA_ESCALA = 1.2f;
+constexpr float SIN_CAMARA_Z = -0.05f;  // in front of the preview and its logo
+constexpr Color SIN_CAMARA_COLOR{0.2f, 0.2f, 0.2f, 1.0f};
 
 // The title bar.
 constexpr Vec2 BARRA_SIZE{2.0f, 0.05f};
@@ -152,6 +159,15 @@ void monitor(InterfazManager& m, const Tema& t) {
     Entity& preview = quad(borde, PREVIEW_DEL_BORDE, Vec2(0.0f), PREVIEW_Z, engine::color::white);
     preview.set_name("preview_panel");
     m.preview_panel = preview;
+    engine::Text& aviso = engine::spawn<engine::Text>("", &panel_monitor);
+    aviso.set_name("aviso_sin_camara");
+    aviso.set_text(SIN_CAMARA, /*bold=*/true);
+    aviso.set_origin(Vec2(0.0f));
+    aviso.set_scale(Vec3(SIN_CAMARA_ESCALA));
+    aviso.set_position(Vec3(BORDE_PREVIEW_LUGAR, SIN_CAMARA_Z));
+    aviso.set_color(SIN_CAMARA_COLOR);
+    aviso.set_enabled(false);
+    m.aviso_sin_camara = aviso;
 
     engine::Button& ayuda = boton(panel_monitor, "Manual de Controles", AYUDA_SIZE, AYUDA_LUGAR, FRENTE,
                                   e.boton_ayuda, e.texto_boton_ayuda);

@@ -248,11 +248,18 @@ void Programa::actualizar(double ahora) {
     if (ahora - last_preview_update > PREVIEW_REFRESH_SECONDS) refrescar_preview(ahora);
 }
 
-// Copies the tracker's preview frame into the preview panel's texture, made once per panel.
+// Copies the tracker's preview frame into the preview panel's texture, made once per panel. While
+// the tracker's camera is not open (it did not open at start, or a camera change failed) the panel
+// shows its own look without a picture and the notice that no camera gives pictures, never the
+// last picture of a capture that is gone.
 void Programa::refrescar_preview(double ahora) {
     const cv::Mat frame = tracker_instance->get_latest_frame();
-    if (frame.empty() || frame.type() != CV_8UC3) return;
+    if (frame.empty() || frame.type() != CV_8UC3) {
+        if (!tracker_instance->camera_open()) mostrar_sin_camara(true);
+        return;
+    }
     if (!preview_panel) return;
+    mostrar_sin_camara(false);
     if (!video_tex_ || panel_del_video_ != preview_panel || video_tex_->width() != frame.cols ||
         video_tex_->height() != frame.rows) {
         video_tex_ = engine::Texture::create(frame.cols, frame.rows, engine::PixelFormat::RGB8);
@@ -265,6 +272,15 @@ void Programa::refrescar_preview(double ahora) {
     video_tex_->set_pixels({seguido.data, seguido.total() * seguido.elemSize()},
                            engine::RowOrder::BottomFirst);
     last_preview_update = ahora;
+}
+
+void Programa::mostrar_sin_camara(bool sin_camara) {
+    if (aviso_sin_camara) aviso_sin_camara->set_enabled(sin_camara);
+    if (!sin_camara || !video_tex_) return;
+    if (panel_del_video_ && panel_del_video_->texture() == video_tex_)
+        panel_del_video_->set_texture(std::shared_ptr<engine::Texture>());
+    video_tex_.reset();
+    panel_del_video_.reset();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -291,6 +307,7 @@ void Programa::wrapper_set_seguimiento() {
 void Programa::on_theme_change(InterfazManagerEntrada& manager) {
     admin_ui = manager.admin_ui;
     preview_panel = manager.preview_panel;
+    aviso_sin_camara = manager.aviso_sin_camara;
     cam_buttons = manager.cam_buttons;
     engine::Button* boton = nullptr;
     for (std::size_t i = 0; i < std::size(ORDEN_VISTAS); ++i)
@@ -357,6 +374,7 @@ void Programa::terminar() {
     ui_manager.reset();
     admin_ui.reset();
     preview_panel.reset();
+    aviso_sin_camara.reset();
     cam_buttons.clear();
     panel_del_video_.reset();
     video_tex_.reset();

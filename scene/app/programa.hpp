@@ -110,6 +110,9 @@ private:
     // The frame hook at wall-clock time `ahora` (seconds).
     void actualizar(double ahora);
     void refrescar_preview(double ahora);
+    // The preview's look while no camera gives pictures (no texture, the notice shown), or the
+    // notice hidden.
+    void mostrar_sin_camara(bool sin_camara);
     // The updater, the interface, the application and the tracker's threads end, in this order;
     // nothing is saved.
     void terminar();
@@ -143,6 +146,7 @@ private:
     // Copies of the interface manager's fields of the same names, taken after every rebuild.
     engine::Handle<engine::Entity> admin_ui;
     engine::Handle<engine::Entity> preview_panel;
+    engine::Handle<engine::Entity> aviso_sin_camara;
     std::vector<engine::Handle<engine::Button>> cam_buttons;
     int msaa = 0;
     // The live preview's texture and the panel it was made for.

@@ -133,6 +133,10 @@ TEST_F(InterfaceTest, EveryThemeBuildsNewRootsAPreviewAndTheFourViewButtonsInOrd
         EXPECT_TRUE(manager->admin_ui->enabled());
         EXPECT_TRUE(manager->preview_panel);
         EXPECT_TRUE(manager->preview_logo);
+        // The notice that no camera gives pictures, hidden until the entry module shows it.
+        ASSERT_TRUE(manager->aviso_sin_camara);
+        EXPECT_EQ(static_cast<engine::Text*>(manager->aviso_sin_camara.get())->text(), "SIN SEÑAL DE CÁMARA");
+        EXPECT_FALSE(manager->aviso_sin_camara->enabled());
         ASSERT_EQ(manager->cam_buttons.size(), 4u);
         for (int v = 0; v < 4; ++v) EXPECT_EQ(manager->cam_buttons[v]->text(), VIEW_ORDER[v]);
         // Only this build's panels are registered, and the title label reads without markup.

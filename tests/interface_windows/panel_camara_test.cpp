@@ -138,8 +138,25 @@ TEST_F(PanelCamaraTest, AnUnprobedDeviceIsShownAndPassedAndAVideoFileChangesNoth
     EXPECT_EQ(calls.back(), "change_camera 0 1920x1080 30 --");
 }
 
-// The tracker's own camera change on a device that does not open: the window stays open, the
-// calibration file holds the new settings with the mirrored marks, and the tracker reports it.
+// A camera that does not open is said in the window, under its buttons, until a change opens one.
+TEST_F(PanelCamaraTest, TheWindowSaysWhenTheCameraDidNotOpenUntilOneDoes) {
+    auto w = open();
+    auto* aviso = child<QLabel>(*w, "aviso_camara");
+    EXPECT_FALSE(aviso->isVisible()) << "nothing is said before Aplicar";
+    camera_opens = false;
+    choose(*w, "combo_resolucion", "640x480 @ 30 FPS");
+    click(*w, "btn_aplicar");
+    EXPECT_TRUE(aviso->isVisible());
+    EXPECT_EQ(aviso->text(), "No se pudo abrir la cámara 0");
+    EXPECT_TRUE(w->isVisible());
+    camera_opens = true;
+    click(*w, "btn_aplicar");
+    EXPECT_FALSE(aviso->isVisible());
+    EXPECT_EQ(calls.size(), 2u);
+}
+
+// The tracker's own camera change on a device that does not open: the window stays open and says
+// so, the calibration file holds the new settings with the mirrored marks, and the tracker reports it.
 TEST_F(PanelCamaraTest, ACameraThatDoesNotOpenLeavesTheWindowOpenAndTheFileWhole) {
     ctx.change_camera = nullptr;
     tracker->camera_index = 9;  // never a device here
@@ -148,6 +165,8 @@ TEST_F(PanelCamaraTest, ACameraThatDoesNotOpenLeavesTheWindowOpenAndTheFileWhole
     click(*w, "btn_aplicar");
     EXPECT_TRUE(w->isVisible());
     EXPECT_NE(tracker_console.str().find("No se pudo abrir la cámara 9"), std::string::npos);
+    EXPECT_TRUE(child<QLabel>(*w, "aviso_camara")->isVisible());
+    EXPECT_EQ(child<QLabel>(*w, "aviso_camara")->text(), "No se pudo abrir la cámara 9");
     std::ifstream in(dir / "config_quorvex.json");
     const nlohmann::ordered_json file = nlohmann::ordered_json::parse(in);
     EXPECT_EQ(file.size(), 19u);

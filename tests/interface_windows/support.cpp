@@ -143,6 +143,7 @@ WindowsTest::WindowsTest(engine::AppConfig app_config)
                   calls.push_back("change_camera " + std::to_string(i) + " " + std::to_string(w) + "x" +
                                   std::to_string(h) + " " + std::to_string(fps) + (fh ? " H" : " -") +
                                   (fv ? "V" : "-"));
+                  return camera_opens;
               },
           .capture_devices = devices} {
     test_qt().application();

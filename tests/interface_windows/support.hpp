@@ -88,6 +88,7 @@ protected:
     std::vector<std::vector<FileFilter>> file_filters;
     std::string tema = "Dark Glass";
     std::string tema_campo = "Clásico";
+    bool camera_opens = true;  // what the scripted camera change answers
 
     std::filesystem::path dir;
     Json config = Json::object();

@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <mutex>
+#include <thread>
 
 #include "ball_fixture.hpp"
 #include "programa_detalle.hpp"
@@ -198,6 +200,46 @@ TEST_F(ProgramaFrameHook, PreviewFillsOneTexturePerPanelAtMostEvery33Ms) {
     actualizar(t0 + 2.0);
     ASSERT_NE(rebuilt.texture(), nullptr);
     EXPECT_NE(rebuilt.texture(), tex);
+}
+
+// No camera gives pictures (none opened at start; a camera change failed): the panel shows its own
+// look without a picture and the notice, never the last picture as if it were live; a camera
+// that delivers brings the picture back.
+TEST_F(ProgramaFrameHook, WithoutAnOpenCameraThePreviewShowsItsNoticeInsteadOfTheLastPicture) {
+    engine::Entity& panel = make_panels();
+    engine::Entity& aviso = engine::spawn<engine::Entity>(Access::admin_ui(p.programa).get());
+    aviso.set_enabled(false);
+    Access::aviso_sin_camara(p.programa) = aviso;
+    double now = 3000.0;
+    actualizar(now);  // as at a start whose camera did not open
+    EXPECT_TRUE(aviso.enabled());
+    EXPECT_EQ(panel.texture(), nullptr);
+
+    new_camera_frame();
+    actualizar(now += 0.1);
+    EXPECT_FALSE(aviso.enabled());
+    ASSERT_NE(panel.texture(), nullptr);
+
+    p.tracker().change_camera(99, 1280, 720, 30);  // /dev/video99: never a camera here
+    ASSERT_FALSE(p.tracker().camera_open());
+    actualizar(now += 0.1);
+    EXPECT_TRUE(aviso.enabled());
+    EXPECT_EQ(panel.texture(), nullptr) << "the last picture stays as if live";
+    EXPECT_EQ(Access::video_tex(p.programa), nullptr);
+
+    const fs::path video = p.folder / "camara.avi";
+    tracker::testing::write_video(video, {320, 180}, 30,
+                                  [](int, cv::Mat& f) { f.setTo(cv::Scalar(0, 0, 255)); });
+    p.tracker().change_camera(video.string(), 1280, 720, 30);
+    ASSERT_TRUE(p.tracker().camera_open());
+    const auto patience = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (panel.texture() == nullptr && std::chrono::steady_clock::now() < patience) {
+        actualizar(now += 0.05);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_NE(panel.texture(), nullptr) << "the new camera's pictures do not come";
+    EXPECT_FALSE(aviso.enabled());
+    p.tracker().stop();
 }
 
 // --- view callbacks ------------------------------------------------------------------------------

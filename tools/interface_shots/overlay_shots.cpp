@@ -1,5 +1,6 @@
 // Pictures of the overlay: each interface theme, both layouts of "Personalizado", the strike-zone
-// card with a waiting proposal and with a full count, and the operator panels hidden by Tab.
+// card with a waiting proposal and with a full count, the operator panels hidden by Tab, and the
+// preview while no camera gives pictures.
 #include "quorvex/engine/scene.hpp"
 #include "shots.hpp"
 #include "teclas.hpp"
@@ -40,6 +41,13 @@ bool fotos_overlay(Sesion& s) {
     scene::programa::teclas::tab(*s.ui.admin_ui, s.ui.paneles());
     ok = s.foto("paneles_ocultos") && ok;
     scene::programa::teclas::tab(*s.ui.admin_ui, s.ui.paneles());
+
+    // The frame hook's preview refresh with no camera open: the preview's notice. The rebuild
+    // after it hides the notice again for the pictures that follow (their frame hook does not run).
+    s.tema("Dark Glass");
+    s.programa.update();
+    ok = s.foto("preview_sin_camara") && ok;
+    s.tema("Dark Glass");
     return ok;
 }
 

@@ -1,7 +1,8 @@
 // quorvex_windows_shots DIR: writes a PNG picture of every settings window into DIR, each in the
 // dark interface theme "Dark Glass" and the light "Light Pro", as the operator would see it
 // opened from the settings menu (the camera window with its probe done, on a stand-in camera
-// that grants every size). Runs without a display on Qt's offscreen platform; nothing is stored.
+// that grants every size, and once more after an "Aplicar" whose camera does not open). Runs
+// without a display on Qt's offscreen platform; nothing is stored.
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -133,7 +134,7 @@ int main(int argc, char** argv) {
                               .set_logo_barda = [](const std::string&, int) {},
                               .app = app,
                               .tracker = tracker,
-                              .change_camera = [](int, int, int, int, bool, bool) {},
+                              .change_camera = [](int, int, int, int, bool, bool) { return false; },
                               .capture_devices = std::make_shared<StandInCamera>()};
 
     bool ok = true;
@@ -161,6 +162,9 @@ int main(int argc, char** argv) {
             w.show();
             ok = QTest::qWaitFor([&] { return w.controls_built(); }, 5000) &&
                  shoot(w, out / ("panel_camara_" + t + ".png")) && ok;
+            // "Aplicar" with a camera that does not open (the stand-in never does for the tracker).
+            w.aplicar();
+            ok = shoot(w, out / ("panel_camara_no_abre_" + t + ".png")) && ok;
         }
         {
             Json profile = sample_profile();

@@ -22,6 +22,7 @@ struct ProgramaTestAccess {
     static InterfazManagerEntrada* ui_manager(Programa& p) { return p.ui_manager.get(); }
     static engine::Handle<engine::Entity>& admin_ui(Programa& p) { return p.admin_ui; }
     static engine::Handle<engine::Entity>& preview_panel(Programa& p) { return p.preview_panel; }
+    static engine::Handle<engine::Entity>& aviso_sin_camara(Programa& p) { return p.aviso_sin_camara; }
     static const std::vector<engine::Handle<engine::Button>>& cam_buttons(const Programa& p) {
         return p.cam_buttons;
     }

@@ -111,6 +111,9 @@ class InterfazManagerEntrada : public InterfazManagerBase {
 public:
     engine::Handle<engine::Entity> admin_ui;       // root of the operator panels
     engine::Handle<engine::Entity> preview_panel;  // the quad of the live preview, without a texture
+    // The preview's notice that no camera gives pictures, over the preview panel, hidden: the entry
+    // module shows it while the tracker's camera is not open.
+    engine::Handle<engine::Entity> aviso_sin_camara;
     std::vector<engine::Handle<engine::Button>> cam_buttons;  // Umpire, Bateador, Cenital, Seguimiento
     std::string tema_actual;
     // The colours in which the theme paints the current view's button and the others, when the

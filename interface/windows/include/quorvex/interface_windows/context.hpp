@@ -91,8 +91,9 @@ struct SettingsContext {
     // --- tracker ------------------------------------------------------------------------------
     // The camera fields the camera settings window reads and the marks it mirrors.
     tracker::RealTimeTracker& tracker;
-    // The camera change (device, width, height, fps, flip_h, flip_v); empty: tracker.change_camera.
-    std::function<void(int, int, int, int, bool, bool)> change_camera;
+    // The camera change (device, width, height, fps, flip_h, flip_v), true when the camera opened;
+    // empty: tracker.change_camera, then whether the tracker's camera is open.
+    std::function<bool(int, int, int, int, bool, bool)> change_camera;
     // The devices the camera probe opens; empty: OpenCV's video capture.
     std::shared_ptr<CaptureDevices> capture_devices;
 };
