@@ -177,16 +177,22 @@ void PanelVideo::aplicar() {
 }
 
 void PanelVideo::aplicar_ventana(const std::string& resolucion, bool fullscreen) {
-    const std::optional<WindowSize> size = parse_resolucion(resolucion);
-    if (!size) return;
     engine::Application& app = ctx_.app;
+    const std::optional<WindowSize> size = parse_resolucion(resolucion);
+    if (!size) {
+        if (ctx_.console)
+            ctx_.console(aviso_resolucion(resolucion, {app.window_size().width, app.window_size().height}));
+        return;
+    }
     if (fullscreen) {
         safely(ctx_, [&] { app.set_borderless_fullscreen(); });
         return;
     }
     safely(ctx_, [&] { app.set_window_decorated(true); });
     safely(ctx_, [&] { app.restore_window(); });
-    safely(ctx_, [&] { app.set_window_size(size->width, size->height); });
+    bool sized = false;
+    safely(ctx_, [&] { sized = ajustar_ventana(app, resolucion, ctx_.console); });
+    if (!sized) return;
     safely(ctx_,
            [&] { app.scene().timelines().invoke([&app] { app.center_window(); }, CENTER_DELAY_SECONDS); });
 }
