@@ -128,6 +128,8 @@ TEST_F(PanelVideoTest, ARecordThatIsNotAnObjectCountsAsAbsentAndIsReplaced) {
 }
 
 TEST_F(PanelVideoTest, FogOffAndAHandEditedResolutionThatSkipsOnlyTheWindowStep) {
+    config["video_settings"] = {{"niebla", 1e9}};
+    EXPECT_EQ(child<QLabel>(*open(), "valor_niebla")->text(), "0.030");  // beyond the slider: its end
     config["video_settings"] = {{"resolucion", "grande"}, {"niebla", "espesa"}};
     auto w = open();
     EXPECT_EQ(child<QLabel>(*w, "valor_niebla")->text(), "0.008");  // not a number: the default

@@ -1,6 +1,7 @@
 // "Ajustes de Video".
 #include "panel_video.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -128,7 +129,8 @@ PanelVideo::PanelVideo(const SettingsContext& ctx, MenuColors colors) : ctx_(ctx
     niebla_->setRange(0, NIEBLA_STEPS);
     niebla_->setFixedWidth(SLIDER_LENGTH);
     niebla_->setFocusPolicy(Qt::NoFocus);
-    const double start = stored_number(record, VS_NIEBLA, DEFAULT_NIEBLA);
+    // A hand-edited density beyond the slider's ends shows at the nearer end.
+    const double start = std::clamp(stored_number(record, VS_NIEBLA, DEFAULT_NIEBLA), NIEBLA_MIN, NIEBLA_MAX);
     niebla_->setValue(static_cast<int>(std::lround((start - NIEBLA_MIN) * NIEBLA_STEPS_PER_UNIT)));
     auto* value = new QLabel(this);
     value->setObjectName("valor_niebla");

@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "quorvex/common/console.hpp"
+#include "quorvex/scene/entorno.hpp"
 
 namespace quorvex::engine {
 class Application;
@@ -44,7 +45,7 @@ inline constexpr double DEFAULT_NIEBLA = 0.008;
 
 // The fog slider: 0.0 to 0.03 in steps of 0.001.
 inline constexpr double NIEBLA_MIN = 0.0;
-inline constexpr double NIEBLA_MAX = 0.03;
+inline constexpr double NIEBLA_MAX = scene::entorno::DENSIDAD_NIEBLA_MAX;
 inline constexpr double NIEBLA_STEP = 0.001;
 
 // The frame-rate cap of the energy-saving mode.
