@@ -35,16 +35,21 @@ constexpr float PIN_HEAD_Y = 0.1f;
 constexpr Vec2 PIN_STEM_SIZE{0.1f, 0.4f};
 constexpr float PIN_STEM_Y = -0.2f;
 
-// A stored [x, y] of two finite numbers, else nothing.
+// Any stored place beyond this lies far off the window: it is pulled in all the same, and the
+// number fits a float.
+constexpr double LUGAR_LEJANO = 1e6;
+
+// A stored [x, y] of two numbers, else nothing.
 std::optional<Vec2> lugar_guardado(const Json& config, const std::string& key) {
     const Json* tabla = valor_de(config, POSITIONS, CLAVES_UI);
     if (tabla == nullptr) return std::nullopt;
     const Json* lugar = valor_de(*tabla, key, Forma::lista);
     if (lugar == nullptr || lugar->size() != 2 || !(*lugar)[0].is_number() || !(*lugar)[1].is_number())
         return std::nullopt;
-    const Vec2 p((*lugar)[0].get<float>(), (*lugar)[1].get<float>());
-    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return std::nullopt;
-    return p;
+    const auto eje = [&](std::size_t i) {
+        return static_cast<float>(std::clamp((*lugar)[i].get<double>(), -LUGAR_LEJANO, LUGAR_LEJANO));
+    };
+    return Vec2(eje(0), eje(1));
 }
 
 // A stored scale: a positive number within PANEL_SCALE_MIN to PANEL_SCALE_MAX (the nearer end

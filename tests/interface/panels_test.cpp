@@ -199,7 +199,7 @@ TEST_F(PanelTest, PlacesOffTheWindowAndScalesOutOfRangeAreReadAsTheNearestUsable
         {"left_panel", {0.889f - 0.05f + 0.375f, 0.45f - 0.05f + 0.3f}, 1.0f},  // 0.75 x 0.6
         {"pitch_panel", {-0.889f + 0.05f - 0.75f, -0.5f + 0.05f - 1.125f}, 5.0f},
         {"pitcher_panel", {-0.3f, 0.1f}, 5.0f},
-        {"time_panel_v3", {0.0f, 0.38f}, 0.2f},  // no finite place: the default one
+        {"time_panel_v3", {0.889f - 0.05f + 0.03f, 0.0f}, 0.2f},  // 0.06 x 0.026: wider than 0.05
         {"right_panel", {0.68f, 0.18f}, 0.25f},
     };
     for (const Case& c : cases) {
