@@ -87,8 +87,13 @@ void InterfazManager::aplicar_ventana(const Json& video) {
             consola()(std::string("Error restaurando bordes: ") + e.what());
         }
         // Centred from the size the window has taken, once the window system has applied it.
-        if (const Json* r = valor_de(video, VS_RESOLUCION, CLAVES_VIDEO))
+        if (const Json* r = valor_de(video, VS_RESOLUCION, CLAVES_VIDEO)) {
             if (interface_windows::ajustar_ventana(a, r->get<std::string>(), consola())) a.center_window();
+        } else {
+            // The size it opened with stays, as far as the frame it now has leaves room for it.
+            const engine::IntSize antes = a.window_size();
+            if (!(a.set_window_size(antes.width, antes.height) == antes)) a.center_window();
+        }
     }
     if (const Json* limite = valor_de(video, VS_LIMITE_FPS, CLAVES_VIDEO))
         a.set_frame_rate_limit(limite->get<bool>() ? interface_windows::LIMITE_FPS_VALUE : 0.0);
