@@ -72,13 +72,9 @@ InterfazManager::~InterfazManager() {
 
 void InterfazManager::aplicar_ventana(const Json& video) {
     engine::Application& a = app();
-    if (const Json* r = valor_de(video, VS_RESOLUCION, CLAVES_VIDEO)) {
-        if (const auto wh = interface_windows::parse_resolucion(r->get<std::string>())) {
-            a.set_window_size(wh->width, wh->height);
-            a.center_window();
-        }
-    }
+    // The mode goes first: a framed window's size must leave room for the frame it gets.
     if (booleano_de(video, VS_FULLSCREEN, false)) {
+        // Covers the main monitor, whatever `resolucion` holds.
         try {
             a.set_borderless_fullscreen();
         } catch (const std::exception& e) {
@@ -89,6 +85,14 @@ void InterfazManager::aplicar_ventana(const Json& video) {
             a.set_window_decorated(true);
         } catch (const std::exception& e) {
             consola()(std::string("Error restaurando bordes: ") + e.what());
+        }
+        // Centred from the size the window has taken, once the window system has applied it.
+        if (const Json* r = valor_de(video, VS_RESOLUCION, CLAVES_VIDEO)) {
+            if (interface_windows::ajustar_ventana(a, r->get<std::string>(), consola())) a.center_window();
+        } else {
+            // The size it opened with stays, as far as the frame it now has leaves room for it.
+            const engine::IntSize antes = a.window_size();
+            if (!(a.set_window_size(antes.width, antes.height) == antes)) a.center_window();
         }
     }
     if (const Json* limite = valor_de(video, VS_LIMITE_FPS, CLAVES_VIDEO))
@@ -190,7 +194,9 @@ void InterfazManager::aplicar_graficos(const Json& video) {
                 sol->set_shadows(true);
                 sol->set_shadow_film_size(PELICULA_SOMBRAS);
                 sol->set_shadow_near_far(SOMBRAS_CERCA, SOMBRAS_LEJOS);
-                consola()("Sombras aplicadas: " + std::to_string(n) + "x" + std::to_string(n));
+                // The size the renderer draws: GL's limit caps what the label asks for.
+                const int usado = app().shadow_map_size_for(n);
+                consola()("Sombras aplicadas: " + std::to_string(usado) + "x" + std::to_string(usado));
             } catch (const std::exception& ex) {
                 consola()(std::string("Error aplicando sombras: ") + ex.what());
             }

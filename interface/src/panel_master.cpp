@@ -1,6 +1,7 @@
 // Movable panels and movable titles, and their entries in the configuration table.
 #include "quorvex/interface/panel_master.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -34,6 +35,10 @@ constexpr float PIN_HEAD_Y = 0.1f;
 constexpr Vec2 PIN_STEM_SIZE{0.1f, 0.4f};
 constexpr float PIN_STEM_Y = -0.2f;
 
+// Any stored place beyond this lies far off the window: it is pulled in all the same, and the
+// number fits a float.
+constexpr double LUGAR_LEJANO = 1e6;
+
 // A stored [x, y] of two numbers, else nothing.
 std::optional<Vec2> lugar_guardado(const Json& config, const std::string& key) {
     const Json* tabla = valor_de(config, POSITIONS, CLAVES_UI);
@@ -41,7 +46,24 @@ std::optional<Vec2> lugar_guardado(const Json& config, const std::string& key) {
     const Json* lugar = valor_de(*tabla, key, Forma::lista);
     if (lugar == nullptr || lugar->size() != 2 || !(*lugar)[0].is_number() || !(*lugar)[1].is_number())
         return std::nullopt;
-    return Vec2((*lugar)[0].get<float>(), (*lugar)[1].get<float>());
+    const auto eje = [&](std::size_t i) {
+        return static_cast<float>(std::clamp((*lugar)[i].get<double>(), -LUGAR_LEJANO, LUGAR_LEJANO));
+    };
+    return Vec2(eje(0), eje(1));
+}
+
+// A stored scale: a positive number within PANEL_SCALE_MIN to PANEL_SCALE_MAX (the nearer end
+// beyond them); anything else is no scale and gives 1.
+float escala_guardada(double escala) {
+    if (!std::isfinite(escala) || escala <= 0.0) return 1.0f;
+    return static_cast<float>(std::clamp(escala, double{PANEL_SCALE_MIN}, double{PANEL_SCALE_MAX}));
+}
+
+// The place of a panel whose half-size is `medio`, pulled so that PANEL_VISIBLE_MARGIN of it (all of
+// a smaller one) lies inside the part of the interface layer from `desde` to `hasta`.
+Vec2 a_la_vista(Vec2 lugar, Vec2 medio, Vec2 desde, Vec2 hasta) {
+    const Vec2 margen = glm::min(Vec2(PANEL_VISIBLE_MARGIN), 2.0f * medio);
+    return glm::clamp(lugar, desde + margen - medio, hasta - margen + medio);
 }
 
 void guardar_lugar(ConfigUi& config, const std::string& key, Vec2 lugar) {
@@ -81,10 +103,14 @@ PanelMaster::PanelMaster(std::string key, Vec2 default_pos, ConfigUi& config, Ve
     config_dict.tabla_de(SCALES);
     config_dict.tabla_de(PINNED);
     const Json& tabla = config_dict.tabla();
-    const Vec2 lugar = lugar_guardado(tabla, key_name).value_or(default_pos);
-    set_position(Vec3(lugar, z));
-    const double escala = numero_de(*valor_de(tabla, SCALES, CLAVES_UI), key_name, 1.0);
-    set_scale(std::isfinite(escala) && escala > 0.0 ? static_cast<float>(escala) : 1.0f);
+    const float escala = escala_guardada(numero_de(*valor_de(tabla, SCALES, CLAVES_UI), key_name, 1.0));
+    set_scale(escala);
+    // Every parent of a panel sits at the origin of the interface layer.
+    const float medio_ancho = scene().aspect_ratio() / 2;
+    set_position(
+        Vec3(a_la_vista(lugar_guardado(tabla, key_name).value_or(default_pos), quad_scale * escala / 2.0f,
+                        Vec2(-medio_ancho, -0.5f), Vec2(medio_ancho, 0.5f - TITLE_BAR_HEIGHT)),
+             z));
 
     quad = &engine::spawn<Entity>(this);
     quad->set_name("quad");
@@ -185,7 +211,13 @@ TextoArrastrable::TextoArrastrable(std::string key, Vec2 default_pos, ConfigUi& 
     set_scale(rotulo.scale);
     set_color(rotulo.color);
     config_dict.tabla_de(POSITIONS);
-    set_position(Vec3(lugar_guardado(config_dict.tabla(), key_name).value_or(default_pos), rotulo.z));
+    Vec2 lugar = lugar_guardado(config_dict.tabla(), key_name).value_or(default_pos);
+    if (const auto* panel = dynamic_cast<const PanelMaster*>(&parent);
+        panel != nullptr && panel->quad != nullptr) {
+        const Vec2 medio = Vec2(panel->quad->scale()) / 2.0f;
+        lugar = glm::clamp(lugar, -medio, medio);
+    }
+    set_position(Vec3(lugar, rotulo.z));
     // The pointer area: the text's box, wherever its origin puts it.
     const Vec2 size(width(), height());
     set_collider(engine::BoxCollider{Vec3(-rotulo.origin.x * size.x, -rotulo.origin.y * size.y, 0.0f),

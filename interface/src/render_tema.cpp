@@ -92,8 +92,8 @@ constexpr float SIN_CAMARA_Z = -0.05f;  // in front of the preview and its logo
 constexpr Color SIN_CAMARA_COLOR{0.2f, 0.2f, 0.2f, 1.0f};
 
 // The title bar.
-constexpr Vec2 BARRA_SIZE{2.0f, 0.05f};
-constexpr Vec2 BARRA_LUGAR{0.0f, 0.475f};
+constexpr Vec2 BARRA_SIZE{2.0f, TITLE_BAR_HEIGHT};
+constexpr Vec2 BARRA_LUGAR{0.0f, 0.5f - TITLE_BAR_HEIGHT / 2};
 constexpr float CONTORNO_ALTO = 0.055f;
 constexpr Vec2 ETIQUETA_LUGAR{-0.8f, 0.475f};
 constexpr float ETIQUETA_ESCALA = 1.3f;

@@ -7,6 +7,7 @@
 
 #include "quorvex/engine/scene.hpp"
 
+#include <algorithm>
 #include <array>
 #include <exception>
 #include <stdexcept>
@@ -163,7 +164,7 @@ void Estadio::aplicar_niebla_configurada(engine::Scene& escena) const {
     if (!video->is_object()) throw std::runtime_error("video_settings no es una tabla");
     const auto niebla = video->find("niebla");
     if (niebla == video->end()) return;
-    escena.set_fog_density(niebla->get<float>());
+    escena.set_fog_density(static_cast<float>(std::clamp(niebla->get<double>(), 0.0, DENSIDAD_NIEBLA_MAX)));
 }
 
 std::optional<BaseColors> Estadio::set_tema_campo(std::string_view nombre) {

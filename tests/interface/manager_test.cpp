@@ -46,17 +46,61 @@ TEST_F(InterfaceTest, AppliesTheStoredWindowSizeModeAndFrameCap) {
         engine::IntSize position;
         bool decorated;
         double fps_limit;
+        const char* line;  // the console's, or nullptr
     };
     // Headless the main monitor is 1920 x 1080 and the window opens at 1280 x 720; the cap starts
-    // at 15 so that "absent" shows as untouched.
+    // at 15 so that "absent" shows as untouched. The window never exceeds the monitor: a stored
+    // size that it cannot take as it is is reported, the file keeps it.
     const Case cases[] = {
-        {R"({"resolucion": "1600x900", "fullscreen": false})", {1600, 900}, {160, 90}, true, 15},
-        {R"({"resolucion": "800x600", "fullscreen": true})", {1920, 1080}, {0, 0}, false, 15},
-        {R"({"resolucion": "1600 por 900"})", {1280, 720}, {7, 7}, true, 15},
-        {R"({"limite_fps": true})", {1280, 720}, {7, 7}, true, 30},
-        {R"({"limite_fps": false})", {1280, 720}, {7, 7}, true, 0},
-        {R"({"limite_fps": "si", "fullscreen": 1, "resolucion": [1, 2]})", {1280, 720}, {7, 7}, true, 15},
-        {"[]", {1280, 720}, {7, 7}, true, 15},
+        {R"({"resolucion": "1600x900", "fullscreen": false})", {1600, 900}, {160, 90}, true, 15, nullptr},
+        {R"({"resolucion": "1920x1080"})", {1920, 1080}, {0, 0}, true, 15, nullptr},
+        {R"({"resolucion": "800x600", "fullscreen": true})", {1920, 1080}, {0, 0}, false, 15, nullptr},
+        {R"({"resolucion": "100000x100000", "fullscreen": true})", {1920, 1080}, {0, 0}, false, 15, nullptr},
+        {R"({"resolucion": "100000x100000"})",
+         {1920, 1080},
+         {0, 0},
+         true,
+         15,
+         "Resolución \"100000x100000\" no cabe en la pantalla: ventana de 1920x1080"},
+        {R"({"resolucion": "2560x600"})",
+         {1920, 600},
+         {0, 240},
+         true,
+         15,
+         "Resolución \"2560x600\" no cabe en la pantalla: ventana de 1920x600"},
+        {R"({"resolucion": "0x0"})",
+         {1280, 720},
+         {7, 7},
+         true,
+         15,
+         "Resolución \"0x0\" no válida: ventana de 1280x720"},
+        {R"({"resolucion": "-800x600"})",
+         {1280, 720},
+         {7, 7},
+         true,
+         15,
+         "Resolución \"-800x600\" no válida: ventana de 1280x720"},
+        {R"({"resolucion": "1600 por 900"})",
+         {1280, 720},
+         {7, 7},
+         true,
+         15,
+         "Resolución \"1600 por 900\" no válida: ventana de 1280x720"},
+        {R"({"resolucion": "99999999999x9"})",
+         {1280, 720},
+         {7, 7},
+         true,
+         15,
+         "Resolución \"99999999999x9\" no válida: ventana de 1280x720"},
+        {R"({"limite_fps": true})", {1280, 720}, {7, 7}, true, 30, nullptr},
+        {R"({"limite_fps": false})", {1280, 720}, {7, 7}, true, 0, nullptr},
+        {R"({"limite_fps": "si", "fullscreen": 1, "resolucion": [1, 2]})",
+         {1280, 720},
+         {7, 7},
+         true,
+         15,
+         nullptr},
+        {"[]", {1280, 720}, {7, 7}, true, 15, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.video);
@@ -64,6 +108,7 @@ TEST_F(InterfaceTest, AppliesTheStoredWindowSizeModeAndFrameCap) {
         app->set_window_position(7, 7);
         app->set_window_decorated(false);
         app->set_frame_rate_limit(15);
+        console.clear();
         write_config(std::string(R"({"video_settings": )") + c.video + "}");
         make_manager();
         EXPECT_EQ(app->window_size().width, c.size.width);
@@ -72,8 +117,9 @@ TEST_F(InterfaceTest, AppliesTheStoredWindowSizeModeAndFrameCap) {
         EXPECT_EQ(app->window_position().height, c.position.height);
         EXPECT_EQ(app->window_decorated(), c.decorated);
         EXPECT_EQ(app->frame_rate_limit(), c.fps_limit);
+        EXPECT_EQ(console, c.line != nullptr ? std::vector<std::string>{c.line} : std::vector<std::string>{});
+        EXPECT_EQ(file_text(), std::string(R"({"video_settings": )") + c.video + "}");  // as stored
     }
-    EXPECT_TRUE(console.empty());
 }
 
 TEST_F(InterfaceTest, ShadowsFollowHalfASecondLaterOverTheLitModelsOfTheScene) {

@@ -85,7 +85,11 @@ TEST_F(PanelVideoTest, StoredValuesShowAsStoredAndApplyKeepsTheRecordsOrder) {
         saved()["video_settings"].dump(),
         R"j({"niebla":0.02,"res_sombras":"Media (2048)","resolucion":"2560x1440","antialiasing":"16x",)j"
         R"("sombras":true,"limite_fps":true,"fullscreen":false})");
-    EXPECT_EQ(app.window_size().width, 2560);
+    // Sized to it as far as the main monitor (headless: 1920 x 1080) takes it, and said so.
+    EXPECT_EQ(app.window_size().width, 1920);
+    EXPECT_EQ(app.window_size().height, 1080);
+    EXPECT_EQ(console, std::vector<std::string>{
+                           "Resolución \"2560x1440\" no cabe en la pantalla: ventana de 1920x1080"});
     EXPECT_EQ(app.frame_rate_limit(), 30.0);
     EXPECT_FLOAT_EQ(app.scene().fog_density(), 0.02f);
 
@@ -124,6 +128,8 @@ TEST_F(PanelVideoTest, ARecordThatIsNotAnObjectCountsAsAbsentAndIsReplaced) {
 }
 
 TEST_F(PanelVideoTest, FogOffAndAHandEditedResolutionThatSkipsOnlyTheWindowStep) {
+    config["video_settings"] = {{"niebla", 1e9}};
+    EXPECT_EQ(child<QLabel>(*open(), "valor_niebla")->text(), "0.030");  // beyond the slider: its end
     config["video_settings"] = {{"resolucion", "grande"}, {"niebla", "espesa"}};
     auto w = open();
     EXPECT_EQ(child<QLabel>(*w, "valor_niebla")->text(), "0.008");  // not a number: the default
@@ -134,7 +140,7 @@ TEST_F(PanelVideoTest, FogOffAndAHandEditedResolutionThatSkipsOnlyTheWindowStep)
     EXPECT_EQ(app.window_size().width, 1000);
     EXPECT_EQ(app.scene().fog_density(), 0.0f);
     EXPECT_EQ(calls.size(), 1u);  // the shadow step still runs
-    EXPECT_TRUE(console.empty());
+    EXPECT_EQ(console, std::vector<std::string>{"Resolución \"grande\" no válida: ventana de 1000x500"});
 }
 
 }  // namespace

@@ -159,6 +159,9 @@ TEST_F(TemasTest, FogDensityFromTheOperatorsSetting) {
         {"Invierno Ártico", R"({})", 0.015f, false},
         {"Clásico", R"({"video_settings": {"niebla": 0.03}})", 0.03f, false},
         {"Synthwave", R"({"video_settings": {"niebla": 0}})", 0.0f, false},
+        {"Clásico", R"({"video_settings": {"niebla": 1e9}})", 0.03f, false},  // the most fog there is
+        {"Invierno Ártico", R"({"video_settings": {"niebla": 0.031}})", 0.03f, false},
+        {"Clásico", R"({"video_settings": {"niebla": -1}})", 0.0f, false},
         {"Invierno Ártico", R"({"video_settings": {"niebla": "densa"}})", 0.015f, true},
         {"Clásico", R"({"video_settings": 5})", 0.008f, true},
     };

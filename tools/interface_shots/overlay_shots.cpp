@@ -1,6 +1,7 @@
 // Pictures of the overlay: each interface theme, both layouts of "Personalizado", the strike-zone
-// card with a waiting proposal and with a full count, the operator panels hidden by Tab, and the
-// preview while no camera gives pictures.
+// card with a waiting proposal and with a full count, the operator panels hidden by Tab, the
+// preview while no camera gives pictures, and panels stored far off the window and at scales out
+// of range.
 #include "quorvex/engine/scene.hpp"
 #include "shots.hpp"
 #include "teclas.hpp"
@@ -47,6 +48,18 @@ bool fotos_overlay(Sesion& s) {
     s.tema("Dark Glass");
     s.programa.update();
     ok = s.foto("preview_sin_camara") && ok;
+
+    // Places and scales a hand-edited file may hold: every panel still shows a strip to grab.
+    Json& tabla = s.ui.configuracion().tabla();
+    const Json lugares = tabla["positions"], escalas = tabla["scales"];
+    tabla["positions"] = Json::parse(R"({"left_panel": [1e9, 1e9], "right_panel": [-1e9, 1e9],
+        "pitch_panel": [1e9, -1e9], "pitcher_panel": [-1e9, -1e9], "time_panel_v3": [0, -1e9],
+        "txt_monitor": [1e9, 1e9]})");
+    tabla["scales"] = Json::parse(R"({"left_panel": 1e9, "pitch_panel": 0.001, "time_panel_v3": 1e-9})");
+    s.tema("Dark Glass");
+    ok = s.foto("paneles_fuera_de_la_ventana") && ok;
+    tabla["positions"] = lugares;
+    tabla["scales"] = escalas;
     s.tema("Dark Glass");
     return ok;
 }

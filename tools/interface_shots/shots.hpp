@@ -31,7 +31,7 @@ struct Sesion {
 std::string file_stem(std::string_view name);
 
 // The overlay: every theme, both custom layouts, the card with a proposal and with a full count,
-// the panels hidden by Tab, the preview without a camera.
+// the panels hidden by Tab, the preview without a camera, panels stored off the window.
 bool fotos_overlay(Sesion& s);
 
 // The panels: the settings menu open with each of its lists, the help panel, the pitcher card with

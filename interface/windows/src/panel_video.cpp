@@ -1,6 +1,7 @@
 // "Ajustes de Video".
 #include "panel_video.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -128,7 +129,8 @@ PanelVideo::PanelVideo(const SettingsContext& ctx, MenuColors colors) : ctx_(ctx
     niebla_->setRange(0, NIEBLA_STEPS);
     niebla_->setFixedWidth(SLIDER_LENGTH);
     niebla_->setFocusPolicy(Qt::NoFocus);
-    const double start = stored_number(record, VS_NIEBLA, DEFAULT_NIEBLA);
+    // A hand-edited density beyond the slider's ends shows at the nearer end.
+    const double start = std::clamp(stored_number(record, VS_NIEBLA, DEFAULT_NIEBLA), NIEBLA_MIN, NIEBLA_MAX);
     niebla_->setValue(static_cast<int>(std::lround((start - NIEBLA_MIN) * NIEBLA_STEPS_PER_UNIT)));
     auto* value = new QLabel(this);
     value->setObjectName("valor_niebla");
@@ -177,16 +179,22 @@ void PanelVideo::aplicar() {
 }
 
 void PanelVideo::aplicar_ventana(const std::string& resolucion, bool fullscreen) {
-    const std::optional<WindowSize> size = parse_resolucion(resolucion);
-    if (!size) return;
     engine::Application& app = ctx_.app;
+    const std::optional<WindowSize> size = parse_resolucion(resolucion);
+    if (!size) {
+        if (ctx_.console)
+            ctx_.console(aviso_resolucion(resolucion, {app.window_size().width, app.window_size().height}));
+        return;
+    }
     if (fullscreen) {
         safely(ctx_, [&] { app.set_borderless_fullscreen(); });
         return;
     }
     safely(ctx_, [&] { app.set_window_decorated(true); });
     safely(ctx_, [&] { app.restore_window(); });
-    safely(ctx_, [&] { app.set_window_size(size->width, size->height); });
+    bool sized = false;
+    safely(ctx_, [&] { sized = ajustar_ventana(app, resolucion, ctx_.console); });
+    if (!sized) return;
     safely(ctx_,
            [&] { app.scene().timelines().invoke([&app] { app.center_window(); }, CENTER_DELAY_SECONDS); });
 }

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <string>
 
+#include "quorvex/engine/application.hpp"
 #include "text_rules.hpp"
 
 namespace quorvex::interface_windows {
@@ -15,6 +16,30 @@ std::optional<WindowSize> parse_resolucion(std::string_view text) {
     const std::optional<int> height = leer_entero(text.substr(x + 1));
     if (!width || !height) return std::nullopt;
     return WindowSize{*width, *height};
+}
+
+namespace {
+// A size the window can take at all.
+std::optional<WindowSize> tamano_pedido(std::string_view resolucion) {
+    const std::optional<WindowSize> s = parse_resolucion(resolucion);
+    if (!s || s->width < 1 || s->height < 1) return std::nullopt;
+    return s;
+}
+}  // namespace
+
+std::string aviso_resolucion(std::string_view resolucion, WindowSize usado) {
+    const char* motivo = tamano_pedido(resolucion) ? "no cabe en la pantalla" : "no válida";
+    return "Resolución \"" + std::string(resolucion) + "\" " + motivo + ": ventana de " +
+           std::to_string(usado.width) + "x" + std::to_string(usado.height);
+}
+
+bool ajustar_ventana(engine::Application& app, std::string_view resolucion, const ConsoleSink& consola) {
+    const std::optional<WindowSize> pedido = tamano_pedido(resolucion);
+    const engine::IntSize usado =
+        pedido ? app.set_window_size(pedido->width, pedido->height) : app.window_size();
+    if (!pedido || usado.width != pedido->width || usado.height != pedido->height)
+        if (consola) consola(aviso_resolucion(resolucion, {usado.width, usado.height}));
+    return pedido.has_value();
 }
 
 int shadow_map_size(const nlohmann::ordered_json& res_sombras) {

@@ -70,6 +70,9 @@ inline constexpr float ZONA_Y_MAX = static_cast<float>(campo::ZONA_Y_MAX_M);
 using campo::radio_pelota;
 // The fog's density in every field theme but the winter one, and at start-up.
 inline constexpr float DENSIDAD_NIEBLA = 0.008f;
+// The most fog the operator's setting gives (the far end of the video settings' slider): at 0.03
+// the far fence still shows through; a stored density beyond it is read as this.
+inline constexpr double DENSIDAD_NIEBLA_MAX = 0.03;
 
 // The one strike test: inside the zone widened by the ball radius on every side, bounds included.
 bool es_strike(float x, float y);
@@ -138,7 +141,8 @@ private:
     bool construido() const;
     // Builds the strike-zone grid into obj_zona, obj_cuadros and obj_fondo_zona; returns the frame.
     Entity& crear_zona();
-    // The operator's fog density (video_settings/niebla of the interface's configuration), if any.
+    // The operator's fog density (video_settings/niebla of the interface's configuration), if any,
+    // within 0 to DENSIDAD_NIEBLA_MAX.
     void aplicar_niebla_configurada(engine::Scene& escena) const;
 
     ConsoleSink consola_;

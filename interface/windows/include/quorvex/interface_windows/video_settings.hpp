@@ -9,9 +9,17 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
+
+#include "quorvex/common/console.hpp"
+#include "quorvex/scene/entorno.hpp"
+
+namespace quorvex::engine {
+class Application;
+}
 
 namespace quorvex::interface_windows {
 
@@ -37,7 +45,7 @@ inline constexpr double DEFAULT_NIEBLA = 0.008;
 
 // The fog slider: 0.0 to 0.03 in steps of 0.001.
 inline constexpr double NIEBLA_MIN = 0.0;
-inline constexpr double NIEBLA_MAX = 0.03;
+inline constexpr double NIEBLA_MAX = scene::entorno::DENSIDAD_NIEBLA_MAX;
 inline constexpr double NIEBLA_STEP = 0.001;
 
 // The frame-rate cap of the energy-saving mode.
@@ -61,6 +69,19 @@ struct WindowSize {
 // `resolucion`: two whole numbers joined by "x", width first ("1600x900"); nothing for any other
 // text (another separator, words, a third part).
 std::optional<WindowSize> parse_resolucion(std::string_view text);
+
+// One console line for a stored `resolucion` that the window does not take as it is, naming the
+// text and `usado`, the size the window has instead: "Resolución \"0x0\" no válida: ventana de
+// 1920x1080" for a text that names no size of at least 1 x 1, else "Resolución \"8192x8192\" no cabe
+// en la pantalla: ventana de 1920x1080".
+std::string aviso_resolucion(std::string_view resolucion, WindowSize usado);
+
+// Sizes a framed window to the stored `resolucion`: the size it names, which the application cuts
+// to what the main monitor takes (engine::Application::set_window_size). A text that names no
+// size of at least 1 x 1 leaves the window as it is. Whenever the window ends at another size than
+// the one named, aviso_resolucion goes to `consola`. True when the window was sized (the caller
+// centres it).
+bool ajustar_ventana(engine::Application& app, std::string_view resolucion, const ConsoleSink& consola);
 
 // `res_sombras`: the whole number inside the first pair of parentheses that holds only digits
 // ("Ultra (8192)" gives 8192); DEFAULT_SHADOW_MAP_SIZE without one, or for a value that is not a text.
