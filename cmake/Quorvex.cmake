@@ -37,13 +37,16 @@ function(quorvex_add_subdirs root)
     endforeach()
 endfunction()
 
-# quorvex_add_gtest(<name> SOURCES ... LIBS ... [LABELS ...] [ENV var=value ...])
-# One GoogleTest program; each of its tests becomes a CTest test carrying the labels.
-# Tests run with their working directory in the build tree's bin/ folder.
+# quorvex_add_gtest(<name> SOURCES ... LIBS ... [LABELS ...] [ENV var=value ...] [SERIAL <test> ...])
+# One GoogleTest program; each of its tests becomes a CTest test carrying the labels. The tests
+# named in SERIAL (Suite.Name) run alone, with no other test of the run beside them (RUN_SERIAL):
+# those that measure what a rate allows. Tests run with their working directory in the build
+# tree's tests/ folder, with tests/support (the tests' shared patience) on their include path.
 function(quorvex_add_gtest name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS;ENV;SERIAL" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
+    target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}/tests/support")
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
     target_compile_definitions(${name} PRIVATE
         QUORVEX_SOURCE_DIR="${CMAKE_SOURCE_DIR}" QUORVEX_BIN_DIR="${QUORVEX_BIN_DIR}"
@@ -61,6 +64,13 @@ function(quorvex_add_gtest name)
         "  set_tests_properties(\${${name}_TESTS} PROPERTIES\n"
         "    LABELS [==[${ARG_LABELS}]==] ENVIRONMENT [==[${ARG_ENV}]==])\n"
         "endif()\n")
+    foreach(test IN LISTS ARG_SERIAL)
+        file(APPEND "${props}"
+            "list(FIND ${name}_TESTS [==[${test}]==] at)\n"
+            "if(at GREATER -1)\n"
+            "  set_tests_properties([==[${test}]==] PROPERTIES RUN_SERIAL TRUE)\n"
+            "endif()\n")
+    endforeach()
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${props}")
 endfunction()
 

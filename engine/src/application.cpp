@@ -165,7 +165,12 @@ void Application::run() {
     bool first = true;
     while (!quit_ && !(window_ && window_->should_close())) {
         const auto frame_start = clock::now();
-        if (window_) window_->poll_events();
+        if (window_) {
+            window_->poll_events();
+            // A close request that this poll brought ends the loop before another frame: on a busy
+            // machine a frame can take a second.
+            if (window_->should_close()) break;
+        }
         double dt = first ? 0.0 : std::chrono::duration<double>(frame_start - last).count();
         if (resume_after_modal_) dt = std::min(dt, MODAL_RESUME_FRAME_SECONDS);
         resume_after_modal_ = false;

@@ -2,6 +2,7 @@
 // interface manager (crear_interfaz_del_programa) made through the entry module's seam.
 // QUORVEX_LOG_LEVEL=debug in the environment writes debug records to the log file too (the time
 // of each start-up stage among them).
+#include <cstdio>
 #include <cstdlib>
 #include <string_view>
 #include <utility>
@@ -18,5 +19,10 @@ int main(int /*argc*/, char** argv) {
     if (const char* nivel = std::getenv("QUORVEX_LOG_LEVEL");
         nivel != nullptr && std::string_view(nivel) == "debug")
         opciones.nivel_registro = LogLevel::debug;
-    return scene::programa::Programa(std::move(opciones)).iniciar();
+    const int estado = scene::programa::Programa(std::move(opciones)).iniciar();
+    // Everything of the program's own has ended by now: the threads stopped, the files written and
+    // closed. The libraries' exit handlers are not waited for: Mesa's joins its shader cache
+    // writer, a thread of the lowest priority that a busy machine may not run for seconds.
+    std::fflush(nullptr);
+    std::_Exit(estado);
 }

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "interfaz_del_programa.hpp"
+#include "patience.hpp"
 #include "programa.hpp"
 #include "quorvex/engine/assets.hpp"
 #include "quorvex/engine/engine.hpp"
@@ -28,11 +29,9 @@ namespace quorvex::interface {
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 constexpr int VIDEO_SEED = 13;
 constexpr int HOLD = 8;  // every frame of the video this many times (it plays at its own 60 fps)
-constexpr auto PATIENCE = std::chrono::seconds(180);
 // Start-up applies the stored window size, which a software renderer draws at several frames a second.
 constexpr const char* UI_CONFIG =
     R"({"theme": "Dark Glass", "video_settings": {"resolucion": "960x540", "fullscreen": false}})";
@@ -53,11 +52,11 @@ struct Seen {
 // pointer, then looks at the new card and ends the frame loop.
 class Operator final : public engine::Entity {
 public:
-    Operator(InterfazManager& ui, Seen& seen) : ui_(ui), seen_(seen), deadline_(Clock::now() + PATIENCE) {}
+    Operator(InterfazManager& ui, Seen& seen) : ui_(ui), seen_(seen) {}
 
     void update() override {
         engine::Application& app = engine::Application::current();
-        if (Clock::now() > deadline_) {
+        if (deadline_.passed()) {
             seen_.timed_out = true;
             app.quit();
             return;
@@ -71,11 +70,11 @@ public:
                     ui_.temp_pitch_dot && ui_.temp_pitch_dot->parent() == ui_.current_zone_master.get();
                 app.inject_pointer(engine::Vec2(ui_.btn_confirm_pitch->world_position()));
                 app.inject_key("left mouse", engine::KeyAction::Press);
-                phase_ = Phase::pressed;
+                to(Phase::pressed);
                 return;
             case Phase::pressed:
                 app.inject_key("left mouse", engine::KeyAction::Release);
-                phase_ = Phase::counted;
+                to(Phase::counted);
                 return;
             case Phase::counted: {
                 seen_.balls = ui_.b_count;
@@ -96,7 +95,7 @@ public:
                     }
                 }
                 app.quit();
-                phase_ = Phase::done;
+                to(Phase::done);
                 return;
             }
             case Phase::done:
@@ -106,9 +105,14 @@ public:
 
 private:
     enum class Phase { waiting, pressed, counted, done };
+    // The next phase, which waits for its own event.
+    void to(Phase next) {
+        phase_ = next;
+        deadline_.next();
+    }
     InterfazManager& ui_;
     Seen& seen_;
-    Clock::time_point deadline_;
+    waiting::Deadline deadline_;  // of the event the phase waits for
     Phase phase_ = Phase::waiting;
 };
 

@@ -35,7 +35,7 @@ TEST(QtRuntime, AWorkerThreadsCallsRunInTheMainLoopUntilTheMailboxCloses) {
     std::shared_ptr<MainLoopMailbox> mailbox = testing::test_qt().mailbox();
     std::thread::id ran_on;
     std::thread([&] { mailbox->post([&] { ran_on = std::this_thread::get_id(); }); }).join();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ran_on != std::thread::id(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ran_on != std::thread::id(); }, testing::patience_ms()));
     EXPECT_EQ(ran_on, std::this_thread::get_id());
 
     MainLoopMailbox closed(QCoreApplication::instance());

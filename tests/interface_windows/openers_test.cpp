@@ -65,8 +65,9 @@ TEST_F(OpenersTest, EveryMenuWindowTakesTheLookOfTheMenusPaletteInADarkAndALight
                 EXPECT_EQ(w.windowTitle().toStdString(), opener.title);
                 EXPECT_TRUE(w.windowFlags() & Qt::WindowStaysOnTopHint);
                 EXPECT_TRUE(w.isModal());
-                ASSERT_TRUE(QTest::qWaitFor(
-                    [&] { return w.findChild<QPushButton*>("btn_cerrar") != nullptr; }, 5000));
+                ASSERT_TRUE(
+                    QTest::qWaitFor([&] { return w.findChild<QPushButton*>("btn_cerrar") != nullptr; },
+                                    testing::patience_ms()));
                 EXPECT_EQ(pixel_of(w, 1, 1), background);
                 QLabel* label = plain_label(w);
                 ASSERT_NE(label, nullptr);

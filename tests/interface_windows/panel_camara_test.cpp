@@ -34,7 +34,7 @@ protected:
     }
     std::unique_ptr<PanelCamara> open() {
         auto w = testing::shown_window<PanelCamara>(ctx, testing::dark_menu());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return w->controls_built(); }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return w->controls_built(); }, testing::patience_ms()));
         return w;
     }
     std::vector<int> marks() const {
@@ -57,7 +57,7 @@ TEST_F(PanelCamaraTest, ShowsItsStatusUntilTheProbeHandsOverItsLists) {
     QTest::qWait(20);  // the window keeps responding while the probe waits
     EXPECT_FALSE(w->controls_built());
     devices->release();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w->controls_built(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->controls_built(); }, testing::patience_ms()));
     EXPECT_EQ(w->findChild<QLabel*>("estado"), nullptr);
     EXPECT_EQ(entries(*w, "combo_camara"), QStringList{"Cámara 0"});
     EXPECT_EQ(shown_in(*w, "combo_camara"), "Cámara 0");
@@ -68,7 +68,7 @@ TEST_F(PanelCamaraTest, ClosedWhileProbingTheListsAreDropped) {
     auto w = std::make_unique<PanelCamara>(ctx, testing::dark_menu());
     w.reset();
     devices->release();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return devices->probe_finished(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return devices->probe_finished(); }, testing::patience_ms()));
     QTest::qWait(20);  // the posted lists arrive and find no window
     EXPECT_TRUE(calls.empty());
 }

@@ -20,6 +20,7 @@
 #include <QTimer>
 
 #include "interfaz_del_programa.hpp"
+#include "patience.hpp"
 #include "programa.hpp"
 #include "quorvex/engine/assets.hpp"
 #include "quorvex/engine/engine.hpp"
@@ -31,9 +32,7 @@ namespace quorvex::interface {
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
-constexpr auto PATIENCE = std::chrono::seconds(120);
 constexpr int FRAMES_AFTER = 20;
 // A small window, which a software renderer draws at several frames a second.
 constexpr const char* UI_CONFIG =
@@ -79,11 +78,11 @@ void arm_closer() {
 // counts the frames after the window has closed and ends the frame loop.
 class Operator final : public engine::Entity {
 public:
-    Operator(InterfazManager& ui, Seen& seen) : ui_(ui), seen_(seen), deadline_(Clock::now() + PATIENCE) {}
+    Operator(InterfazManager& ui, Seen& seen) : ui_(ui), seen_(seen) {}
 
     void update() override {
         engine::Application& app = engine::Application::current();
-        if (Clock::now() > deadline_) {
+        if (deadline_.passed()) {
             seen_.timed_out = true;
             app.quit();
             return;
@@ -91,11 +90,11 @@ public:
         switch (phase_) {
             case Phase::start:
                 app.inject_key("escape", engine::KeyAction::Press);
-                phase_ = Phase::escape;
+                to(Phase::escape);
                 return;
             case Phase::escape:
                 app.inject_key("escape", engine::KeyAction::Release);
-                phase_ = Phase::menu;
+                to(Phase::menu);
                 return;
             case Phase::menu: {
                 if (!ui_.config_panel || !ui_.config_panel->enabled()) return;
@@ -107,12 +106,12 @@ public:
                 }
                 app.inject_pointer(engine::Vec2(video->world_position()));
                 app.inject_key("left mouse", engine::KeyAction::Press);
-                phase_ = Phase::pressed;
+                to(Phase::pressed);
                 return;
             }
             case Phase::pressed:
                 app.inject_key("left mouse", engine::KeyAction::Release);
-                phase_ = Phase::after;
+                to(Phase::after);
                 return;
             case Phase::after:
                 if (seen_.title.empty()) return;  // the window has not opened yet
@@ -123,9 +122,14 @@ public:
 
 private:
     enum class Phase { start, escape, menu, pressed, after };
+    // The next phase, which waits for its own event.
+    void to(Phase next) {
+        phase_ = next;
+        deadline_.next();
+    }
     InterfazManager& ui_;
     Seen& seen_;
-    Clock::time_point deadline_;
+    waiting::Deadline deadline_;  // of the event the phase waits for
     Phase phase_ = Phase::start;
 };
 

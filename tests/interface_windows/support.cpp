@@ -188,7 +188,7 @@ void when_shown(std::function<void(QDialog&)> script) {
             return;
         }
         QPointer<QDialog> guard(w);
-        QTimer::singleShot(20000, w, [guard] {
+        QTimer::singleShot(patience_ms(), w, [guard] {
             if (guard) guard->reject();
         });
         script(*w);
@@ -213,7 +213,7 @@ void choose(QWidget& window, const char* name, const QString& entry) {
     ASSERT_GE(at, 0) << entry.toStdString();
     list->showPopup();
     QAbstractItemView* view = list->view();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(view->window()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view->window(), patience_ms()));
     const QRect item = view->visualRect(list->model()->index(at, 0));
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, item.center());
     QTest::qWait(1);

@@ -3,6 +3,7 @@
 // choosers, fake capture devices, and a record of every call a window makes. Test code only.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <filesystem>
@@ -24,6 +25,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "patience.hpp"
 #include "quorvex/engine/application.hpp"
 #include "quorvex/interface_windows/camera_probe.hpp"
 #include "quorvex/interface_windows/context.hpp"
@@ -110,17 +112,20 @@ W* child(QWidget& window, const char* name) {
     return w;
 }
 
+// The tests' patience in milliseconds, as Qt's waits take it.
+inline int patience_ms() { return static_cast<int>(std::chrono::milliseconds(waiting::patience()).count()); }
+
 // A window made with `args` and shown, as its opener shows it.
 template <class W, class... Args>
 std::unique_ptr<W> shown_window(Args&&... args) {
     auto w = std::make_unique<W>(std::forward<Args>(args)...);
     w->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(w.get(), patience_ms()));
     return w;
 }
 
 // Runs `script` in the event loop of the window that an opener shows; a window still open after
-// 20 s is closed, so that a failing script cannot hang the test.
+// the tests' patience is closed, so that a failing script cannot hang the test.
 void when_shown(std::function<void(QDialog&)> script);
 
 void click(QWidget& window, const char* name);

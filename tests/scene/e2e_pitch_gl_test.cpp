@@ -26,6 +26,7 @@
 #include <opencv2/videoio.hpp>
 
 #include "consola_de_prueba.hpp"
+#include "patience.hpp"
 #include "programa.hpp"
 #include "programa_test_access.hpp"
 #include "quorvex/engine/assets.hpp"
@@ -40,7 +41,6 @@ namespace quorvex::scene {
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 using tracker::TrackerState;
 using B = PelotaSoftballTestAccess;
 
@@ -59,7 +59,6 @@ constexpr int FRAMES_AFTER_CATCH = 10;
 // A crossing measured within this many metres of the ground truth (under half the width of a cell
 // of the strike-zone grid, 15 px at the plate) passes.
 constexpr double CROSSING_TOLERANCE = 0.06;
-constexpr auto PATIENCE = std::chrono::seconds(120);  // the whole scenario on a slow machine
 // The window size the stand-in interface applies (a software renderer draws it at several frames
 // a second).
 constexpr int WINDOW_WIDTH = 960;
@@ -114,17 +113,13 @@ class Watcher final : public engine::Entity {
 public:
     Watcher(programa::Programa& programa, Seen& seen, const std::optional<std::pair<float, float>>& proposal,
             const bool& proposal_strike)
-        : programa_(programa),
-          seen_(seen),
-          proposal_(proposal),
-          proposal_strike_(proposal_strike),
-          deadline_(Clock::now() + PATIENCE) {}
+        : programa_(programa), seen_(seen), proposal_(proposal), proposal_strike_(proposal_strike) {}
 
     void update() override {
         engine::Application& app = engine::Application::current();
         PelotaSoftball* ball = programa::ProgramaTestAccess::pelota(programa_);
         if (ball == nullptr) return;
-        if (Clock::now() > deadline_) {
+        if (deadline_.passed()) {
             seen_.timed_out = true;
             seen_.phase_at_timeout = phase_names[static_cast<int>(phase_)];
             app.quit();
@@ -150,7 +145,7 @@ public:
                     const engine::Color fondo =
                         entorno::EstadioTestAccess::obj_fondo_zona(programa_.estadio())->color();
                     seen_.flash_after_ball = fondo.r > 0.5f && fondo.g == 0.0f && fondo.a > 0.3f;
-                    phase_ = Phase::auto_replay;
+                    to(Phase::auto_replay);
                 }
                 [[fallthrough]];
             case Phase::auto_replay:
@@ -158,14 +153,14 @@ public:
                     seen_.ball_after_replay = ball->position();
                     ball->replay_last_pitch();  // key P
                     p_pressed_at_ = app.time();
-                    phase_ = Phase::slow_replay;
+                    to(Phase::slow_replay);
                 }
                 break;
             case Phase::slow_replay:
                 if (!ball->repeticion().en_repeticion()) {
                     seen_.slow_replay_seconds = app.time() - p_pressed_at_;
                     app.quit();
-                    phase_ = Phase::done;
+                    to(Phase::done);
                 }
                 break;
             case Phase::done:
@@ -175,6 +170,11 @@ public:
 
 private:
     enum class Phase { pitch, flash, auto_replay, slow_replay, done };
+    // The next phase, which waits for its own event.
+    void to(Phase next) {
+        phase_ = next;
+        deadline_.next();
+    }
     static constexpr const char* phase_names[] = {"pitch", "flash", "auto_replay", "slow_replay", "done"};
 
     // The frame of the pitch end: the replay has started, the grid has judged and its tweens have
@@ -192,10 +192,10 @@ private:
             const engine::Entity& cell = *cuadros[static_cast<std::size_t>(seen_.lit_cell)];
             const engine::Image img = app.capture();
             seen_.green_pixels = green_around(img, app.camera(), cell.world_position());
-            phase_ = Phase::auto_replay;
+            to(Phase::auto_replay);
         } else {
             flash_check_at_ = app.time() + 0.15;
-            phase_ = Phase::flash;
+            to(Phase::flash);
         }
     }
 
@@ -203,7 +203,7 @@ private:
     Seen& seen_;
     const std::optional<std::pair<float, float>>& proposal_;
     const bool& proposal_strike_;
-    Clock::time_point deadline_;
+    waiting::Deadline deadline_;  // of the event the phase waits for
     Phase phase_ = Phase::pitch;
     double flash_check_at_ = 0.0;
     double p_pressed_at_ = 0.0;

@@ -13,13 +13,13 @@
 #include <fstream>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include <opencv2/videoio.hpp>
 
+#include "patience.hpp"
 #include "program_runner.hpp"
 
 namespace {
@@ -27,6 +27,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using namespace quorvex::testing_program;
+namespace waiting = quorvex::waiting;
 
 class ProgramaStartUp : public ::testing::Test {
 protected:
@@ -142,11 +143,12 @@ TEST_F(ProgramaStartUp, BrokenDetectorModelEndsStartUpBeforeAnyWindow) {
     std::ofstream(model(), std::ios::binary) << "not an ONNX model";
     Program p(work);
     bool window_seen = false;
-    const auto until = std::chrono::steady_clock::now() + patience(START_PATIENCE);
-    while (!p.ended() && std::chrono::steady_clock::now() < until) {
-        window_seen = window_seen || x.window_of(p.pid()).has_value();
-        std::this_thread::sleep_for(20ms);
-    }
+    waiting::until(
+        [&] {
+            window_seen = window_seen || x.window_of(p.pid()).has_value();
+            return p.ended().has_value();
+        },
+        20ms);
     const auto status = p.ended();
     ASSERT_TRUE(status.has_value()) << p.out();
     EXPECT_FALSE(window_seen);

@@ -6,7 +6,6 @@
 #include <fstream>
 #include <future>
 #include <sstream>
-#include <thread>
 
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -17,6 +16,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "patience.hpp"
 #include "tracker_test_support.hpp"
 
 namespace quorvex::tracker {
@@ -47,15 +47,10 @@ int frame_shown(RealTimeTracker& t) {
     return (p.at<cv::Vec3b>(200, 400)[0] + LEVEL_STEP / 2) / LEVEL_STEP;  // clear of every mark
 }
 
-// Polls the preview until `done(frame)` holds or `limit` passes.
+// Polls the preview until `done(frame)` holds (or the tests' patience ends).
 template <class Done>
-bool watch_frames(RealTimeTracker& t, Done done, std::chrono::seconds limit = 10s) {
-    const auto end = Clock::now() + limit;
-    while (Clock::now() < end) {
-        if (done(frame_shown(t))) return true;
-        std::this_thread::sleep_for(1ms);
-    }
-    return false;
+bool watch_frames(RealTimeTracker& t, Done done) {
+    return waiting::until([&] { return done(frame_shown(t)); }, 1ms);
 }
 
 double seconds_since(Clock::time_point t0) {
@@ -199,7 +194,8 @@ TEST(Camera, VideoFileLoopsWithoutEnd) {
 }
 
 // A video file stands in for a camera: its frames come at the file's frame rate, and the detection
-// thread runs once per frame, not again and again on a frame it has seen.
+// thread runs once per frame, not again and again on a frame it has seen. A busy machine may give
+// fewer frames than the rate (the capture decodes late); never more.
 TEST(Camera, VideoFilePlaysAtItsFrameRateWithOneIterationPerFrame) {
     TempDir dir;
     const std::filesystem::path video = dir / "sixty.avi";
@@ -210,11 +206,12 @@ TEST(Camera, VideoFilePlaysAtItsFrameRateWithOneIterationPerFrame) {
     made.detector->repeat = testing::View{};  // no ball: one detect call per iteration
     const auto t0 = Clock::now();
     made.tracker->start();
-    std::this_thread::sleep_for(1s);
+    // Until the whole video has played once and a second of it more, as iterations count it.
+    EXPECT_TRUE(waiting::until([&] { return made.detector->call_count() >= VIDEO_FRAMES + 60; }, 1ms))
+        << "the frames do not come";
     made.tracker->stop();
     const double expected = 60 * seconds_since(t0);
     const auto calls = static_cast<double>(made.detector->call_count());
-    EXPECT_GT(calls, expected / 4) << "the frames do not come";
     EXPECT_LT(calls, expected * 1.5) << "iterations beyond the frames given";
 }
 

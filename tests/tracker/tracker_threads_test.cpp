@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "patience.hpp"
 #include "tracker_test_support.hpp"
 
 namespace quorvex::tracker {
@@ -146,12 +147,12 @@ TEST(Threads, FullRunWithTheMainThreadBusy) {
 
     std::set<TrackerState> states_seen;
     int previews = 0;
-    // At least 1.5 s, and on until a pitch has landed (slow builds decode the frames slowly).
+    // At least 1.5 s, and on until a pitch has landed (slow builds and busy machines decode the
+    // frames slowly), within the tests' patience.
     const auto end = Clock::now() + 1500ms;
-    const auto last_end = Clock::now() + 15s;
+    const waiting::Deadline landing;
     auto more = [&] {
-        const auto now = Clock::now();
-        return now < end || (now < last_end && !states_seen.count(TrackerState::LANDED));
+        return Clock::now() < end || (!landing.passed() && !states_seen.count(TrackerState::LANDED));
     };
     for (int round = 0; more(); ++round) {
         states_seen.insert(t.get_state());

@@ -4,18 +4,27 @@
 // replay does between pitches, the test does too: reset_state once a pitch has landed. Last, the
 // tracker's own threads on a pitch video played as a camera, at its real 60 frames per second.
 // And the detector's boxes on a pitch video against those of the input made the plain way.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
+#include <iomanip>
+#include <iostream>
+#include <mutex>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <opencv2/videoio.hpp>
 
+#include "patience.hpp"
 #include "quorvex/pitchsim/pitchsim.hpp"
 #include "quorvex/tracker/detector.hpp"
 #include "quorvex/tracker/real_time_tracker.hpp"
@@ -161,36 +170,141 @@ TEST_F(TrackerEndToEnd, NoPitchNeverLeavesIdle) {
     }
 }
 
+// What the real-speed test's detector saw: the tracker's own detector, with a record of the
+// video frame that each iteration ran on (told by its picture) and of the tracker's state as the
+// iteration began.
+class WatchedDetector final : public Detector {
+public:
+    struct Iteration {
+        int frame = -1;  // -1: a picture that is none of the video's frames
+        TrackerState state = TrackerState::IDLE;
+    };
+
+    // `frame_of`: each frame's number by its picture's hash (picture_hash).
+    WatchedDetector(std::unique_ptr<Detector> inner, std::unordered_map<std::uint64_t, int> frame_of)
+        : inner_(std::move(inner)), frame_of_(std::move(frame_of)) {}
+
+    // The tracker whose state the record takes (set once it is made, before its threads start).
+    void watch(const RealTimeTracker& tracker) { tracker_ = &tracker; }
+
+    std::vector<Box> detect(const cv::Mat& img, float conf_threshold) override {
+        // A search window is a region of the whole frame, which the hash is of.
+        cv::Size whole;
+        cv::Point offset;
+        img.locateROI(whole, offset);
+        const cv::Mat frame(whole, img.type(), const_cast<uchar*>(img.datastart), img.step);
+        const auto found = frame_of_.find(picture_hash(frame));
+        {
+            std::lock_guard guard(mutex_);
+            iterations_.push_back({found != frame_of_.end() ? found->second : -1,
+                                   tracker_ != nullptr ? tracker_->get_state() : TrackerState::IDLE});
+        }
+        return inner_->detect(img, conf_threshold);
+    }
+
+    std::vector<Iteration> iterations() const {
+        std::lock_guard guard(mutex_);
+        return iterations_;
+    }
+
+    // FNV-1a over the picture's rows, eight bytes at a time (and the bytes left at a row's end).
+    static std::uint64_t picture_hash(const cv::Mat& picture) {
+        std::uint64_t h = 1469598103934665603ull;
+        const std::size_t row_bytes = picture.cols * picture.elemSize();
+        for (int y = 0; y < picture.rows; ++y) {
+            const uchar* row = picture.ptr(y);
+            std::size_t i = 0;
+            for (std::uint64_t word = 0; i + sizeof word <= row_bytes; i += sizeof word) {
+                std::memcpy(&word, row + i, sizeof word);
+                h = (h ^ word) * 1099511628211ull;
+            }
+            for (; i < row_bytes; ++i) h = (h ^ row[i]) * 1099511628211ull;
+        }
+        return h;
+    }
+
+private:
+    std::unique_ptr<Detector> inner_;
+    const std::unordered_map<std::uint64_t, int> frame_of_;
+    const RealTimeTracker* tracker_ = nullptr;
+    mutable std::mutex mutex_;
+    std::vector<Iteration> iterations_;
+};
+
 // The program's route: the video file is the camera, the capture thread gives its frames at the
 // file's own 60 frames per second (no frame held), the detection thread runs on each new one, and
-// the main thread only reads the results. The pitch is followed and lands.
+// the main thread only reads the results. The pitch is followed and lands, and each iteration that
+// ran on the flight published a position. How many iterations fall on the flight is the detector's
+// rate during the test: over a dozen on an idle machine, a few on a busy one (the test runs alone,
+// but other work may share the machine), so that rate, as the test measured it, sets how many
+// positions the pitch must have.
 TEST_F(TrackerEndToEnd, APitchAtRealSpeedIsFollowedByTheTrackerThreads) {
     // OpenCV's DNN module, the fallback detector, runs the model at about 19 iterations a second on
     // two cores: too few for the positions of one pitch at 60 frames a second. The route is the same.
     if (!HAVE_ONNXRUNTIME) GTEST_SKIP() << "real speed needs the ONNX Runtime detector";
     const ps::PitchVideo video(pitches(101, 1));
+    const ps::PitchTruth& pitch = video.truth().pitches.at(0);
     write_video(video, dir / "v.avi", dir / "v.json");
+    std::unordered_map<std::uint64_t, int> frame_of;
+    {
+        cv::VideoCapture cap((dir / "v.avi").string());
+        cv::Mat f;
+        for (int i = 0; cap.read(f); ++i) frame_of.emplace(WatchedDetector::picture_hash(f), i);
+    }
+    ASSERT_EQ(static_cast<int>(frame_of.size()), video.frame_count()) << "each frame tells itself apart";
+
     TrackerOptions options;
     options.config_file = dir / "config_quorvex.json";
-    options.model_path = std::filesystem::path(QUORVEX_SOURCE_DIR) / "assets" / "models" / "best.onnx";
+    auto watched = std::make_unique<WatchedDetector>(
+        load_detector(std::filesystem::path(QUORVEX_SOURCE_DIR) / MODEL_ASSET, {}, {}), std::move(frame_of));
+    WatchedDetector& detector = *watched;
+    options.detector = std::move(watched);
     RealTimeTracker tracker((dir / "v.avi").string(), std::move(options));
+    detector.watch(tracker);
+    const auto started = std::chrono::steady_clock::now();
     tracker.start();
 
-    // The whole video and a margin: the landing may come on the frames after its end, which
-    // play again from its start. The main thread reads the tracker's record of the pitch, as the
-    // ball does, so nothing depends on how often it looks.
-    const auto end = std::chrono::steady_clock::now() +
-                     std::chrono::duration<double>(video.frame_count() / ps::FRAMES_PER_SECOND + 2.0);
-    while (std::chrono::steady_clock::now() < end && tracker.get_state() != TrackerState::LANDED)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // Until the pitch lands: on the frames after the video's end, which play again from its start,
+    // and on a busy machine only in a later play if the detector missed the first. The main thread
+    // reads the tracker's record of the pitch, as the ball does, so nothing depends on how often
+    // it looks.
+    waiting::until([&] { return tracker.get_state() == TrackerState::LANDED; });
     tracker.stop();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     PitchTrace trace;
     tracker.read_pitch(0, 0, trace);
     EXPECT_EQ(trace.pitch, 1u) << "the pitch was not followed (or followed as several)";
-    EXPECT_EQ(trace.state, TrackerState::LANDED) << "the pitch did not land";
+    ASSERT_EQ(trace.state, TrackerState::LANDED) << "the pitch did not land";
     std::set<int> heights;  // of the published positions
     for (const BallPosition& pos : trace.positions) heights.insert(pos.y);
-    EXPECT_GT(static_cast<int>(heights.size()), SAMPLES_FOR_A_PITCH) << "a flight of a few positions";
+
+    // The iterations of the play of the video in which the pitch began (the one before the first in
+    // TRACKING), from that one on; a play ends where the frame number goes back.
+    const std::vector<WatchedDetector::Iteration> its = detector.iterations();
+    for (const auto& it : its)
+        ASSERT_GE(it.frame, 0) << "an iteration on a picture that is no frame of the video";
+    const auto first_tracking = std::find_if(
+        its.begin(), its.end(), [](const auto& it) { return it.state == TrackerState::TRACKING; });
+    ASSERT_NE(first_tracking, its.begin());
+    ASSERT_NE(first_tracking, its.end());
+    const Calibration marks = tracker.calibration();
+    const auto begun = first_tracking - 1;  // the iteration that began the pitch
+    int on_flight = 0;  // on a frame with the ball out of the windup box and short of the plate
+    for (auto it = begun; it != its.end() && (it == begun || it->frame > (it - 1)->frame); ++it) {
+        const auto& ball = video.truth().frames.at(static_cast<std::size_t>(it->frame)).ball;
+        if (ball && it->frame >= pitch.release_frame && it->frame < pitch.plate_frame &&
+            !inside_windup(marks, static_cast<int>(ball->x), static_cast<int>(ball->y)))
+            ++on_flight;
+    }
+    // Each of those iterations publishes a position (the first begins the pitch), but for one that
+    // the detector may miss: over a dozen when the detector keeps up with the frames.
+    const int expected = on_flight - 1;
+    std::ostringstream measured;
+    measured << std::fixed << std::setprecision(1) << its.size() << " iterations in " << seconds << " s ("
+             << its.size() / seconds << " a second), " << on_flight << " of them on the flight; "
+             << heights.size() << " heights published";
+    std::cout << measured.str() << std::endl;
+    EXPECT_GE(static_cast<int>(heights.size()), expected) << measured.str();
 }
 
 // The detector's input, made straight from the frame (and for a model of free height only as high

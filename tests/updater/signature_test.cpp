@@ -57,9 +57,7 @@ TEST_P(TamperTest, OnlyTheUntouchedReleaseIsInstalled) {
         EXPECT_EQ(read_file(work / "nuevo/leeme.txt"), "hola");
         EXPECT_FALSE(fs::exists(work / "update_temp.zip"));
         // The apply step deletes itself just after starting the program.
-        for (int i = 0; i < 200 && fs::exists(work / "apply_update"); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        EXPECT_FALSE(fs::exists(work / "apply_update"));
+        EXPECT_TRUE(waiting::until([&] { return !fs::exists(work / "apply_update"); }));
         EXPECT_FALSE(fs::exists(work / ".quorvex-update"));
         return;
     }

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "http_server.hpp"
+#include "patience.hpp"
 #include "quorvex/engine/engine.hpp"
 #include "quorvex/updater/manifest.hpp"
 #include "quorvex/updater/signing.hpp"
@@ -54,7 +55,7 @@ using engine::Vec2;
 
 constexpr int WINDOW_W = 1920;
 constexpr int WINDOW_H = 1080;
-constexpr auto PATIENCE = 15s;
+constexpr auto PATIENCE = waiting::PATIENCE;  // only a hang waits this long
 constexpr auto FRAME = 16ms;
 constexpr const char* MANIFEST_ROUTE = "/releases/update.json";
 constexpr const char* ARCHIVE_ROUTE = "/releases/quorvex-0.0.8.zip";

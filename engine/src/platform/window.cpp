@@ -229,10 +229,11 @@ PlatformWindow::PlatformWindow(Application& app, const AppConfig& config) : app_
     });
 }
 
-PlatformWindow::~PlatformWindow() {
-    glfwDestroyWindow(as_glfw(window_));
-    glfwTerminate();
-}
+// The window goes; GLFW stays initialised, its display connection open, until the process ends (the
+// next window reuses it). glfwTerminate closes the connection, and Mesa then waits for its shader
+// cache writer: a thread of the lowest priority, which a busy machine may leave unscheduled for
+// seconds after the window has closed.
+PlatformWindow::~PlatformWindow() { glfwDestroyWindow(as_glfw(window_)); }
 
 bool PlatformWindow::should_close() const { return glfwWindowShouldClose(as_glfw(window_)) == GLFW_TRUE; }
 void PlatformWindow::poll_events() { glfwPollEvents(); }

@@ -1,5 +1,6 @@
 // The program as a separate process, and the Xlib calls of its tests (see program_runner.hpp).
 #include "program_runner.hpp"
+#include "patience.hpp"
 
 #include <X11/Xatom.h>
 #include <dlfcn.h>
@@ -180,28 +181,21 @@ std::optional<int> Program::ended() {
     return status_;
 }
 
-std::optional<int> Program::wait_end(std::chrono::seconds patience) {
-    const auto until = std::chrono::steady_clock::now() + patience;
-    while (!ended() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(20ms);
+std::optional<int> Program::wait_end() {
+    waiting::until([&] { return ended().has_value(); }, 20ms);
     return ended();
-}
-
-std::chrono::seconds patience(std::chrono::seconds base) {
-    const char* text = std::getenv("QUORVEX_TEST_SLOWDOWN");
-    const long factor = text != nullptr ? std::strtol(text, nullptr, 10) : 1;
-    return factor > 1 ? base * factor : base;
 }
 
 RunOutcome run_until_and_close(Program& p, X11& x, const std::string& last_line,
                                std::chrono::milliseconds linger) {
     RunOutcome r;
-    const auto until = std::chrono::steady_clock::now() + patience(START_PATIENCE);
     std::optional<Window> win;
-    while (std::chrono::steady_clock::now() < until && !p.ended()) {
-        win = x.window_of(p.program_pid());
-        if (win && p.out().find(last_line) != std::string::npos) break;
-        std::this_thread::sleep_for(50ms);
-    }
+    waiting::until(
+        [&] {
+            win = x.window_of(p.program_pid());
+            return p.ended() || (win && p.out().find(last_line) != std::string::npos);
+        },
+        50ms);
     r.window_seen = win.has_value();
     if (win) {
         const XWindowAttributes a = x.attributes(*win);
@@ -210,7 +204,7 @@ RunOutcome run_until_and_close(Program& p, X11& x, const std::string& last_line,
         r.window_class = x.text_property(*win, "WM_CLASS");
         std::this_thread::sleep_for(linger);  // some frames with everything running
         x.request_close(*win);
-        r.status = p.wait_end(patience(EXIT_PATIENCE));
+        r.status = p.wait_end();
     } else {
         r.status = p.ended();
     }

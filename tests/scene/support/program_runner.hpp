@@ -17,13 +17,6 @@
 
 namespace quorvex::testing_program {
 
-inline constexpr std::chrono::seconds START_PATIENCE{30};  // start-up, window included, on a slow machine
-inline constexpr std::chrono::seconds EXIT_PATIENCE{15};   // from the close request to the end
-
-// `base` stretched by the whole number in QUORVEX_TEST_SLOWDOWN (the test command's sanitizer stage
-// sets it; unset or not a number above 1: `base` itself).
-std::chrono::seconds patience(std::chrono::seconds base);
-
 // The program of the test installation.
 std::filesystem::path program_path();
 
@@ -94,8 +87,9 @@ public:
 
     // The wait status once the process has ended, else nothing.
     std::optional<int> ended();
-    // Waits up to `patience` for the end; a process still running then is reported as nothing.
-    std::optional<int> wait_end(std::chrono::seconds patience);
+    // Waits for the end (with the tests' patience); a process still running then is reported as
+    // nothing.
+    std::optional<int> wait_end();
 
 private:
     std::filesystem::path work_;
@@ -113,8 +107,8 @@ struct RunOutcome {
     std::string out, err;
 };
 
-// Waits (up to START_PATIENCE) until the program's window shows and its output holds `last_line`,
-// lets it run `linger` more, then closes the window and waits (up to EXIT_PATIENCE) for the end.
+// Waits until the program's window shows and its output holds `last_line`, lets it run `linger`
+// more, then closes the window and waits for the end (each wait with the tests' patience).
 RunOutcome run_until_and_close(Program& program, X11& x, const std::string& last_line,
                                std::chrono::milliseconds linger);
 

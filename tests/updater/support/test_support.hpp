@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "patience.hpp"
 #include "quorvex/updater/prompt_view.hpp"
 #include "quorvex/updater/updater.hpp"
 #include "updater_test_access.hpp"
@@ -20,7 +21,7 @@ namespace quorvex::updater::test {
 
 namespace fs = std::filesystem;
 
-inline constexpr std::chrono::milliseconds PATIENCE{15000};  // upper bound on waits that succeed
+inline constexpr std::chrono::milliseconds PATIENCE = waiting::PATIENCE;  // only a hang waits this long
 
 // A fresh folder below the system's temporary folder, removed with everything in it.
 class TempDir {
