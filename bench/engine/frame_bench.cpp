@@ -1,7 +1,12 @@
 // Frame benchmarks of the engine (run under a display, e.g. xvfb-run -s "-screen 0 1920x1080x24"):
-//   BM_Frame         a whole frame of the loop (hooks, timelines, entities, render, swap)
+//   BM_Frame         a whole frame of the loop (hooks, timelines, entities, render, swap); counter
+//                    process_cpu_ms: the CPU time of all the process's threads per frame (a
+//                    software GL driver draws on threads of its own), steadier than the wall time
+//                    on a machine busy with other work
 //   BM_FramePasses   the same with the passes timed apart (glFinish between them): counters
 //                    shadow_ms, scene_ms, post_ms, overlay_ms
+//   BM_FrameTurning  a frame while the camera turns (the whole view drawn again, the shadow map and
+//                    the overlay kept), with the passes timed apart
 //   BM_HeadlessStep  the frame stages without rendering (entities, tweens, hover)
 // The scene: 150 lit shadow-receiving models, 50 transparent ones, 100 overlay entities (panels,
 // texts, buttons, a slider), sky, fog, sun with a 4096 shadow map, ambient and point lights.
@@ -11,6 +16,8 @@
 
 #include <memory>
 #include <string>
+
+#include "../frame_timing.hpp"
 
 namespace eng = quorvex::engine;
 
@@ -107,28 +114,24 @@ std::unique_ptr<eng::Application> g_app;
 
 void BM_Frame(benchmark::State& state) {
     g_app->set_profiling(false);
+    const double cpu = quorvex::bench::process_cpu_ms();
     for (auto _ : state) g_app->step(FRAME_TIME);
+    state.counters["process_cpu_ms"] =
+        (quorvex::bench::process_cpu_ms() - cpu) / static_cast<double>(state.iterations());
     state.counters["entities"] = static_cast<double>(g_app->scene().entity_count());
     state.counters["draw_calls"] = g_app->last_frame_stats().draw_calls;
 }
 
 void BM_FramePasses(benchmark::State& state) {
-    g_app->set_profiling(true);
-    double shadow = 0, scene = 0, post = 0, overlay = 0;
-    for (auto _ : state) {
-        g_app->step(FRAME_TIME);
-        const auto& s = g_app->last_frame_stats();
-        shadow += s.shadow_ms;
-        scene += s.scene_ms;
-        post += s.post_ms;
-        overlay += s.overlay_ms;
-    }
-    const double n = static_cast<double>(state.iterations());
-    state.counters["shadow_ms"] = shadow / n;
-    state.counters["scene_ms"] = scene / n;
-    state.counters["post_ms"] = post / n;
-    state.counters["overlay_ms"] = overlay / n;
-    g_app->set_profiling(false);
+    quorvex::bench::timed_passes(state, *g_app, FRAME_TIME, [] {});
+}
+
+void BM_FrameTurning(benchmark::State& state) {
+    auto* rig = g_app->scene().first_of<eng::OrbitCamera>();
+    int frame = 0;
+    quorvex::bench::timed_passes(state, *g_app, FRAME_TIME, [&] {
+        rig->set_rotation_y(rig->rotation().y + (++frame % 2 == 0 ? 0.2f : -0.2f));
+    });
 }
 
 void BM_HeadlessStep(benchmark::State& state) {
@@ -141,17 +144,21 @@ void BM_HeadlessStep(benchmark::State& state) {
 
 BENCHMARK(BM_Frame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_FramePasses)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_FrameTurning)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_HeadlessStep)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
+    // Multisampling of the 3D view: the video settings offer 0, 2, 4 and 8.
+    const int samples = quorvex::bench::samples_option(argc, argv, 2);
     benchmark::Initialize(&argc, argv);
     g_app = std::make_unique<eng::Application>(eng::AppConfig{.title = "engine bench",
-                                                              .samples = 2,
+                                                              .samples = samples,
                                                               .borderless_fullscreen = false,
                                                               .width = 1920,
                                                               .height = 1080});
     build(*g_app);
     for (int i = 0; i < 10; ++i) g_app->step(FRAME_TIME);  // uploads and glyphs
+    benchmark::AddCustomContext("samples", std::to_string(g_app->samples()));
     benchmark::RunSpecifiedBenchmarks();
     g_app.reset();
     benchmark::Shutdown();

@@ -5,6 +5,18 @@
 //   BM_Frame/overlay:0|1   a steady frame of the stadium without and with the overlay; the time
 //                          reported is the main thread's CPU time of the frame (counters: its
 //                          wall time and draw calls)
+//   BM_ProgramFrame/shadows:0|1/change:0..3
+//                          a whole frame of the program's stadium and overlay (wall time) with the
+//                          sun's shadows off or on at the default size (4096), while nothing changes
+//                          (0), the camera's picture is refilled and the ball flies (1), the hour is
+//                          changed (2), a panel is opened or closed (3) or the view turns (4) in
+//                          every frame; counter
+//                          process_cpu_ms: the CPU time of all the process's threads per frame (the
+//                          software GL driver's included), steadier on a busy machine
+//   BM_ProgramPasses/shadows:0|1
+//                          a steady frame with its passes timed apart (glFinish between them):
+//                          counters shadow_ms, scene_ms, post_ms, overlay_ms
+// --samples=N sets the multisampling of the 3D view (default 2, as the program's default).
 #include <benchmark/benchmark.h>
 
 #include <time.h>
@@ -13,9 +25,15 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "../frame_timing.hpp"
 #include "escena.hpp"
 #include "quorvex/engine/assets.hpp"
+#include "quorvex/engine/camera.hpp"
+#include "quorvex/engine/texture.hpp"
+#include "quorvex/engine/widgets.hpp"
+#include "quorvex/scene/pelota.hpp"
 
 namespace {
 
@@ -30,6 +48,90 @@ double thread_cpu_seconds() {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// What the operator or the camera changes in every frame of BM_ProgramFrame.
+enum class Change { Nothing, CameraAndBall, Hour, Panel, ViewTurns };
+
+// The camera's picture in the preview panel, refilled each frame as the program does.
+constexpr int PREVIEW_W = 640;
+constexpr int PREVIEW_H = 360;
+
+// Shadows as the video settings apply them ("Alta (4096)"), or none.
+void set_shadows(interface::InterfazManager& ui, bool on) {
+    ui.aplicar_graficos(interface::Json{{"sombras", on}, {"res_sombras", "Alta (4096)"}});
+}
+
+engine::Slider* hour_slider(interface::InterfazManager& ui) {
+    if (!ui.time_panel) return nullptr;
+    for (engine::Entity* e : ui.time_panel->descendants())
+        if (auto* s = dynamic_cast<engine::Slider*>(e)) return s;
+    return nullptr;
+}
+
+// The overlay as start-up leaves it, in the default theme, settled.
+void fresh_overlay(bool shadows) {
+    interface::InterfazManager& ui = g_escena->ui();
+    ui.tema_actual = "Dark Glass";
+    ui.renderizar();
+    g_escena->programa().on_theme_change(ui);
+    set_shadows(ui, shadows);
+    for (int i = 0; i < 10; ++i) g_escena->app().step(FRAME_TIME);  // uploads and glyphs
+}
+
+void BM_ProgramFrame(benchmark::State& state) {
+    const bool shadows = state.range(0) != 0;
+    const auto change = static_cast<Change>(state.range(1));
+    fresh_overlay(shadows);
+    interface::InterfazManager& ui = g_escena->ui();
+    engine::Application& app = g_escena->app();
+    auto picture = engine::Texture::create(PREVIEW_W, PREVIEW_H, engine::PixelFormat::RGB8);
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(PREVIEW_W) * PREVIEW_H * 3);
+    if (change == Change::CameraAndBall && ui.preview_panel) ui.preview_panel->set_texture(picture);
+    engine::Slider* slider = hour_slider(ui);
+    auto* ball = app.scene().first_of<scene::PelotaSoftball>();
+    auto* rig = app.scene().first_of<engine::OrbitCamera>();
+    int frame = 0;
+    const double cpu = bench::process_cpu_ms();
+    for (auto _ : state) {
+        ++frame;
+        switch (change) {
+            case Change::Nothing:
+                break;
+            case Change::CameraAndBall: {
+                bytes[static_cast<std::size_t>(frame) % bytes.size()] ^= 0xFF;
+                picture->set_pixels(bytes);
+                // From the pitcher's plate to home plate and back.
+                const float t = static_cast<float>(frame % 30) / 30.0f;
+                if (ball) ball->set_position({0.0f, 1.0f + t, 14.0f * (1.0f - t)});
+                break;
+            }
+            case Change::Hour:
+                if (slider) {
+                    slider->set_value(6.0f + static_cast<float>(frame % 120) * 0.1f);
+                    if (slider->on_value_changed) slider->on_value_changed();
+                }
+                break;
+            case Change::Panel:
+                ui.toggle_config_panel();
+                break;
+            case Change::ViewTurns:
+                if (rig) rig->set_rotation_y(rig->rotation().y + (frame % 2 == 0 ? 0.2f : -0.2f));
+                break;
+        }
+        app.step(FRAME_TIME);
+    }
+    state.counters["process_cpu_ms"] =
+        (bench::process_cpu_ms() - cpu) / static_cast<double>(state.iterations());
+    state.counters["draw_calls"] = app.last_frame_stats().draw_calls;
+    if (change == Change::Panel && (state.iterations() % 2) != 0) ui.toggle_config_panel();
+    if (change == Change::CameraAndBall && ui.preview_panel)
+        ui.preview_panel->set_texture(std::shared_ptr<engine::Texture>());
+}
+
+void BM_ProgramPasses(benchmark::State& state) {
+    fresh_overlay(state.range(0) != 0);
+    bench::timed_passes(state, g_escena->app(), FRAME_TIME, [] {});
 }
 
 void BM_Renderizar(benchmark::State& state, std::string theme) {
@@ -71,6 +173,19 @@ void BM_Frame(benchmark::State& state) {
 
 }  // namespace
 
+BENCHMARK(BM_ProgramFrame)
+    ->ArgNames({"shadows", "change"})
+    ->ArgsProduct({{0, 1}, {0, 1, 2, 3, 4}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
+BENCHMARK(BM_ProgramPasses)
+    ->ArgName("shadows")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
 BENCHMARK(BM_RebuildFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_Frame)
     ->ArgName("overlay")
@@ -81,6 +196,7 @@ BENCHMARK(BM_Frame)
     ->MinTime(2.0);
 
 int main(int argc, char** argv) {
+    const int samples = bench::samples_option(argc, argv, 2);
     benchmark::Initialize(&argc, argv);
     // The stadium's models and pictures, made beside the program.
     engine::Assets::instance().set_root(QUORVEX_BIN_DIR);
@@ -90,7 +206,7 @@ int main(int argc, char** argv) {
     fs::create_directories(scratch, ec);
     {
         interface::shots::EscenaConInterfaz escena({.title = "overlay bench",
-                                                    .samples = 2,
+                                                    .samples = samples,
                                                     .borderless_fullscreen = false,
                                                     .width = 1920,
                                                     .height = 1080},

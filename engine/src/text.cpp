@@ -89,6 +89,7 @@ void Text::layout() const {
     dirty_ = false;
     ++version_;
     vertices_.clear();
+    bounds_min_ = bounds_max_ = Vec2(0.0f);
     // Widths of the lines: a small array, spilling into a vector only for very long texts.
     float line_widths[64];
     int lines = 0;
@@ -131,7 +132,10 @@ void Text::layout() const {
                 const detail::TextVertex b{{p1.x, p0.y}, {g.uv_max.x, g.uv_min.y}, col};
                 const detail::TextVertex c{{p1.x, p1.y}, {g.uv_max.x, g.uv_max.y}, col};
                 const detail::TextVertex d{{p0.x, p1.y}, {g.uv_min.x, g.uv_max.y}, col};
+                if (vertices_.empty()) bounds_min_ = bounds_max_ = p0;
                 for (const auto* v : {&a, &b, &c, &a, &c, &d}) vertices_.push_back(*v);
+                bounds_min_ = glm::min(bounds_min_, glm::min(p0, p1));
+                bounds_max_ = glm::max(bounds_max_, glm::max(p0, p1));
             }
             pen += g.advance;
         }

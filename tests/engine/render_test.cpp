@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+#include "test_helpers.hpp"
+
 using namespace quorvex::engine;
 
 namespace {
@@ -186,15 +188,7 @@ TEST_F(RenderTest, PostProcessChangesTheViewButNotTheOverlay) {
     EXPECT_EQ(channel(img, overlay_x, overlay_y, 0), 128);
 
     // Each channel to the power 1/0.65 (the gamma step of a picture shader).
-    app.camera().set_post_process({"", R"(#version 140
-in vec2 texcoord;
-uniform sampler2D tex;
-uniform float gamma;
-out vec4 color;
-void main() {
-    vec4 c = texture(tex, texcoord);
-    color = vec4(pow(clamp(c.rgb, 0.0, 1.0), vec3(1.0 / gamma)), c.a);
-})"});
+    app.camera().set_post_process({"", testing_helpers::GAMMA_POST_PROCESS});
     app.camera().set_shader_input("gamma", 0.65f);
     EXPECT_FLOAT_EQ(app.camera().near_clip(), Camera::POST_PROCESS_NEAR);
     img = frame();

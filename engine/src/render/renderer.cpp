@@ -1,16 +1,23 @@
-// The renderer: one frame in four passes, each setting every GL state it relies on.
+// The renderer: one frame in passes, each setting every GL state it relies on.
 //   1. gather   - walk the tree once: world matrices, draw lists, lights, sky
-//   2. shadow   - depth of every 3D model from the directional light (while its shadows are on)
-//   3. scene    - sky, opaque models, transparent models back to front; into the window, or into
-//                 an offscreen target while a post-process shader is installed
-//   4. post     - the shader over the view's colour (and depth) on a full-screen quad
-//   5. overlay  - orthographic, farthest first, never through the post-process
-// Meshes and textures are uploaded once (textures refilled in place); the per-frame lists reuse
-// their memory, so a steady frame allocates nothing.
+//   2. shadow   - depth of every 3D model from the directional light (while its shadows are on),
+//                 kept from frame to frame and redrawn only where a caster changed
+//   3. scene    - opaque models, sky, transparent models back to front; into the view's own
+//                 target (multisampled), or into the window when that target cannot be made
+//   4. layer    - the overlay, orthographic, farthest first, into a layer of its own kept from
+//                 frame to frame and redrawn only where an overlay entity changed
+//   5. post     - the post-process shader over the view's colour (and depth) on a full-screen
+//                 quad with the layer laid over its output in the same pass; without a shader
+//                 the view and the layer go into the window in one pass. The overlay never passes
+//                 through the shader.
+// Without the layer (no overlay, or no target for it) the overlay is drawn straight into the
+// window after the post pass. Meshes and textures are uploaded once (textures refilled in place);
+// the per-frame lists reuse their memory, so a steady frame allocates nothing.
 #include "renderer.hpp"
 
 #include "../font.hpp"
 #include "../report.hpp"
+#include "post_compose.hpp"
 #include "quorvex/engine/camera.hpp"
 #include "quorvex/engine/scene.hpp"
 #include "quorvex/engine/text.hpp"
@@ -22,6 +29,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <limits>
 #include <stdexcept>
 
 #if defined(__GLIBC__)
@@ -35,11 +43,20 @@ namespace {
 constexpr GLint UNIT_TEXTURE = 0;
 constexpr GLint UNIT_SHADOW = 1;
 constexpr GLint UNIT_DEPTH = 1;
+constexpr GLint UNIT_LAYER = 2;
 // Below this alpha a model is drawn in the transparent pass.
 constexpr float OPAQUE_ALPHA = 0.999f;
 // Depth bias of the shadow pass (slope factor, units).
 constexpr float SHADOW_OFFSET_FACTOR = 2.0f;
 constexpr float SHADOW_OFFSET_UNITS = 4.0f;
+// Pixels added around what a caster or an overlay entity covers when its place is redrawn: the
+// rasteriser's rounding, the overlay's lines.
+constexpr int SHADOW_MARGIN = 2;
+constexpr int LAYER_MARGIN = 2;
+constexpr int VIEW_MARGIN = 2;
+// How far from its point a receiver's shadow lookup reads the map (four bilinear taps half a texel
+// apart), in texels, rounded up.
+constexpr int SHADOW_LOOKUP_REACH = 2;
 // Overlay depth range (clamped: nothing is clipped by depth).
 constexpr float OVERLAY_DEPTH = 1.0e4f;
 // Below this determinant a model matrix is treated as flat (its normals left as they are).
@@ -72,6 +89,46 @@ void set_matrix(GLint l, const Mat4& m) { glUniformMatrix4fv(l, 1, GL_FALSE, glm
 
 double ms_since(std::chrono::steady_clock::time_point t0) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// A texture of the renderer's own pictures: no contents yet, one filter, edges clamped.
+GlTexture target_texture(GLint internal, int width, int height, GLenum format, GLenum type, GLint filter) {
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_2D, name);
+    glTexImage2D(GL_TEXTURE_2D, 0, internal, width, height, 0, format, type, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    return GlTexture(name);
+}
+
+// Draws where a tracker found damage: `draw(clip)` clears and draws all of the target (clip
+// nullptr), or is called for each damaged rectangle with a scissor on it.
+template <class Draw>
+void redraw_damage(const DamageTracker& damage, Draw&& draw) {
+    if (damage.whole()) {
+        glDisable(GL_SCISSOR_TEST);
+        draw(nullptr);
+        return;
+    }
+    glEnable(GL_SCISSOR_TEST);
+    for (const PixelRect& r : damage.damage()) {
+        glScissor(r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0);
+        draw(&r);
+    }
+    glDisable(GL_SCISSOR_TEST);
+}
+
+// The textures a model is drawn with (the entity's own, else its parts'), contents and filter.
+void add_textures(Signature& sig, const Entity& e, const Mesh& mesh) {
+    const Texture* override_tex = e.texture().get();
+    for (const Submesh& part : mesh.submeshes()) {
+        const Texture* t = override_tex != nullptr ? override_tex : part.texture.get();
+        sig.add(t);
+        if (t != nullptr) sig.add(t->version()).add(t->filter());
+    }
 }
 
 // The GL driver's copies of a frame go through the heap. With the allocator's defaults the top of the
@@ -140,6 +197,11 @@ Renderer::Renderer(int samples) : context_(g_next_context++) {
     text_mvp_ = loc(text_, "u_mvp");
     text_color_ = loc(text_, "u_color");
     text_atlas_ = loc(text_, "u_atlas");
+    compose_ = link_program(shaders::COMPOSE_VERTEX, shaders::COMPOSE_FRAGMENT, {});
+    compose_view_ = loc(compose_, "u_view");
+    compose_layer_ = loc(compose_, "u_layer");
+    layer_over_ = link_program(shaders::COMPOSE_VERTEX, shaders::LAYER_OVER_FRAGMENT, {});
+    layer_over_layer_ = loc(layer_over_, "u_layer");
 
     const std::uint8_t white[4] = {255, 255, 255, 255};
     white_ = Texture::from_pixels(1, 1, PixelFormat::RGBA8, white);
@@ -321,6 +383,17 @@ void Renderer::gather(Scene& scene) {
     order_ = 0;
     gather_node(scene.root(), Mat4(1.0f), false, true);
     gather_node(scene.ui(), Mat4(1.0f), true, true);
+    // A black point light adds nothing: the shader does not go through it (the lights chosen stay
+    // the first ones in creation order).
+    int lit = 0;
+    for (int i = 0; i < lights_.points; ++i) {
+        if (lights_.point_color[i] == Vec3(0.0f)) continue;
+        lights_.point_pos[lit] = lights_.point_pos[i];
+        lights_.point_color[lit] = lights_.point_color[i];
+        lights_.point_atten[lit] = lights_.point_atten[i];
+        ++lit;
+    }
+    lights_.points = lit;
     // Opaque front to back (hidden fragments fail the depth test early), transparent back to front.
     std::sort(opaque_.begin(), opaque_.end(), [](const Item& a, const Item& b) {
         return a.depth != b.depth ? a.depth < b.depth : a.order < b.order;
@@ -333,25 +406,20 @@ void Renderer::gather(Scene& scene) {
     });
 }
 
-// --- passes -------------------------------------------------------------------------------------
+// --- shadow map -----------------------------------------------------------------------------------
 
 void Renderer::ensure_shadow_map(int size) {
     size = shadow_map_size_for(size);
     if (size == shadow_size_ && !shadow_tex_.empty()) return;
+    shadow_damage_.invalidate();
     shadow_tex_.reset();
     shadow_fbo_.reset();
-    GLuint tex = 0, fbo = 0;
-    glGenTextures(1, &tex);
-    shadow_tex_ = GlTexture(tex);
-    glBindTexture(GL_TEXTURE_2D, tex);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT,
-                 nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    shadow_tex_ =
+        target_texture(GL_DEPTH_COMPONENT24, size, size, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, GL_LINEAR);
+    const GLuint tex = shadow_tex_.get();
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    GLuint fbo = 0;
     glGenFramebuffers(1, &fbo);
     shadow_fbo_ = GlFramebuffer(fbo);
     glBindFramebuffer(GL_FRAMEBUFFER, fbo);
@@ -368,18 +436,53 @@ void Renderer::ensure_shadow_map(int size) {
     shadow_size_ = size;
 }
 
+// Depth of the casters from the light; with a clip rectangle only those that reach into it.
+void Renderer::draw_casters(const PixelRect* clip) {
+    for (const auto* list : {&opaque_, &transparent_})
+        for (const Item& item : *list) {
+            if (item.mesh->primitive() != Primitive::Triangles) continue;
+            if (clip != nullptr && !item.shadow_rect.intersects(*clip)) continue;
+            ensure_mesh(*item.mesh);
+            set_matrix(depth_model_, item.world);
+            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(item.mesh->indices().size()), GL_UNSIGNED_INT,
+                           nullptr);
+            ++draw_calls_;
+        }
+}
+
+// The map is kept from frame to frame: only where a caster appeared, went, moved or changed its
+// model is it cleared and drawn again, with every caster that reaches there; a change of the
+// light's view, of the map's size or a frame without shadows redraws it whole.
 void Renderer::shadow_pass() {
     shadows_active_ = false;
     const DirectionalLight* sun = lights_.sun;
-    if (sun == nullptr || !sun->shadows()) return;
+    if (sun == nullptr || !sun->shadows()) {
+        shadow_damage_.invalidate();
+        return;
+    }
     ensure_shadow_map(sun->shadow_map_size());
     if (shadow_fbo_.empty()) return;
     const Vec2 film = sun->shadow_film_size();
     const Vec2 nf = sun->shadow_near_far();
     const Mat4 light_view = glm::inverse(without_scale(sun->world_matrix()));
     const Mat4 light_proj = glm::orthoLH_NO(-film.x / 2, film.x / 2, -film.y / 2, film.y / 2, nf.x, nf.y);
-    light_view_proj_ = light_proj * light_view;
+    const Mat4 view_proj = light_proj * light_view;
+    if (view_proj != light_view_proj_) shadow_damage_.invalidate();
+    light_view_proj_ = view_proj;
     shadows_active_ = true;
+
+    shadow_damage_.begin();
+    for (auto* list : {&opaque_, &transparent_})
+        for (Item& item : *list) {
+            if (item.mesh->primitive() != Primitive::Triangles) continue;
+            item.shadow_rect =
+                covered_pixels(light_view_proj_ * item.world, item.mesh->bounds_min(),
+                               item.mesh->bounds_max(), shadow_size_, shadow_size_, SHADOW_MARGIN);
+            shadow_damage_.add(item.entity->serial(), Signature().add(item.mesh).add(item.world).value(),
+                               item.shadow_rect);
+        }
+    shadow_damage_.finish(shadow_size_, shadow_size_);
+    if (!shadow_damage_.whole() && shadow_damage_.damage().empty()) return;
 
     glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo_.get());
     glViewport(0, 0, shadow_size_, shadow_size_);
@@ -388,47 +491,34 @@ void Renderer::shadow_pass() {
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);
+    glDisable(GL_DEPTH_CLAMP);
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(SHADOW_OFFSET_FACTOR, SHADOW_OFFSET_UNITS);
-    glClear(GL_DEPTH_BUFFER_BIT);
     glUseProgram(depth_.get());
     set_matrix(depth_light_vp_, light_view_proj_);
-    for (const auto* list : {&opaque_, &transparent_})
-        for (const Item& item : *list) {
-            if (item.mesh->primitive() != Primitive::Triangles) continue;
-            ensure_mesh(*item.mesh);
-            set_matrix(depth_model_, item.world);
-            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(item.mesh->indices().size()), GL_UNSIGNED_INT,
-                           nullptr);
-            ++draw_calls_;
-        }
+    redraw_damage(shadow_damage_, [this](const PixelRect* clip) {
+        glClear(GL_DEPTH_BUFFER_BIT);
+        draw_casters(clip);
+    });
     glDisable(GL_POLYGON_OFFSET_FILL);
 }
+
+// --- 3D view ------------------------------------------------------------------------------------
 
 void Renderer::ensure_targets(IntSize fb) {
     if (fb.width == target_size_.width && fb.height == target_size_.height && !resolve_fbo_.empty()) return;
     target_size_ = fb;
+    view_damage_.invalidate();
     msaa_fbo_.reset();
     msaa_color_.reset();
     msaa_depth_.reset();
     resolve_fbo_.reset();
     view_color_.reset();
     view_depth_.reset();
-    GLuint names[2] = {0, 0};
-    glGenTextures(2, names);
-    view_color_ = GlTexture(names[0]);
-    view_depth_ = GlTexture(names[1]);
-    glBindTexture(GL_TEXTURE_2D, names[0]);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, fb.width, fb.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glBindTexture(GL_TEXTURE_2D, names[1]);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, fb.width, fb.height, 0, GL_DEPTH_COMPONENT,
-                 GL_UNSIGNED_INT, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    view_color_ = target_texture(GL_RGBA8, fb.width, fb.height, GL_RGBA, GL_UNSIGNED_BYTE, GL_LINEAR);
+    view_depth_ = target_texture(GL_DEPTH_COMPONENT24, fb.width, fb.height, GL_DEPTH_COMPONENT,
+                                 GL_UNSIGNED_INT, GL_NEAREST);
+    const GLuint names[2] = {view_color_.get(), view_depth_.get()};
     GLuint fbo = 0;
     glGenFramebuffers(1, &fbo);
     resolve_fbo_ = GlFramebuffer(fbo);
@@ -505,33 +595,93 @@ void Renderer::draw_item(const Item& item, bool overlay) {
     }
 }
 
-void Renderer::scene_pass(Scene& scene, IntSize fb) {
-    if (!offscreen_failed_) ensure_targets(fb);
-    if (!offscreen_failed_) {
-        glBindFramebuffer(GL_FRAMEBUFFER, !msaa_fbo_.empty() ? msaa_fbo_.get() : resolve_fbo_.get());
-    } else {
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+// What decides every pixel of the view beyond the models: the camera, the lights, the fog, the
+// clear colour, the sky and the shadow map's place. Any change redraws the whole view.
+void Renderer::track_view(const Scene& scene, IntSize fb) {
+    Signature g;
+    g.add(view_).add(proj_).add(scene.clear_color()).add(scene.fog_color()).add(scene.fog_density());
+    g.add(lights_.any).add(lights_.ambient).add(lights_.points);
+    for (int i = 0; i < lights_.points; ++i)
+        g.add(lights_.point_pos[i]).add(lights_.point_color[i]).add(lights_.point_atten[i]);
+    g.add(lights_.sun);
+    if (lights_.sun != nullptr) g.add(lights_.sun->forward()).add(lights_.sun->color());
+    g.add(shadows_active_).add(light_view_proj_).add(shadow_size_).add(scene_samples_);
+    g.add(sky_entity_);
+    if (sky_entity_ != nullptr && sky_entity_->model()) {
+        g.add(sky_world_).add(sky_entity_->draw_color()).add(sky_entity_->model().get());
+        add_textures(g, *sky_entity_, *sky_entity_->model());
     }
-    glViewport(0, 0, fb.width, fb.height);
+    if (offscreen_failed_ || g.value() != view_signature_ || (shadows_active_ && shadow_damage_.whole()))
+        view_damage_.invalidate();
+    view_signature_ = g.value();
+
+    view_damage_.begin();
+    const Mat4 view_proj = proj_ * view_;
+    for (auto* list : {&opaque_, &transparent_})
+        for (Item& item : *list) {
+            const Entity& e = *item.entity;
+            Signature sig;
+            sig.add(list == &opaque_).add(item.mesh).add(item.world).add(e.draw_color()).add(e.unlit());
+            sig.add(e.shading()).add(e.double_sided());
+            add_textures(sig, e, *item.mesh);
+            item.screen_rect = covered_pixels(view_proj * item.world, item.mesh->bounds_min(),
+                                              item.mesh->bounds_max(), fb.width, fb.height, VIEW_MARGIN);
+            view_damage_.add(e.serial(), sig.value(), item.screen_rect);
+        }
+    // Where the shadow map changed, the shadow-receiving models that reach there change too.
+    if (shadows_active_ && !shadow_damage_.whole()) {
+        const PixelRect map{0, 0, shadow_size_, shadow_size_};
+        for (const PixelRect& d : shadow_damage_.damage()) {
+            const PixelRect texels = PixelRect{d.x0 - SHADOW_LOOKUP_REACH, d.y0 - SHADOW_LOOKUP_REACH,
+                                               d.x1 + SHADOW_LOOKUP_REACH, d.y1 + SHADOW_LOOKUP_REACH}
+                                         .clipped(map);
+            for (const auto* list : {&opaque_, &transparent_})
+                for (const Item& item : *list) {
+                    const Entity& e = *item.entity;
+                    if (e.unlit() || e.shading() != Shading::LitShadowed ||
+                        item.mesh->primitive() != Primitive::Triangles ||
+                        !item.shadow_rect.intersects(texels))
+                        continue;
+                    Vec3 lo(std::numeric_limits<float>::infinity()),
+                        hi(-std::numeric_limits<float>::infinity());
+                    const Vec3 b0 = item.mesh->bounds_min(), b1 = item.mesh->bounds_max();
+                    for (int i = 0; i < 8; ++i) {
+                        const Vec3 corner((i & 1) ? b1.x : b0.x, (i & 2) ? b1.y : b0.y,
+                                          (i & 4) ? b1.z : b0.z);
+                        const Vec3 w(item.world * Vec4(corner, 1.0f));
+                        lo = glm::min(lo, w);
+                        hi = glm::max(hi, w);
+                    }
+                    view_damage_.add_damage(shadowed_pixels(light_view_proj_, shadow_size_, texels, lo, hi,
+                                                            view_proj, fb.width, fb.height, VIEW_MARGIN));
+                }
+        }
+    }
+    view_damage_.finish(fb.width, fb.height);
+}
+
+// Opaque models front to back, the sky, transparent models back to front; with a clip rectangle
+// only what reaches into it. The sky comes after the opaque models and only where none of them is
+// (its depth is the far plane's, that of the cleared buffer), so that it is not shaded under the
+// ground; transparent models blend over it.
+void Renderer::draw_view(const Scene& scene, const PixelRect* clip) {
     const Color cc = scene.clear_color();
     glClearColor(cc.r, cc.g, cc.b, 1.0f);
     glDepthMask(GL_TRUE);
+    glClearDepth(1.0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glEnable(GL_BLEND);
-    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    glDisable(GL_DEPTH_CLAMP);
-    const Mat4 view_proj = proj_ * view_;
+    glUseProgram(surface_.get());
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    for (const Item& item : opaque_)
+        if (clip == nullptr || item.screen_rect.intersects(*clip)) draw_item(item, false);
+    glFrontFace(GL_CCW);
 
     if (sky_entity_ != nullptr && sky_entity_->model()) {
-        glDisable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
         glDepthMask(GL_FALSE);
         glDisable(GL_CULL_FACE);
         glUseProgram(sky_.get());
-        const Mat4 sky_rotation = Mat4(Mat3(without_scale(sky_world_)));
-        set_matrix(sky_vp_, proj_ * Mat4(Mat3(view_)) * sky_rotation);
-        const Color c = sky_entity_->draw_color();
-        glUniform4f(sky_color_, c.r, c.g, c.b, c.a);
-        glUniform1i(sky_texture_, UNIT_TEXTURE);
         glActiveTexture(GL_TEXTURE0 + UNIT_TEXTURE);
         const Mesh& m = *sky_entity_->model();
         ensure_mesh(m);
@@ -542,10 +692,35 @@ void Renderer::scene_pass(Scene& scene, IntSize fb) {
                 reinterpret_cast<void*>(static_cast<std::uintptr_t>(part.first) * sizeof(std::uint32_t)));
             ++draw_calls_;
         }
+        glDepthFunc(GL_LESS);
+        glUseProgram(surface_.get());
     }
 
+    glDepthMask(GL_FALSE);
+    for (const Item& item : transparent_)
+        if (clip == nullptr || item.screen_rect.intersects(*clip)) draw_item(item, false);
+    glDepthMask(GL_TRUE);
+    glFrontFace(GL_CCW);
+}
+
+// The view's target is kept from frame to frame: only its damaged rectangles are cleared and drawn
+// again (the whole of it when the camera, the lights or the sky changed).
+void Renderer::scene_pass(Scene& scene, IntSize fb) {
+    if (!offscreen_failed_) ensure_targets(fb);
+    track_view(scene, fb);
+    if (!view_damage_.whole() && view_damage_.damage().empty()) return;
+    if (!offscreen_failed_) {
+        glBindFramebuffer(GL_FRAMEBUFFER, !msaa_fbo_.empty() ? msaa_fbo_.get() : resolve_fbo_.get());
+    } else {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
+    glViewport(0, 0, fb.width, fb.height);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glDisable(GL_DEPTH_CLAMP);
+
     glUseProgram(surface_.get());
-    set_matrix(su_.view_proj, view_proj);
+    set_matrix(su_.view_proj, proj_ * view_);
     set_matrix(su_.light_view_proj, light_view_proj_);
     glUniform1i(su_.texture, UNIT_TEXTURE);
     glUniform1i(su_.shadow_map, UNIT_SHADOW);
@@ -573,83 +748,238 @@ void Renderer::scene_pass(Scene& scene, IntSize fb) {
     glUniform1f(su_.fog_density, scene.fog_density());
     const Vec3 fog(scene.fog_color());
     glUniform3fv(su_.fog_color, 1, glm::value_ptr(fog));
+    if (sky_entity_ != nullptr && sky_entity_->model()) {
+        glUseProgram(sky_.get());
+        const Mat4 sky_rotation = Mat4(Mat3(without_scale(sky_world_)));
+        set_matrix(sky_vp_, proj_ * Mat4(Mat3(view_)) * sky_rotation);
+        const Color c = sky_entity_->draw_color();
+        glUniform4f(sky_color_, c.r, c.g, c.b, c.a);
+        glUniform1i(sky_texture_, UNIT_TEXTURE);
+    }
 
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LESS);
-    glDepthMask(GL_TRUE);
-    for (const Item& item : opaque_) draw_item(item, false);
-    glDepthMask(GL_FALSE);
-    for (const Item& item : transparent_) draw_item(item, false);
-    glDepthMask(GL_TRUE);
-    glFrontFace(GL_CCW);
+    redraw_damage(view_damage_, [&](const PixelRect* clip) { draw_view(scene, clip); });
     // Unbind the shadow map so that the next shadow pass may write it.
     glActiveTexture(GL_TEXTURE0 + UNIT_SHADOW);
     glBindTexture(GL_TEXTURE_2D, 0);
 }
 
+// --- overlay's layer ----------------------------------------------------------------------------
+
+bool Renderer::ensure_layer(IntSize fb) {
+    if (layer_failed_) return false;
+    if (fb == layer_size_ && !layer_fbo_.empty()) return true;
+    layer_damage_.invalidate();
+    layer_fbo_.reset();
+    layer_tex_.reset();
+    layer_tex_ = target_texture(GL_RGBA8, fb.width, fb.height, GL_RGBA, GL_UNSIGNED_BYTE, GL_NEAREST);
+    const GLuint tex = layer_tex_.get();
+    GLuint fbo = 0;
+    glGenFramebuffers(1, &fbo);
+    layer_fbo_ = GlFramebuffer(fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex, 0);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        report("The overlay is drawn straight into the window: its layer cannot be made");
+        layer_fbo_.reset();
+        layer_tex_.reset();
+        layer_failed_ = true;
+        return false;
+    }
+    layer_size_ = fb;
+    return true;
+}
+
+// What every overlay entity looks like this frame, against the last: where something changed, the
+// layer is cleared and every overlay entity that reaches there is drawn again in its order. Any
+// change of a drawn attribute counts: place, size, colour (hover and press included), texture and
+// its contents, text, and the entity drawn just before it (a change of order).
+bool Renderer::layer_pass(Scene& scene, IntSize fb) {
+    if (offscreen_failed_ || overlay_.empty()) {
+        layer_damage_.invalidate();  // what the layer holds is stale from here on
+        return false;
+    }
+    if (!ensure_layer(fb)) return false;
+    const float a = scene.aspect_ratio();
+    const Mat4 ortho = glm::orthoLH_NO(-a / 2, a / 2, -0.5f, 0.5f, -OVERLAY_DEPTH, OVERLAY_DEPTH);
+    const Texture* atlas = FontAtlas::instance().texture().get();
+    // New glyphs remake the atlas's mipmaps: texts drawn small may change anywhere.
+    const std::uint64_t atlas_version = atlas != nullptr ? atlas->version() : 0;
+    if (a != layer_aspect_ || atlas_version != layer_atlas_version_) layer_damage_.invalidate();
+    layer_aspect_ = a;
+    layer_atlas_version_ = atlas_version;
+
+    layer_damage_.begin();
+    std::uint64_t before = 0;
+    for (Item& item : overlay_) {
+        const Entity& e = *item.entity;
+        Signature sig;
+        sig.add(before).add(item.mesh).add(item.text).add(item.world).add(e.draw_color());
+        if (item.text != nullptr) {
+            sig.add(item.text->geometry_version());
+            item.screen_rect =
+                covered_pixels(ortho * item.world, Vec3(item.text->bounds_min_, 0.0f),
+                               Vec3(item.text->bounds_max_, 0.0f), fb.width, fb.height, LAYER_MARGIN);
+        } else {
+            add_textures(sig, e, *item.mesh);
+            item.screen_rect = covered_pixels(ortho * item.world, item.mesh->bounds_min(),
+                                              item.mesh->bounds_max(), fb.width, fb.height, LAYER_MARGIN);
+        }
+        layer_damage_.add(e.serial(), sig.value(), item.screen_rect);
+        before = e.serial();
+    }
+    layer_damage_.finish(fb.width, fb.height);
+    if (!layer_damage_.whole() && layer_damage_.damage().empty()) return true;
+
+    glBindFramebuffer(GL_FRAMEBUFFER, layer_fbo_.get());
+    glViewport(0, 0, fb.width, fb.height);
+    overlay_state();
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    redraw_damage(layer_damage_, [&](const PixelRect* clip) {
+        glClear(GL_COLOR_BUFFER_BIT);
+        draw_overlay(ortho, clip);
+    });
+    glDisable(GL_DEPTH_CLAMP);
+    glDepthMask(GL_TRUE);
+    glBindVertexArray(0);
+    return true;
+}
+
+// --- post-process and present ---------------------------------------------------------------------
+
 bool Renderer::ensure_post_program(const Camera& camera) {
     if (camera.post_process_version() == post_version_) return !post_failed_ && !post_.empty();
     post_version_ = camera.post_process_version();
-    post_.reset();
+    post_ = PostProgram{};
+    post_layered_ = PostProgram{};
     post_failed_ = false;
     if (!camera.post_process()) return false;
     const auto& src = *camera.post_process();
+    const std::string vertex =
+        src.vertex_source.empty() ? std::string(shaders::POST_VERTEX) : src.vertex_source;
+    const auto locate = [](GlProgram program) {
+        PostProgram p{std::move(program)};
+        p.mvp = loc(p.program, "model_view_projection");
+        p.tex = loc(p.program, "tex");
+        p.depth = loc(p.program, "depth_tex");
+        p.layer = loc(p.program, OVERLAY_LAYER_UNIFORM);
+        return p;
+    };
     try {
-        post_ =
-            link_program(src.vertex_source.empty() ? std::string(shaders::POST_VERTEX) : src.vertex_source,
-                         src.fragment_source, {"vertex_position", "vertex_texcoord"});
+        post_ = locate(link_program(vertex, src.fragment_source, {"vertex_position", "vertex_texcoord"}));
     } catch (const std::exception& e) {
         report(std::string("Post-process shader not used: ") + e.what());
         post_failed_ = true;
         return false;
     }
-    post_mvp_ = loc(post_, "model_view_projection");
-    post_tex_ = loc(post_, "tex");
-    post_depth_ = loc(post_, "depth_tex");
+    // The same shader laying the overlay's layer over its output; without it the layer takes a
+    // pass of its own.
+    if (const auto layered = with_overlay_layer(src.fragment_source)) {
+        try {
+            post_layered_ = locate(link_program(vertex, *layered, {"vertex_position", "vertex_texcoord"}));
+        } catch (const std::exception&) {
+            post_layered_ = PostProgram{};
+        }
+    }
     return true;
 }
 
-// The multisampled view (if any) into the single-sampled colour and depth textures.
-void Renderer::resolve_view(IntSize fb) {
+void Renderer::full_screen_quad() {
+    glBindVertexArray(quad_vao_.get());
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    ++draw_calls_;
+}
+
+// The multisampled view (if any) into the single-sampled colour textures where it was drawn again
+// this frame; with its depth, all of it.
+void Renderer::resolve_view(IntSize fb, bool depth) {
     if (msaa_fbo_.empty()) return;
     glBindFramebuffer(GL_READ_FRAMEBUFFER, msaa_fbo_.get());
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolve_fbo_.get());
-    glBlitFramebuffer(0, 0, fb.width, fb.height, 0, 0, fb.width, fb.height,
-                      GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+    glDisable(GL_SCISSOR_TEST);
+    if (depth || view_damage_.whole()) {
+        glBlitFramebuffer(0, 0, fb.width, fb.height, 0, 0, fb.width, fb.height,
+                          GL_COLOR_BUFFER_BIT | (depth ? GL_DEPTH_BUFFER_BIT : 0), GL_NEAREST);
+        return;
+    }
+    for (const PixelRect& r : view_damage_.damage())
+        glBlitFramebuffer(r.x0, r.y0, r.x1, r.y1, r.x0, r.y0, r.x1, r.y1, GL_COLOR_BUFFER_BIT, GL_NEAREST);
 }
 
-// Without a post-process shader: the view's colours into the window as they are, and a clear
-// depth for the overlay.
-void Renderer::present_pass(IntSize fb) {
+// Without a post-process shader: the view's colours into the window as they are, the layer over
+// them in the same pass.
+void Renderer::present_pass(IntSize fb, bool layer) {
     if (offscreen_failed_) return;  // drawn straight into the window
-    resolve_view(fb);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, resolve_fbo_.get());
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glBlitFramebuffer(0, 0, fb.width, fb.height, 0, 0, fb.width, fb.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glDepthMask(GL_TRUE);
-    glClear(GL_DEPTH_BUFFER_BIT);
-}
-
-void Renderer::post_pass(Scene& scene, IntSize fb) {
-    resolve_view(fb);
+    resolve_view(fb, false);
+    if (!layer) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, resolve_fbo_.get());
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glDisable(GL_SCISSOR_TEST);
+        glBlitFramebuffer(0, 0, fb.width, fb.height, 0, 0, fb.width, fb.height, GL_COLOR_BUFFER_BIT,
+                          GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        return;
+    }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, fb.width, fb.height);
+    glDisable(GL_SCISSOR_TEST);
     glDisable(GL_DEPTH_TEST);
-    glDepthMask(GL_TRUE);
-    glClear(GL_DEPTH_BUFFER_BIT);
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);
-    glUseProgram(post_.get());
-    set_matrix(post_mvp_, Mat4(1.0f));
+    glUseProgram(compose_.get());
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, view_color_.get());
-    glUniform1i(post_tex_, 0);
+    glUniform1i(compose_view_, 0);
+    glActiveTexture(GL_TEXTURE0 + UNIT_LAYER);
+    glBindTexture(GL_TEXTURE_2D, layer_tex_.get());
+    glUniform1i(compose_layer_, UNIT_LAYER);
+    full_screen_quad();
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glActiveTexture(GL_TEXTURE0);
+}
+
+// The layer alone over the window (a post-process shader that the layer could not join).
+void Renderer::layer_over_window(IntSize fb) {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, fb.width, fb.height);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glUseProgram(layer_over_.get());
+    glActiveTexture(GL_TEXTURE0 + UNIT_LAYER);
+    glBindTexture(GL_TEXTURE_2D, layer_tex_.get());
+    glUniform1i(layer_over_layer_, UNIT_LAYER);
+    full_screen_quad();
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glActiveTexture(GL_TEXTURE0);
+}
+
+void Renderer::post_pass(Scene& scene, IntSize fb, bool layer) {
+    const bool joined = layer && !post_layered_.empty();
+    const PostProgram& p = joined ? post_layered_ : post_;
+    resolve_view(fb, p.depth >= 0);  // the depth only for a shader that reads it
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, fb.width, fb.height);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glUseProgram(p.program.get());
+    set_matrix(p.mvp, Mat4(1.0f));
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, view_color_.get());
+    glUniform1i(p.tex, 0);
     glActiveTexture(GL_TEXTURE0 + UNIT_DEPTH);
     glBindTexture(GL_TEXTURE_2D, view_depth_.get());
-    glUniform1i(post_depth_, UNIT_DEPTH);
+    glUniform1i(p.depth, UNIT_DEPTH);
+    if (joined) {
+        glActiveTexture(GL_TEXTURE0 + UNIT_LAYER);
+        glBindTexture(GL_TEXTURE_2D, layer_tex_.get());
+        glUniform1i(p.layer, UNIT_LAYER);
+    }
     for (const auto& [name, value] : scene.camera().shader_inputs()) {
-        const GLint l = glGetUniformLocation(post_.get(), name.c_str());
+        const GLint l = glGetUniformLocation(p.program.get(), name.c_str());
         if (l < 0) continue;
         std::visit(
             [l](const auto& v) {
@@ -665,13 +995,16 @@ void Renderer::post_pass(Scene& scene, IntSize fb) {
             },
             value);
     }
-    glBindVertexArray(quad_vao_.get());
-    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    ++draw_calls_;
+    full_screen_quad();
+    glActiveTexture(GL_TEXTURE0 + UNIT_LAYER);
+    glBindTexture(GL_TEXTURE_2D, 0);
     glActiveTexture(GL_TEXTURE0 + UNIT_DEPTH);
     glBindTexture(GL_TEXTURE_2D, 0);
     glActiveTexture(GL_TEXTURE0);
+    if (layer && !joined) layer_over_window(fb);
 }
+
+// --- overlay --------------------------------------------------------------------------------------
 
 void Renderer::draw_text(const Text& text, const Mat4& mvp) {
     const auto& verts = text.geometry();
@@ -717,21 +1050,24 @@ void Renderer::draw_text(const Text& text, const Mat4& mvp) {
     ++draw_calls_;
 }
 
-void Renderer::overlay_pass(Scene& scene, IntSize fb) {
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glViewport(0, 0, fb.width, fb.height);
+// The states the overlay is drawn with: no depth (order alone decides), nothing clipped by depth,
+// both faces, blended.
+void Renderer::overlay_state() {
     glDisable(GL_DEPTH_TEST);
     glDepthMask(GL_FALSE);
     glEnable(GL_DEPTH_CLAMP);
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    const float a = scene.aspect_ratio();
-    const Mat4 ortho = glm::orthoLH_NO(-a / 2, a / 2, -0.5f, 0.5f, -OVERLAY_DEPTH, OVERLAY_DEPTH);
+}
+
+// The overlay farthest first; with a clip rectangle only what reaches into it.
+void Renderer::draw_overlay(const Mat4& ortho, const PixelRect* clip) {
     GLuint current = 0;
     // Every text was laid out while gathering, so the atlas is complete for this frame.
     const Texture* atlas = FontAtlas::instance().texture().get();
     for (const Item& item : overlay_) {
+        if (clip != nullptr && !item.screen_rect.intersects(*clip)) continue;
         if (item.text != nullptr) {
             if (current != text_.get()) {
                 current = text_.get();
@@ -752,10 +1088,22 @@ void Renderer::overlay_pass(Scene& scene, IntSize fb) {
             draw_item(item, true);
         }
     }
+}
+
+// Straight into the window, over the view (when the layer is not used).
+void Renderer::overlay_pass(Scene& scene, IntSize fb) {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, fb.width, fb.height);
+    glDisable(GL_SCISSOR_TEST);
+    overlay_state();
+    const float a = scene.aspect_ratio();
+    draw_overlay(glm::orthoLH_NO(-a / 2, a / 2, -0.5f, 0.5f, -OVERLAY_DEPTH, OVERLAY_DEPTH), nullptr);
     glDisable(GL_DEPTH_CLAMP);
     glDepthMask(GL_TRUE);
     glBindVertexArray(0);
 }
+
+// --- the frame ------------------------------------------------------------------------------------
 
 void Renderer::render(Scene& scene, IntSize fb, bool profile, FrameStats& stats) {
     if (fb.width <= 0 || fb.height <= 0) return;
@@ -769,35 +1117,36 @@ void Renderer::render(Scene& scene, IntSize fb, bool profile, FrameStats& stats)
     bool post = camera.post_process() && ensure_post_program(camera);
     if (!camera.post_process()) ensure_post_program(camera);  // forgets a removed shader
     auto t0 = clock::now();
+    // With profiling on, the time of the GL work issued since the last lap.
+    const auto lap = [&](double& slot) {
+        if (!profile) return;
+        glFinish();
+        slot = ms_since(t0);
+        t0 = clock::now();
+    };
     gather(scene);
     shadow_pass();
-    if (profile) {
-        glFinish();
-        stats.shadow_ms = ms_since(t0);
-        t0 = clock::now();
-    }
+    lap(stats.shadow_ms);
     scene_pass(scene, fb);
     post = post && !offscreen_failed_;  // the shader reads the view's own target
-    if (profile) {
-        glFinish();
-        stats.scene_ms = ms_since(t0);
-        t0 = clock::now();
-    }
+    lap(stats.scene_ms);
+    const bool layer = layer_pass(scene, fb);
+    lap(stats.overlay_ms);
     if (post)
-        post_pass(scene, fb);
+        post_pass(scene, fb, layer);
     else
-        present_pass(fb);
-    if (profile) {
-        glFinish();
-        stats.post_ms = ms_since(t0);
-        t0 = clock::now();
-    }
-    overlay_pass(scene, fb);
-    if (profile) {
-        glFinish();
-        stats.overlay_ms = ms_since(t0);
+        present_pass(fb, layer);
+    lap(stats.post_ms);
+    if (!layer) {
+        overlay_pass(scene, fb);
+        double direct = 0.0;
+        lap(direct);
+        stats.overlay_ms += direct;
     }
     stats.draw_calls = draw_calls_;
+    stats.shadow_redrawn = shadows_active_ ? shadow_damage_.damaged_fraction() : 0.0;
+    stats.view_redrawn = view_damage_.damaged_fraction();
+    stats.overlay_redrawn = layer ? layer_damage_.damaged_fraction() : (overlay_.empty() ? 0.0 : 1.0);
     glUseProgram(0);
 }
 

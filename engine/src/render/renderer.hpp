@@ -1,7 +1,10 @@
 // INTERNAL. The renderer: draws one scene into the current GL context in four passes
-// (shadow map, 3D view, post-process, overlay). Renderer files only include GL.
+// (shadow map, 3D view, overlay layer, post-process with the layer over it). The shadow map and the
+// overlay's layer are kept from frame to frame and redrawn only where something changed.
+// Renderer files only include GL.
 #pragma once
 
+#include "damage.hpp"
 #include "gl_objects.hpp"
 #include "quorvex/engine/application.hpp"
 #include "quorvex/engine/lights.hpp"
@@ -41,6 +44,10 @@ private:
         Mat4 world;
         float depth;  // view depth (3D) or world z (overlay)
         std::uint32_t order;
+        // What it covers of the pictures kept from frame to frame: the shadow map (3D models) and
+        // the view or the overlay's layer.
+        PixelRect shadow_rect{};
+        PixelRect screen_rect{};
     };
     struct Lights {
         const DirectionalLight* sun = nullptr;
@@ -59,21 +66,39 @@ private:
             shadow_map, shadow_texel, eye, fog_density, fog_color;
     };
 
+    // A post-process program and where its engine-provided inputs are.
+    struct PostProgram {
+        GlProgram program;
+        GLint mvp = -1, tex = -1, depth = -1, layer = -1;
+        bool empty() const { return program.empty(); }
+    };
+
     void gather(Scene& scene);
     void gather_node(const Entity& e, const Mat4& parent, bool overlay, bool drawable);
     void shadow_pass();
+    void draw_casters(const PixelRect* clip);
     void scene_pass(Scene& scene, IntSize fb);
-    void resolve_view(IntSize fb);
-    void post_pass(Scene& scene, IntSize fb);
-    void present_pass(IntSize fb);
+    void track_view(const Scene& scene, IntSize fb);
+    void draw_view(const Scene& scene, const PixelRect* clip);
+    void resolve_view(IntSize fb, bool depth);
+    // The overlay's layer brought up to date; false when the overlay is drawn straight into the
+    // window instead (nothing on it, or no layer target).
+    bool layer_pass(Scene& scene, IntSize fb);
+    void post_pass(Scene& scene, IntSize fb, bool layer);
+    void present_pass(IntSize fb, bool layer);
+    void layer_over_window(IntSize fb);
     void overlay_pass(Scene& scene, IntSize fb);
+    void overlay_state();
+    void draw_overlay(const Mat4& ortho, const PixelRect* clip);
     void draw_item(const Item& item, bool overlay);
     void draw_text(const Text& text, const Mat4& mvp);
     void ensure_mesh(const Mesh& mesh);
     GLuint texture_name(const Texture* tex);
     void ensure_targets(IntSize fb);
+    bool ensure_layer(IntSize fb);
     void ensure_shadow_map(int size);
     bool ensure_post_program(const Camera& camera);
+    void full_screen_quad();
 
     std::uint64_t context_;
     int max_texture_size_ = 0;
@@ -94,17 +119,32 @@ private:
     GlFramebuffer msaa_fbo_, resolve_fbo_;
     GlRenderbuffer msaa_color_, msaa_depth_;
     GlTexture view_color_, view_depth_;
-    // Shadow map.
+    // What the view's target holds is redrawn where a model changed, or where a changed part of the
+    // shadow map falls; whole when the camera, the lights, the fog, the sky or the target did.
+    DamageTracker view_damage_;
+    std::uint64_t view_signature_ = 0;
+    // Shadow map, redrawn where casters changed (all of it when the light's view did).
     int shadow_size_ = 0;
     GlFramebuffer shadow_fbo_;
     GlTexture shadow_tex_;
     Mat4 light_view_proj_{1.0f};
     bool shadows_active_ = false;
-    // Post-process program.
-    GlProgram post_;
+    DamageTracker shadow_damage_;
+    // The overlay's layer: premultiplied colours over a clear background, redrawn where overlay
+    // entities changed and laid over the view by the post-process pass (or the present pass).
+    IntSize layer_size_{};
+    GlFramebuffer layer_fbo_;
+    GlTexture layer_tex_;
+    bool layer_failed_ = false;
+    float layer_aspect_ = 0.0f;
+    std::uint64_t layer_atlas_version_ = 0;
+    DamageTracker layer_damage_;
+    GlProgram compose_, layer_over_;
+    GLint compose_view_ = -1, compose_layer_ = -1, layer_over_layer_ = -1;
+    // Post-process program, as given and with the layer composed in its pass.
+    PostProgram post_, post_layered_;
     std::uint64_t post_version_ = ~std::uint64_t{0};
     bool post_failed_ = false;
-    GLint post_mvp_ = -1, post_tex_ = -1, post_depth_ = -1;
 
     // Per-frame lists, capacity reused.
     std::vector<Item> opaque_, transparent_, overlay_;

@@ -72,8 +72,10 @@ void main() {
         if (!gl_FrontFacing) n = -n;
         vec3 light = u_ambient;
         if (u_has_sun) {
-            float visible = (u_mode == 2 && u_shadows) ? sun_visibility(n) : 1.0;
-            light += u_sun_color * max(dot(n, -u_sun_dir), 0.0) * visible;
+            // Facing away from the sun, the shadow map is not asked: the sun adds nothing there.
+            float facing = max(dot(n, -u_sun_dir), 0.0);
+            float visible = (facing > 0.0 && u_mode == 2 && u_shadows) ? sun_visibility(n) : 1.0;
+            light += u_sun_color * facing * visible;
         }
         for (int i = 0; i < u_point_count; ++i) {
             vec3 to_light = u_point_pos[i] - v_world;
@@ -149,6 +151,31 @@ void main() {
     vec4 c = v_color.a < 0.0 ? u_color : vec4(v_color.rgb, v_color.a * u_color.a);
     frag_color = vec4(c.rgb, c.a * texture(u_atlas, v_uv).r);
 }
+)";
+
+// The overlay's layer over the view: full-screen quad in clip space (attribute 0).
+inline constexpr const char* COMPOSE_VERTEX = R"(#version 330 core
+layout(location = 0) in vec4 a_position;
+void main() { gl_Position = a_position; }
+)";
+
+// The view with the layer's premultiplied colours over it, in one pass.
+inline constexpr const char* COMPOSE_FRAGMENT = R"(#version 330 core
+uniform sampler2D u_view;
+uniform sampler2D u_layer;
+out vec4 frag_color;
+void main() {
+    ivec2 p = ivec2(gl_FragCoord.xy);
+    vec4 layer = texelFetch(u_layer, p, 0);
+    frag_color = layer + texelFetch(u_view, p, 0) * (1.0 - layer.a);
+}
+)";
+
+// The layer alone, blended over what the window holds (premultiplied: one, one minus alpha).
+inline constexpr const char* LAYER_OVER_FRAGMENT = R"(#version 330 core
+uniform sampler2D u_layer;
+out vec4 frag_color;
+void main() { frag_color = texelFetch(u_layer, ivec2(gl_FragCoord.xy), 0); }
 )";
 
 // The vertex stage given to post-process shaders that bring none.

@@ -51,13 +51,18 @@ struct AppConfig {
     bool visible = true;
 };
 
-// Wall time of the last rendered frame's passes, measured only while profiling is on.
+// The last rendered frame: the wall time of its passes, measured only while profiling is on; its
+// draw calls; and the part (0..1) of each picture the renderer keeps from frame to frame that it
+// drew again (the rest was as the frame before left it).
 struct FrameStats {
     double shadow_ms = 0.0;
     double scene_ms = 0.0;
-    double post_ms = 0.0;
+    double post_ms = 0.0;  // the post-process pass, with the overlay's layer laid over the view
     double overlay_ms = 0.0;
     int draw_calls = 0;
+    double shadow_redrawn = 0.0;
+    double view_redrawn = 0.0;
+    double overlay_redrawn = 0.0;
 };
 
 // Pixels read back from the window, rows from the top, RGBA.

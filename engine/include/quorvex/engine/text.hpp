@@ -69,6 +69,9 @@ private:
     Vec2 origin_{-0.5f, 0.5f};
     mutable bool dirty_ = true;
     mutable std::vector<detail::TextVertex> vertices_;
+    // The glyph quads' extent in the label's own units (both 0 without glyphs).
+    mutable Vec2 bounds_min_{0.0f};
+    mutable Vec2 bounds_max_{0.0f};
     mutable float width_ = 0.0f;
     mutable int lines_ = 1;
     mutable std::uint64_t version_ = 0;

@@ -1,0 +1,176 @@
+// The renderer's bookkeeping of what changed on the pictures it keeps (no GL): damaged rectangles from
+// what appeared, went, moved or changed, the pixels a box covers, and the post-process shader's
+// fragment stage rewritten to lay the overlay's layer over its output.
+#include "render/damage.hpp"
+#include "render/post_compose.hpp"
+
+#include <gtest/gtest.h>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include <string>
+#include <vector>
+
+using namespace quorvex::engine;
+using namespace quorvex::engine::detail;
+
+namespace {
+constexpr int kW = 100;
+constexpr int kH = 100;
+
+struct Drawable {
+    std::uint64_t key;
+    std::uint64_t signature;
+    PixelRect rect;
+};
+
+// One frame of the tracker over these drawables.
+void frame(DamageTracker& t, const std::vector<Drawable>& drawables) {
+    t.begin();
+    for (const Drawable& d : drawables) t.add(d.key, d.signature, d.rect);
+    t.finish(kW, kH);
+}
+
+const PixelRect kA{10, 10, 20, 20};
+const PixelRect kB{60, 60, 70, 75};
+const PixelRect kMoved{30, 10, 40, 20};
+
+struct DamageCase {
+    const char* name;
+    std::vector<Drawable> before;
+    std::vector<Drawable> after;
+    std::vector<PixelRect> damage;  // in any order
+};
+}  // namespace
+
+TEST(DamageTracker, DamagesTheOldAndNewPlaceOfWhatChangedAndNothingElse) {
+    const DamageCase cases[] = {
+        {"nothing changed", {{1, 7, kA}, {2, 8, kB}}, {{2, 8, kB}, {1, 7, kA}}, {}},
+        {"one moved", {{1, 7, kA}, {2, 8, kB}}, {{1, 7, kMoved}, {2, 8, kB}}, {kA, kMoved}},
+        {"one changed in place", {{1, 7, kA}, {2, 8, kB}}, {{1, 9, kA}, {2, 8, kB}}, {kA}},
+        {"one went", {{1, 7, kA}, {2, 8, kB}}, {{2, 8, kB}}, {kA}},
+        {"one came", {{2, 8, kB}}, {{1, 7, kA}, {2, 8, kB}}, {kA}},
+        {"overlapping damage is one rectangle", {{1, 7, kA}}, {{1, 7, {15, 15, 25, 25}}}, {{10, 10, 25, 25}}},
+        {"outside the picture is no damage",
+         {{1, 7, {200, 200, 210, 210}}},
+         {{1, 8, {200, 200, 210, 210}}},
+         {}},
+    };
+    for (const DamageCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        DamageTracker t;
+        frame(t, c.before);
+        EXPECT_TRUE(t.whole());  // the first frame draws everything
+        frame(t, c.after);
+        EXPECT_FALSE(t.whole());
+        std::vector<PixelRect> got = t.damage();
+        ASSERT_EQ(got.size(), c.damage.size());
+        for (const PixelRect& want : c.damage)
+            EXPECT_NE(std::find(got.begin(), got.end(), want), got.end())
+                << want.x0 << "," << want.y0 << " " << want.x1 << "," << want.y1;
+    }
+}
+
+TEST(DamageTracker, RedrawsWholeAfterInvalidationANewSizeOrLargeDamage) {
+    DamageTracker t;
+    frame(t, {{1, 7, kA}});
+    frame(t, {{1, 7, kA}});
+    EXPECT_FALSE(t.whole());
+    t.invalidate();
+    frame(t, {{1, 7, kA}});
+    EXPECT_TRUE(t.whole());
+    EXPECT_TRUE(t.damage().empty());
+    t.begin();
+    t.add(1, 7, kA);
+    t.finish(kW * 2, kH);  // a new picture size
+    EXPECT_TRUE(t.whole());
+    frame(t, {{1, 7, kA}});  // back to kW x kH: a new size again
+    EXPECT_TRUE(t.whole());
+    frame(t, {{1, 7, {0, 0, 80, 80}}});  // most of the picture
+    EXPECT_TRUE(t.whole());
+}
+
+TEST(DamageTracker, ManyScatteredChangesStayAFewRectanglesCoveringThemAll) {
+    DamageTracker t;
+    std::vector<Drawable> before, after;
+    for (int i = 0; i < 20; ++i) {
+        const int x = (i % 5) * 20, y = (i / 5) * 20;
+        before.push_back({static_cast<std::uint64_t>(i), 1, {x, y, x + 2, y + 2}});
+        after.push_back({static_cast<std::uint64_t>(i), 2, {x, y, x + 2, y + 2}});
+    }
+    frame(t, before);
+    frame(t, after);
+    ASSERT_FALSE(t.whole());
+    EXPECT_LE(t.damage().size(), DamageTracker::MAX_RECTS);
+    for (const Drawable& d : after) {
+        const bool covered = std::any_of(t.damage().begin(), t.damage().end(), [&](const PixelRect& r) {
+            return r.x0 <= d.rect.x0 && r.y0 <= d.rect.y0 && r.x1 >= d.rect.x1 && r.y1 >= d.rect.y1;
+        });
+        EXPECT_TRUE(covered) << d.key;
+    }
+    for (std::size_t i = 0; i < t.damage().size(); ++i)
+        for (std::size_t j = i + 1; j < t.damage().size(); ++j)
+            EXPECT_FALSE(t.damage()[i].intersects(t.damage()[j]));
+}
+
+TEST(CoveredPixels, TheBoxThroughTheProjectionWidenedAndCutToThePicture) {
+    // x and y from -1 to 1 over the picture.
+    const glm::mat4 ortho = glm::ortho(-1.0f, 1.0f, -1.0f, 1.0f, -1.0f, 1.0f);
+    EXPECT_EQ(covered_pixels(ortho, {-0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}, kW, kH, 0),
+              (PixelRect{25, 25, 75, 75}));
+    EXPECT_EQ(covered_pixels(ortho, {-0.5f, -0.5f, 0}, {0.51f, 0.5f, 0}, kW, kH, 2),
+              (PixelRect{23, 23, 78, 77}));
+    EXPECT_EQ(covered_pixels(ortho, {0.9f, 0.9f, 0}, {3, 3, 0}, kW, kH, 0), (PixelRect{95, 95, 100, 100}));
+    EXPECT_TRUE(covered_pixels(ortho, {5, 5, 0}, {6, 6, 0}, kW, kH, 2).empty());
+    const glm::mat4 turned = glm::rotate(ortho, glm::radians(45.0f), {0, 0, 1});
+    const PixelRect r = covered_pixels(turned, {-0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}, kW, kH, 0);
+    EXPECT_EQ(r, (PixelRect{14, 14, 86, 86}));  // the turned square's bounding box
+}
+
+TEST(OverlayLayerShader, APostProcessStageGetsTheLayerLaidOverItsOutput) {
+    struct Case {
+        const char* name;
+        std::string source;
+        const char* output;  // nullptr: left as it is
+    };
+    const Case cases[] = {
+        {"one output",
+         "#version 140\nin vec2 texcoord;\nuniform sampler2D tex;\nout vec4 color;\n"
+         "void main() { color = texture(tex, texcoord); }\n",
+         "color"},
+        {"a commented output and a layout",
+         "// out vec4 old;\n#version 330\n/* out vec4 x; */\n"
+         "layout(location = 0) out vec4 c;\nvoid main() { c = vec4(1); }\n",
+         "c"},
+        {"gl_FragColor", "#version 140\nvoid main() { gl_FragColor = vec4(1); }\n", "gl_FragColor"},
+        {"two outputs", "#version 330\nout vec4 a;\nout vec4 b;\nvoid main() { a = b = vec4(1); }\n",
+         nullptr},
+        {"an out parameter",
+         "#version 140\nout vec4 c;\nvoid f(out vec4 x) { x = vec4(1); }\n"
+         "void main() { f(c); }\n",
+         nullptr},
+        {"no version", "out vec4 c;\nvoid main() { c = vec4(1); }\n", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto out = with_overlay_layer(c.source);
+        if (c.output == nullptr) {
+            EXPECT_FALSE(out.has_value());
+            continue;
+        }
+        ASSERT_TRUE(out.has_value());
+        // The program's main is renamed right after the #version line, its own text kept whole.
+        const std::size_t version_end = c.source.find('\n', c.source.find("#version")) + 1;
+        EXPECT_EQ(out->substr(0, version_end), c.source.substr(0, version_end));
+        const std::string renamed = "#define main quorvex_post_main\n";
+        EXPECT_EQ(out->compare(version_end, renamed.size(), renamed), 0) << *out;
+        EXPECT_EQ(
+            out->compare(version_end + renamed.size(), c.source.size() - version_end, c.source, version_end),
+            0);
+        EXPECT_NE(
+            out->find(std::string(c.output) + " = quorvex_layer + quorvex_view * (1.0 - quorvex_layer.a);"),
+            std::string::npos)
+            << *out;
+        EXPECT_NE(out->find(std::string("uniform sampler2D ") + OVERLAY_LAYER_UNIFORM), std::string::npos);
+    }
+}
