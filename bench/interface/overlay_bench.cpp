@@ -13,9 +13,10 @@
 //                          every frame; counter
 //                          process_cpu_ms: the CPU time of all the process's threads per frame (the
 //                          software GL driver's included), steadier on a busy machine
-//   BM_ProgramPasses/shadows:0|1
-//                          a steady frame with its passes timed apart (glFinish between them):
-//                          counters shadow_ms, scene_ms, post_ms, overlay_ms
+//   BM_ProgramPasses/shadows:0|1/change:0..4
+//                          the same with the passes timed apart (glFinish between them): counters
+//                          shadow_ms, scene_ms, post_ms, overlay_ms and the parts of the kept
+//                          pictures drawn again
 // --samples=N sets the multisampling of the 3D view (default 2, as the program's default).
 #include <benchmark/benchmark.h>
 
@@ -79,59 +80,85 @@ void fresh_overlay(bool shadows) {
     for (int i = 0; i < 10; ++i) g_escena->app().step(FRAME_TIME);  // uploads and glyphs
 }
 
-void BM_ProgramFrame(benchmark::State& state) {
-    const bool shadows = state.range(0) != 0;
-    const auto change = static_cast<Change>(state.range(1));
-    fresh_overlay(shadows);
-    interface::InterfazManager& ui = g_escena->ui();
-    engine::Application& app = g_escena->app();
-    auto picture = engine::Texture::create(PREVIEW_W, PREVIEW_H, engine::PixelFormat::RGB8);
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(PREVIEW_W) * PREVIEW_H * 3);
-    if (change == Change::CameraAndBall && ui.preview_panel) ui.preview_panel->set_texture(picture);
-    engine::Slider* slider = hour_slider(ui);
-    auto* ball = app.scene().first_of<scene::PelotaSoftball>();
-    auto* rig = app.scene().first_of<engine::OrbitCamera>();
-    int frame = 0;
-    const double cpu = bench::process_cpu_ms();
-    for (auto _ : state) {
-        ++frame;
-        switch (change) {
+// Makes one kind of change before every frame, on the overlay as fresh_overlay left it; undoes what
+// would outlive the benchmark.
+class Changes {
+public:
+    explicit Changes(Change what) : what_(what) {
+        engine::Application& app = g_escena->app();
+        interface::InterfazManager& ui = g_escena->ui();
+        if (what_ == Change::CameraAndBall && ui.preview_panel) ui.preview_panel->set_texture(picture_);
+        slider_ = hour_slider(ui);
+        ball_ = app.scene().first_of<scene::PelotaSoftball>();
+        rig_ = app.scene().first_of<engine::OrbitCamera>();
+    }
+    ~Changes() {
+        interface::InterfazManager& ui = g_escena->ui();
+        if (what_ == Change::Panel && frame_ % 2 != 0) ui.toggle_config_panel();
+        if (what_ == Change::CameraAndBall && ui.preview_panel)
+            ui.preview_panel->set_texture(std::shared_ptr<engine::Texture>());
+    }
+    Changes(const Changes&) = delete;
+    Changes& operator=(const Changes&) = delete;
+
+    void operator()() {
+        ++frame_;
+        switch (what_) {
             case Change::Nothing:
                 break;
             case Change::CameraAndBall: {
-                bytes[static_cast<std::size_t>(frame) % bytes.size()] ^= 0xFF;
-                picture->set_pixels(bytes);
+                bytes_[static_cast<std::size_t>(frame_) % bytes_.size()] ^= 0xFF;
+                picture_->set_pixels(bytes_);
                 // From the pitcher's plate to home plate and back.
-                const float t = static_cast<float>(frame % 30) / 30.0f;
-                if (ball) ball->set_position({0.0f, 1.0f + t, 14.0f * (1.0f - t)});
+                const float t = static_cast<float>(frame_ % 30) / 30.0f;
+                if (ball_) ball_->set_position({0.0f, 1.0f + t, 14.0f * (1.0f - t)});
                 break;
             }
             case Change::Hour:
-                if (slider) {
-                    slider->set_value(6.0f + static_cast<float>(frame % 120) * 0.1f);
-                    if (slider->on_value_changed) slider->on_value_changed();
+                if (slider_) {
+                    slider_->set_value(6.0f + static_cast<float>(frame_ % 120) * 0.1f);
+                    if (slider_->on_value_changed) slider_->on_value_changed();
                 }
                 break;
             case Change::Panel:
-                ui.toggle_config_panel();
+                g_escena->ui().toggle_config_panel();
                 break;
             case Change::ViewTurns:
-                if (rig) rig->set_rotation_y(rig->rotation().y + (frame % 2 == 0 ? 0.2f : -0.2f));
+                if (rig_) rig_->set_rotation_y(rig_->rotation().y + (frame_ % 2 == 0 ? 0.2f : -0.2f));
                 break;
         }
+    }
+
+private:
+    Change what_;
+    std::shared_ptr<engine::Texture> picture_ =
+        engine::Texture::create(PREVIEW_W, PREVIEW_H, engine::PixelFormat::RGB8);
+    std::vector<std::uint8_t> bytes_ =
+        std::vector<std::uint8_t>(static_cast<std::size_t>(PREVIEW_W) * PREVIEW_H * 3);
+    engine::Slider* slider_ = nullptr;
+    scene::PelotaSoftball* ball_ = nullptr;
+    engine::OrbitCamera* rig_ = nullptr;
+    int frame_ = 0;
+};
+
+void BM_ProgramFrame(benchmark::State& state) {
+    fresh_overlay(state.range(0) != 0);
+    engine::Application& app = g_escena->app();
+    Changes change(static_cast<Change>(state.range(1)));
+    const double cpu = bench::process_cpu_ms();
+    for (auto _ : state) {
+        change();
         app.step(FRAME_TIME);
     }
     state.counters["process_cpu_ms"] =
         (bench::process_cpu_ms() - cpu) / static_cast<double>(state.iterations());
     state.counters["draw_calls"] = app.last_frame_stats().draw_calls;
-    if (change == Change::Panel && (state.iterations() % 2) != 0) ui.toggle_config_panel();
-    if (change == Change::CameraAndBall && ui.preview_panel)
-        ui.preview_panel->set_texture(std::shared_ptr<engine::Texture>());
 }
 
 void BM_ProgramPasses(benchmark::State& state) {
     fresh_overlay(state.range(0) != 0);
-    bench::timed_passes(state, g_escena->app(), FRAME_TIME, [] {});
+    Changes change(static_cast<Change>(state.range(1)));
+    bench::timed_passes(state, g_escena->app(), FRAME_TIME, [&] { change(); });
 }
 
 void BM_Renderizar(benchmark::State& state, std::string theme) {
@@ -180,9 +207,8 @@ BENCHMARK(BM_ProgramFrame)
     ->UseRealTime()
     ->MinTime(2.0);
 BENCHMARK(BM_ProgramPasses)
-    ->ArgName("shadows")
-    ->Arg(0)
-    ->Arg(1)
+    ->ArgNames({"shadows", "change"})
+    ->ArgsProduct({{0, 1}, {0, 1, 2, 3, 4}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(2.0);

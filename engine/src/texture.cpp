@@ -45,6 +45,7 @@ int channels_of(PixelFormat format) {
 Texture::Texture(int width, int height, PixelFormat format)
     : width_(width), height_(height), format_(format) {
     if (width < 1 || height < 1) throw std::invalid_argument("texture size below 1");
+    opaque_ = format != PixelFormat::RGBA8;
     pixels_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) *
                        static_cast<std::size_t>(channels_of(format)),
                    0);
@@ -79,6 +80,7 @@ void Texture::set_pixels(std::span<const std::uint8_t> pixels, RowOrder order) {
                 has_alpha_ = true;
                 break;
             }
+    opaque_ = !has_alpha_;
     ++version_;
 }
 

@@ -115,6 +115,34 @@ TEST_F(RenderTest, TextureFilledFromBytesShowsItsFirstRowAtTheBottom) {
     EXPECT_EQ(img.pixel(10, 10), (std::array<std::uint8_t, 4>{128, 128, 128, 255}));
 }
 
+TEST_F(RenderTest, OnlyWhatIsWhollyOpaqueCoversWhatLiesBehindIt) {
+    app.scene().set_clear_color(Color(1, 0, 0, 1));  // red behind
+    Entity& front = quad_ahead(4, color::white, 10.0f);
+    front.set_unlit(true);
+    // An RGBA texture of zeros, never filled: transparent, however opaque its entity's colour.
+    auto rgba = Texture::create(2, 2, PixelFormat::RGBA8);
+    front.set_texture(rgba);
+    EXPECT_EQ(frame().pixel(kW / 2, kH / 2), (std::array<std::uint8_t, 4>{255, 0, 0, 255}));
+    // Written in place: half transparent green.
+    auto texels = rgba->pixels_for_writing();
+    for (std::size_t i = 0; i < texels.size(); i += 4) {
+        texels[i + 1] = 255;
+        texels[i + 3] = 128;
+    }
+    rgba->mark_changed();
+    auto px = frame().pixel(kW / 2, kH / 2);
+    EXPECT_NEAR(px[0], 127, 2);
+    EXPECT_NEAR(px[1], 128, 2);
+    // Filled opaque, then a colour just short of opaque: the red shows through only then.
+    const std::uint8_t blue[16] = {0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255};
+    rgba->set_pixels(blue);
+    EXPECT_EQ(frame().pixel(kW / 2, kH / 2), (std::array<std::uint8_t, 4>{0, 0, 255, 255}));
+    front.set_color(Color(1, 1, 1, 0.5f));
+    px = frame().pixel(kW / 2, kH / 2);
+    EXPECT_NEAR(px[0], 128, 2);
+    EXPECT_NEAR(px[2], 127, 2);
+}
+
 TEST_F(RenderTest, ShadowDarkensOnlyAShadowReceivingModelAndOnlyWithShadowsOn) {
     auto& sun = spawn<DirectionalLight>();
     sun.look_at({0.5f, -1, 0});

@@ -174,18 +174,6 @@ Renderer::Renderer(int samples) : context_(g_next_context++) {
                " samples per pixel: " + std::to_string(samples) + " are not offered");
     }
 
-    surface_ = link_program(shaders::SURFACE_VERTEX, shaders::SURFACE_FRAGMENT, {});
-    su_ = {loc(surface_, "u_model"),         loc(surface_, "u_view_proj"),
-           loc(surface_, "u_normal_matrix"), loc(surface_, "u_light_view_proj"),
-           loc(surface_, "u_color"),         loc(surface_, "u_texture"),
-           loc(surface_, "u_mode"),          loc(surface_, "u_has_lights"),
-           loc(surface_, "u_ambient"),       loc(surface_, "u_has_sun"),
-           loc(surface_, "u_sun_dir"),       loc(surface_, "u_sun_color"),
-           loc(surface_, "u_point_count"),   loc(surface_, "u_point_pos"),
-           loc(surface_, "u_point_color"),   loc(surface_, "u_point_atten"),
-           loc(surface_, "u_shadows"),       loc(surface_, "u_shadow_map"),
-           loc(surface_, "u_shadow_texel"),  loc(surface_, "u_eye"),
-           loc(surface_, "u_fog_density"),   loc(surface_, "u_fog_color")};
     depth_ = link_program(shaders::DEPTH_VERTEX, shaders::DEPTH_FRAGMENT, {});
     depth_model_ = loc(depth_, "u_model");
     depth_light_vp_ = loc(depth_, "u_light_view_proj");
@@ -494,7 +482,7 @@ void Renderer::shadow_pass() {
     glDisable(GL_DEPTH_CLAMP);
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(SHADOW_OFFSET_FACTOR, SHADOW_OFFSET_UNITS);
-    glUseProgram(depth_.get());
+    use_program(depth_.get());
     set_matrix(depth_light_vp_, light_view_proj_);
     redraw_damage(shadow_damage_, [this](const PixelRect* clip) {
         glClear(GL_DEPTH_BUFFER_BIT);
@@ -558,22 +546,97 @@ void Renderer::ensure_targets(IntSize fb) {
     }
 }
 
+// Every model is blended, but where its colour and texture are wholly opaque blending gives what
+// it draws: those draws are not blended (a software GL driver then does not read the target).
+void Renderer::set_blending(float alpha, const Texture* texture) {
+    if (alpha == 1.0f && (texture == nullptr || texture->opaque_))
+        glDisable(GL_BLEND);
+    else
+        glEnable(GL_BLEND);
+}
+
+void Renderer::use_program(GLuint program) {
+    if (program == bound_program_) return;
+    glUseProgram(program);
+    bound_program_ = program;
+}
+
+void Renderer::begin_surface_pass(const Mat4& view_proj, float fog_density, Vec3 fog_color) {
+    ++surface_generation_;
+    surface_view_proj_ = view_proj;
+    surface_fog_density_ = fog_density;
+    surface_fog_color_ = fog_color;
+}
+
+const Renderer::SurfaceUniforms& Renderer::use_surface(int variant) {
+    constexpr int per_shading = PointLight::MAX_POINT_LIGHTS + 1;
+    const bool lighting = variant > 0;
+    const bool shadows = variant > per_shading;
+    const int points = lighting ? (variant - 1) % per_shading : 0;
+    SurfaceProgram& p = surfaces_[static_cast<std::size_t>(variant)];
+    if (p.program.empty()) {
+        p.program =
+            link_program(shaders::SURFACE_VERTEX, shaders::surface_fragment(lighting, shadows, points), {});
+        const GlProgram& g = p.program;
+        p.u = {loc(g, "u_model"),         loc(g, "u_view_proj"),
+               loc(g, "u_normal_matrix"), loc(g, "u_light_view_proj"),
+               loc(g, "u_color"),         loc(g, "u_texture"),
+               loc(g, "u_ambient"),       loc(g, "u_has_sun"),
+               loc(g, "u_sun_dir"),       loc(g, "u_sun_color"),
+               loc(g, "u_point_pos"),     loc(g, "u_point_color"),
+               loc(g, "u_point_atten"),   loc(g, "u_shadow_map"),
+               loc(g, "u_shadow_texel"),  loc(g, "u_eye"),
+               loc(g, "u_fog_density"),   loc(g, "u_fog_color")};
+        p.generation = 0;
+    }
+    use_program(p.program.get());
+    if (p.generation == surface_generation_) return p.u;
+    p.generation = surface_generation_;
+    const SurfaceUniforms& u = p.u;
+    set_matrix(u.view_proj, surface_view_proj_);
+    glUniform1i(u.texture, UNIT_TEXTURE);
+    glUniform1f(u.fog_density, surface_fog_density_);
+    glUniform3fv(u.fog_color, 1, glm::value_ptr(surface_fog_color_));
+    glUniform3fv(u.eye, 1, glm::value_ptr(eye_));
+    if (!lighting) return u;
+    glUniform3fv(u.ambient, 1, glm::value_ptr(lights_.ambient));
+    const bool sun = lights_.sun != nullptr;
+    glUniform1i(u.has_sun, sun ? 1 : 0);
+    if (sun) {
+        const Vec3 dir = lights_.sun->forward();
+        const Vec3 col(lights_.sun->color());
+        glUniform3fv(u.sun_dir, 1, glm::value_ptr(dir));
+        glUniform3fv(u.sun_color, 1, glm::value_ptr(col));
+    }
+    if (points > 0) {
+        glUniform3fv(u.point_pos, points, glm::value_ptr(lights_.point_pos[0]));
+        glUniform3fv(u.point_color, points, glm::value_ptr(lights_.point_color[0]));
+        glUniform3fv(u.point_atten, points, glm::value_ptr(lights_.point_atten[0]));
+    }
+    if (shadows) {
+        set_matrix(u.light_view_proj, light_view_proj_);
+        glUniform1i(u.shadow_map, UNIT_SHADOW);
+        glUniform1f(u.shadow_texel, shadow_size_ > 0 ? 1.0f / static_cast<float>(shadow_size_) : 0.0f);
+    }
+    return u;
+}
+
 void Renderer::draw_item(const Item& item, bool overlay) {
     const Entity& e = *item.entity;
     const Mesh& m = *item.mesh;
+    const bool lines = m.primitive() == Primitive::Lines;
+    // The variant that does what this model needs: lit unless unlit, a line, on the overlay or
+    // without lights; shadowed when it receives and the sun's shadows are on.
+    const bool lighting = !overlay && !lines && !e.unlit() && lights_.any;
+    const bool shadows = lighting && e.shading() == Shading::LitShadowed && shadows_active_;
+    const int variant = lighting ? 1 + (shadows ? PointLight::MAX_POINT_LIGHTS + 1 : 0) + lights_.points : 0;
+    const SurfaceUniforms& su = use_surface(variant);
     ensure_mesh(m);
-    set_matrix(su_.model, item.world);
+    set_matrix(su.model, item.world);
     const Mat3 linear(item.world);
     const float det = glm::determinant(linear);
     const Mat3 normal = std::abs(det) > SINGULAR ? glm::transpose(glm::inverse(linear)) : linear;
-    glUniformMatrix3fv(su_.normal_matrix, 1, GL_FALSE, glm::value_ptr(normal));
-    const bool lines = m.primitive() == Primitive::Lines;
-    int mode = 1;
-    if (overlay || lines || e.unlit())
-        mode = 0;
-    else if (e.shading() == Shading::LitShadowed)
-        mode = 2;
-    glUniform1i(su_.mode, mode);
+    glUniformMatrix3fv(su.normal_matrix, 1, GL_FALSE, glm::value_ptr(normal));
     if (!overlay) {
         if (e.double_sided() || lines)
             glDisable(GL_CULL_FACE);
@@ -586,8 +649,10 @@ void Renderer::draw_item(const Item& item, bool overlay) {
     glActiveTexture(GL_TEXTURE0 + UNIT_TEXTURE);
     for (const Submesh& part : m.submeshes()) {
         const Color c = tint * part.color;
-        glUniform4f(su_.color, c.r, c.g, c.b, c.a);
-        texture_name(override_tex != nullptr ? override_tex : part.texture.get());
+        glUniform4f(su.color, c.r, c.g, c.b, c.a);
+        const Texture* tex = override_tex != nullptr ? override_tex : part.texture.get();
+        set_blending(c.a, tex);
+        texture_name(tex);
         glDrawElements(
             lines ? GL_LINES : GL_TRIANGLES, static_cast<GLsizei>(part.count), GL_UNSIGNED_INT,
             reinterpret_cast<void*>(static_cast<std::uintptr_t>(part.first) * sizeof(std::uint32_t)));
@@ -670,7 +735,6 @@ void Renderer::draw_view(const Scene& scene, const PixelRect* clip) {
     glDepthMask(GL_TRUE);
     glClearDepth(1.0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glUseProgram(surface_.get());
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
     for (const Item& item : opaque_)
@@ -681,19 +745,20 @@ void Renderer::draw_view(const Scene& scene, const PixelRect* clip) {
         glDepthFunc(GL_LEQUAL);
         glDepthMask(GL_FALSE);
         glDisable(GL_CULL_FACE);
-        glUseProgram(sky_.get());
+        use_program(sky_.get());
         glActiveTexture(GL_TEXTURE0 + UNIT_TEXTURE);
         const Mesh& m = *sky_entity_->model();
         ensure_mesh(m);
         for (const Submesh& part : m.submeshes()) {
-            texture_name(sky_entity_->texture() ? sky_entity_->texture().get() : part.texture.get());
+            const Texture* tex = sky_entity_->texture() ? sky_entity_->texture().get() : part.texture.get();
+            set_blending(sky_entity_->draw_color().a, tex);
+            texture_name(tex);
             glDrawElements(
                 GL_TRIANGLES, static_cast<GLsizei>(part.count), GL_UNSIGNED_INT,
                 reinterpret_cast<void*>(static_cast<std::uintptr_t>(part.first) * sizeof(std::uint32_t)));
             ++draw_calls_;
         }
         glDepthFunc(GL_LESS);
-        glUseProgram(surface_.get());
     }
 
     glDepthMask(GL_FALSE);
@@ -719,37 +784,11 @@ void Renderer::scene_pass(Scene& scene, IntSize fb) {
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glDisable(GL_DEPTH_CLAMP);
 
-    glUseProgram(surface_.get());
-    set_matrix(su_.view_proj, proj_ * view_);
-    set_matrix(su_.light_view_proj, light_view_proj_);
-    glUniform1i(su_.texture, UNIT_TEXTURE);
-    glUniform1i(su_.shadow_map, UNIT_SHADOW);
-    glUniform1i(su_.has_lights, lights_.any ? 1 : 0);
-    glUniform3fv(su_.ambient, 1, glm::value_ptr(lights_.ambient));
-    const bool sun = lights_.sun != nullptr;
-    glUniform1i(su_.has_sun, sun ? 1 : 0);
-    if (sun) {
-        const Vec3 dir = lights_.sun->forward();
-        const Vec3 col(lights_.sun->color());
-        glUniform3fv(su_.sun_dir, 1, glm::value_ptr(dir));
-        glUniform3fv(su_.sun_color, 1, glm::value_ptr(col));
-    }
-    glUniform1i(su_.point_count, lights_.points);
-    if (lights_.points > 0) {
-        glUniform3fv(su_.point_pos, lights_.points, glm::value_ptr(lights_.point_pos[0]));
-        glUniform3fv(su_.point_color, lights_.points, glm::value_ptr(lights_.point_color[0]));
-        glUniform3fv(su_.point_atten, lights_.points, glm::value_ptr(lights_.point_atten[0]));
-    }
-    glUniform1i(su_.shadows, shadows_active_ ? 1 : 0);
-    glUniform1f(su_.shadow_texel, shadow_size_ > 0 ? 1.0f / static_cast<float>(shadow_size_) : 0.0f);
+    begin_surface_pass(proj_ * view_, scene.fog_density(), Vec3(scene.fog_color()));
     glActiveTexture(GL_TEXTURE0 + UNIT_SHADOW);
     glBindTexture(GL_TEXTURE_2D, shadow_tex_.get());
-    glUniform3fv(su_.eye, 1, glm::value_ptr(eye_));
-    glUniform1f(su_.fog_density, scene.fog_density());
-    const Vec3 fog(scene.fog_color());
-    glUniform3fv(su_.fog_color, 1, glm::value_ptr(fog));
     if (sky_entity_ != nullptr && sky_entity_->model()) {
-        glUseProgram(sky_.get());
+        use_program(sky_.get());
         const Mat4 sky_rotation = Mat4(Mat3(without_scale(sky_world_)));
         set_matrix(sky_vp_, proj_ * Mat4(Mat3(view_)) * sky_rotation);
         const Color c = sky_entity_->draw_color();
@@ -925,7 +964,7 @@ void Renderer::present_pass(IntSize fb, bool layer) {
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);
-    glUseProgram(compose_.get());
+    use_program(compose_.get());
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, view_color_.get());
     glUniform1i(compose_view_, 0);
@@ -946,7 +985,7 @@ void Renderer::layer_over_window(IntSize fb) {
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    glUseProgram(layer_over_.get());
+    use_program(layer_over_.get());
     glActiveTexture(GL_TEXTURE0 + UNIT_LAYER);
     glBindTexture(GL_TEXTURE_2D, layer_tex_.get());
     glUniform1i(layer_over_layer_, UNIT_LAYER);
@@ -965,7 +1004,7 @@ void Renderer::post_pass(Scene& scene, IntSize fb, bool layer) {
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);
-    glUseProgram(p.program.get());
+    use_program(p.program.get());
     set_matrix(p.mvp, Mat4(1.0f));
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, view_color_.get());
@@ -1063,28 +1102,24 @@ void Renderer::overlay_state() {
 
 // The overlay farthest first; with a clip rectangle only what reaches into it.
 void Renderer::draw_overlay(const Mat4& ortho, const PixelRect* clip) {
-    GLuint current = 0;
+    begin_surface_pass(ortho, 0.0f, Vec3(0.0f));
+    bool text_ready = false;
     // Every text was laid out while gathering, so the atlas is complete for this frame.
     const Texture* atlas = FontAtlas::instance().texture().get();
     for (const Item& item : overlay_) {
         if (clip != nullptr && !item.screen_rect.intersects(*clip)) continue;
         if (item.text != nullptr) {
-            if (current != text_.get()) {
-                current = text_.get();
-                glUseProgram(current);
+            if (!text_ready) {
+                text_ready = true;
+                glEnable(GL_BLEND);
+                use_program(text_.get());
                 glUniform1i(text_atlas_, UNIT_TEXTURE);
                 glActiveTexture(GL_TEXTURE0 + UNIT_TEXTURE);
                 texture_name(atlas);
             }
             draw_text(*item.text, ortho * item.world);
         } else {
-            if (current != surface_.get()) {
-                current = surface_.get();
-                glUseProgram(current);
-                set_matrix(su_.view_proj, ortho);
-                glUniform1f(su_.fog_density, 0.0f);
-                glUniform1i(su_.texture, UNIT_TEXTURE);
-            }
+            text_ready = false;
             draw_item(item, true);
         }
     }
@@ -1109,6 +1144,8 @@ void Renderer::render(Scene& scene, IntSize fb, bool profile, FrameStats& stats)
     if (fb.width <= 0 || fb.height <= 0) return;
     using clock = std::chrono::steady_clock;
     draw_calls_ = 0;
+    // Whatever is bound, the first use binds its program.
+    bound_program_ = ~GLuint{0};
     const Camera& camera = scene.camera();
     const float aspect = static_cast<float>(fb.width) / static_cast<float>(fb.height);
     view_ = camera.view_matrix();
@@ -1147,7 +1184,7 @@ void Renderer::render(Scene& scene, IntSize fb, bool profile, FrameStats& stats)
     stats.shadow_redrawn = shadows_active_ ? shadow_damage_.damaged_fraction() : 0.0;
     stats.view_redrawn = view_damage_.damaged_fraction();
     stats.overlay_redrawn = layer ? layer_damage_.damaged_fraction() : (overlay_.empty() ? 0.0 : 1.0);
-    glUseProgram(0);
+    use_program(0);
 }
 
 Image Renderer::read_pixels(IntSize fb) const {

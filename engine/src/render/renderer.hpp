@@ -12,6 +12,7 @@
 #include "quorvex/engine/texture.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -61,10 +62,19 @@ private:
         std::uint64_t point_serial[PointLight::MAX_POINT_LIGHTS] = {};
     };
     struct SurfaceUniforms {
-        GLint model, view_proj, normal_matrix, light_view_proj, color, texture, mode, has_lights, ambient,
-            has_sun, sun_dir, sun_color, point_count, point_pos, point_color, point_atten, shadows,
-            shadow_map, shadow_texel, eye, fog_density, fog_color;
+        GLint model, view_proj, normal_matrix, light_view_proj, color, texture, ambient, has_sun, sun_dir,
+            sun_color, point_pos, point_color, point_atten, shadow_map, shadow_texel, eye, fog_density,
+            fog_color;
     };
+    // One variant of the surface program (shaders::surface_fragment), made on its first use;
+    // `generation`: the pass whose shared inputs it holds.
+    struct SurfaceProgram {
+        GlProgram program;
+        SurfaceUniforms u{};
+        std::uint64_t generation = 0;
+    };
+    // Unlit; lit with 0..MAX point lights; lit with shadows and 0..MAX point lights.
+    static constexpr int SURFACE_VARIANTS = 1 + 2 * (PointLight::MAX_POINT_LIGHTS + 1);
 
     // A post-process program and where its engine-provided inputs are.
     struct PostProgram {
@@ -91,6 +101,11 @@ private:
     void overlay_state();
     void draw_overlay(const Mat4& ortho, const PixelRect* clip);
     void draw_item(const Item& item, bool overlay);
+    // The inputs every surface program shares in a pass: given to each variant on its first use.
+    void begin_surface_pass(const Mat4& view_proj, float fog_density, Vec3 fog_color);
+    const SurfaceUniforms& use_surface(int variant);
+    void use_program(GLuint program);
+    void set_blending(float alpha, const Texture* texture);
     void draw_text(const Text& text, const Mat4& mvp);
     void ensure_mesh(const Mesh& mesh);
     GLuint texture_name(const Texture* tex);
@@ -105,8 +120,13 @@ private:
     int max_samples_ = 0;
     int scene_samples_ = 1;
     bool offscreen_failed_ = false;  // the view's own target cannot be made: straight into the window
-    GlProgram surface_, depth_, sky_, text_;
-    SurfaceUniforms su_{};
+    GlProgram depth_, sky_, text_;
+    std::array<SurfaceProgram, SURFACE_VARIANTS> surfaces_;
+    std::uint64_t surface_generation_ = 1;
+    Mat4 surface_view_proj_{1.0f};
+    float surface_fog_density_ = 0.0f;
+    Vec3 surface_fog_color_{0.0f};
+    GLuint bound_program_ = 0;
     GLint depth_model_ = -1, depth_light_vp_ = -1;
     GLint sky_vp_ = -1, sky_color_ = -1, sky_texture_ = -1;
     GLint text_mvp_ = -1, text_color_ = -1, text_atlas_ = -1;

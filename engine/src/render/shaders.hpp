@@ -1,6 +1,8 @@
 // INTERNAL. GLSL sources of the renderer's own programs (GLSL 3.30 core).
 #pragma once
 
+#include <string>
+
 namespace quorvex::engine::detail::shaders {
 
 // Models: unlit, lit, lit with shadows; fog for the 3D view. Attributes: 0 position, 1 normal, 2 uv.
@@ -26,25 +28,28 @@ void main() {
 }
 )";
 
-inline constexpr const char* SURFACE_FRAGMENT = R"(#version 330 core
-const int MAX_POINT_LIGHTS = 8;
+// The fragment stage comes in variants made by surface_fragment(): a software GL driver runs both
+// sides of every branch and every turn of a loop up to its array's bound, so what a model does not
+// use is left out of its program rather than skipped at run time.
+//   LIGHTING      0: the colour as it is (unlit models, the overlay, no lights); 1: lit
+//   SHADOWS       1: the sun's light through the shadow map
+//   POINT_LIGHTS  the number of point lights added
+inline constexpr const char* SURFACE_FRAGMENT_BODY = R"(
 in vec3 v_world;
 in vec3 v_normal;
 in vec2 v_uv;
 in vec4 v_light_pos;
 uniform vec4 u_color;
 uniform sampler2D u_texture;
-uniform int u_mode;              // 0 unlit, 1 lit, 2 lit and receiving shadows
-uniform bool u_has_lights;
 uniform vec3 u_ambient;
 uniform bool u_has_sun;
 uniform vec3 u_sun_dir;
 uniform vec3 u_sun_color;
-uniform int u_point_count;
-uniform vec3 u_point_pos[MAX_POINT_LIGHTS];
-uniform vec3 u_point_color[MAX_POINT_LIGHTS];
-uniform vec3 u_point_atten[MAX_POINT_LIGHTS];
-uniform bool u_shadows;
+#if POINT_LIGHTS > 0
+uniform vec3 u_point_pos[POINT_LIGHTS];
+uniform vec3 u_point_color[POINT_LIGHTS];
+uniform vec3 u_point_atten[POINT_LIGHTS];
+#endif
 uniform sampler2DShadow u_shadow_map;
 uniform float u_shadow_texel;
 uniform vec3 u_eye;
@@ -52,6 +57,7 @@ uniform float u_fog_density;
 uniform vec3 u_fog_color;
 out vec4 frag_color;
 
+#if SHADOWS
 float sun_visibility(vec3 n) {
     vec3 p = v_light_pos.xyz / v_light_pos.w * 0.5 + 0.5;
     if (p.x < 0.0 || p.x > 1.0 || p.y < 0.0 || p.y > 1.0 || p.z > 1.0) return 1.0;
@@ -63,29 +69,35 @@ float sun_visibility(vec3 n) {
             seen += texture(u_shadow_map, vec3(p.xy + (vec2(dx, dy) - 0.5) * u_shadow_texel, p.z - bias));
     return seen / 4.0;
 }
+#endif
 
 void main() {
     vec4 base = u_color * texture(u_texture, v_uv);
     vec3 rgb = base.rgb;
-    if (u_mode != 0 && u_has_lights) {
-        vec3 n = normalize(v_normal);
-        if (!gl_FrontFacing) n = -n;
-        vec3 light = u_ambient;
-        if (u_has_sun) {
-            // Facing away from the sun, the shadow map is not asked: the sun adds nothing there.
-            float facing = max(dot(n, -u_sun_dir), 0.0);
-            float visible = (facing > 0.0 && u_mode == 2 && u_shadows) ? sun_visibility(n) : 1.0;
-            light += u_sun_color * facing * visible;
-        }
-        for (int i = 0; i < u_point_count; ++i) {
-            vec3 to_light = u_point_pos[i] - v_world;
-            float d = length(to_light);
-            vec3 a = u_point_atten[i];
-            float fall = 1.0 / max(a.x + a.y * d + a.z * d * d, 1e-6);
-            light += u_point_color[i] * max(dot(n, to_light / max(d, 1e-6)), 0.0) * fall;
-        }
-        rgb *= light;
+#if LIGHTING
+    vec3 n = normalize(v_normal);
+    if (!gl_FrontFacing) n = -n;
+    vec3 light = u_ambient;
+    if (u_has_sun) {
+#if SHADOWS
+        float visible = sun_visibility(n);
+#else
+        float visible = 1.0;
+#endif
+        light += u_sun_color * max(dot(n, -u_sun_dir), 0.0) * visible;
     }
+#if POINT_LIGHTS > 0
+    // The light's colour times the cosine of its angle over the fall-off, with one division.
+    for (int i = 0; i < POINT_LIGHTS; ++i) {
+        vec3 to_light = u_point_pos[i] - v_world;
+        float d = length(to_light);
+        vec3 a = u_point_atten[i];
+        float fall = max(a.x + a.y * d + a.z * d * d, 1e-6);
+        light += u_point_color[i] * (max(dot(n, to_light), 0.0) / (max(d, 1e-6) * fall));
+    }
+#endif
+    rgb *= light;
+#endif
     if (u_fog_density > 0.0) {
         float keep = exp(-u_fog_density * distance(u_eye, v_world));
         rgb = mix(u_fog_color, rgb, keep);
@@ -93,6 +105,17 @@ void main() {
     frag_color = vec4(rgb, base.a);
 }
 )";
+
+// The fragment stage of one surface variant.
+inline std::string surface_fragment(bool lighting, bool shadows, int point_lights) {
+    std::string src = "#version 330 core\n#define LIGHTING ";
+    src += lighting ? '1' : '0';
+    src += "\n#define SHADOWS ";
+    src += shadows ? '1' : '0';
+    src += "\n#define POINT_LIGHTS " + std::to_string(point_lights) + "\n";
+    src += SURFACE_FRAGMENT_BODY;
+    return src;
+}
 
 inline constexpr const char* DEPTH_VERTEX = R"(#version 330 core
 layout(location = 0) in vec3 a_position;

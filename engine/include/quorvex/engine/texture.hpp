@@ -95,7 +95,10 @@ public:
     std::span<const std::uint8_t> pixels() const { return pixels_; }
     // Direct write access for producers that fill parts of the texture (a glyph atlas);
     // call mark_changed() afterwards so that the renderer uploads again.
-    std::span<std::uint8_t> pixels_for_writing() { return pixels_; }
+    std::span<std::uint8_t> pixels_for_writing() {
+        opaque_ = format_ != PixelFormat::RGBA8;
+        return pixels_;
+    }
     void mark_changed() { ++version_; }
     // Colour of one texel (x from the left, y from the bottom), components 0..255.
     std::array<std::uint8_t, 4> texel(int x, int y) const;
@@ -109,6 +112,9 @@ private:
     int height_;
     PixelFormat format_;
     bool has_alpha_ = false;
+    // Every texel's alpha is known to be 1 (not so for RGBA texels not yet set, or written directly):
+    // the renderer draws such a texture unblended where its colour is opaque too.
+    bool opaque_ = false;
     TextureFilter filter_ = TextureFilter::Linear;
     std::vector<std::uint8_t> pixels_;
     std::uint64_t version_ = 1;
