@@ -42,8 +42,8 @@ constexpr float SOMBRAS_LEJOS = 200.0f;
 // --- construction -------------------------------------------------------------------------------------
 
 InterfazManager::InterfazManager(EntornoInterfaz entorno, engine::Camera& camera,
-                                 scene::SetCameraCallback set_camera, scene::SeguimientoCallback seguimiento,
-                                 scene::ThemeChangeCallback theme_change)
+                                 SetCameraCallback set_camera, SeguimientoCallback seguimiento,
+                                 ThemeChangeCallback theme_change)
     : camera(camera),
       set_camera_cb(std::move(set_camera)),
       set_camara_seguimiento_cb(std::move(seguimiento)),

@@ -206,7 +206,7 @@ ColoresPanel colores_de(const engine::Button& primero, const PanelMaster& vistas
         }
         const bool plano = dynamic_cast<const engine::Button*>(hijo) == nullptr &&
                            dynamic_cast<const engine::Text*>(hijo) == nullptr &&
-                           dynamic_cast<const scene::PanelMovible*>(hijo) == nullptr;
+                           dynamic_cast<const PanelMovible*>(hijo) == nullptr;
         if (plano && hijo->z() > DETRAS_DEL_FONDO) c.marco = hijo->color();
     }
     return c;

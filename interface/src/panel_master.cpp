@@ -87,8 +87,8 @@ double redondear3(double v) { return std::round(v * 1000.0) / 1000.0; }
 // --- PanelMaster -----------------------------------------------------------------------------------
 
 PanelMaster::PanelMaster(std::string key, Vec2 default_pos, ConfigUi& config, Vec2 quad_scale,
-                         Color quad_color, scene::RegistroPaneles& registro, Entity& parent, float z)
-    : scene::PanelMovible(parent), key_name(std::move(key)), config_dict(config) {
+                         Color quad_color, RegistroPaneles& registro, Entity& parent, float z)
+    : PanelMovible(parent), key_name(std::move(key)), config_dict(config) {
     set_name(key_name);
     // Only the children show: the panel itself has no model of its own.
     set_model(std::shared_ptr<const engine::Mesh>{});

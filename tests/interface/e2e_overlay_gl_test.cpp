@@ -137,18 +137,17 @@ TEST_F(OverlayEndToEnd, APitchIsProposedOnTheCardAndAClickOnAnadirPitcheoCountsI
     engine::Assets::instance().set_root(QUORVEX_BIN_DIR);  // the program's files, as installed
     Seen seen;
     std::ostringstream console;
-    scene::programa::Opciones opciones;
+    programa::Opciones opciones;
     opciones.consola = [&](std::string_view line) { console << line << '\n'; };
-    opciones.crear_interfaz = [&](engine::Camera& camera, scene::programa::ViewCallback set_camera,
-                                  scene::programa::FollowCallback follow,
-                                  scene::programa::ThemeChangedCallback theme,
-                                  const scene::programa::ContextoInterfaz& contexto) {
-        auto ui = scene::programa::crear_interfaz_del_programa(camera, std::move(set_camera),
-                                                               std::move(follow), std::move(theme), contexto);
+    opciones.crear_interfaz = [&](engine::Camera& camera, interface::SetCameraCallback set_camera,
+                                  interface::SeguimientoCallback follow, interface::ThemeChangeCallback theme,
+                                  const programa::ContextoInterfaz& contexto) {
+        auto ui = programa::crear_interfaz_del_programa(camera, std::move(set_camera), std::move(follow),
+                                                        std::move(theme), contexto);
         engine::spawn<Operator>(*ui, seen);
         return ui;
     };
-    const int status = scene::programa::Programa(std::move(opciones)).iniciar();
+    const int status = programa::Programa(std::move(opciones)).iniciar();
     const std::string out = console.str();
     std::cout << out;
 

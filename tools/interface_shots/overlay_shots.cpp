@@ -39,9 +39,9 @@ bool fotos_overlay(Sesion& s) {
     for (const auto& panel : s.ui.paneles()._instances())
         if (auto* p = dynamic_cast<PanelMaster*>(panel.get()); p != nullptr && p->key_name == "pitch_panel")
             p->toggle_pin();
-    scene::programa::teclas::tab(*s.ui.admin_ui, s.ui.paneles());
+    programa::teclas::tab(*s.ui.admin_ui, s.ui.paneles());
     ok = s.foto("paneles_ocultos") && ok;
-    scene::programa::teclas::tab(*s.ui.admin_ui, s.ui.paneles());
+    programa::teclas::tab(*s.ui.admin_ui, s.ui.paneles());
 
     // The frame hook's preview refresh with no camera open: the preview's notice. The rebuild
     // after it hides the notice again for the pictures that follow (their frame hook does not run).

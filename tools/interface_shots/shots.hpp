@@ -16,7 +16,7 @@ namespace quorvex::interface::shots {
 // as start-up leaves them, and where the pictures go.
 struct Sesion {
     engine::Application& app;
-    scene::programa::Programa& programa;
+    programa::Programa& programa;
     InterfazManager& ui;
     std::filesystem::path dir;
     std::filesystem::path scratch;  // the overlay's configuration file and the files a set makes

@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
                                                                     .width = WIDTH,
                                                                     .height = HEIGHT});
         engine::Application& app = *aplicacion;
-        scene::programa::Programa programa({.consola = quorvex::stdout_console()});
+        programa::Programa programa({.consola = quorvex::stdout_console()});
         programa.construir_escena(std::move(aplicacion), std::move(tracker));
         programa.estadio().set_tema_campo("Clásico");
 

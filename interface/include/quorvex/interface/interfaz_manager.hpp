@@ -28,9 +28,9 @@
 #include "quorvex/engine/entity.hpp"
 #include "quorvex/engine/timeline.hpp"
 #include "quorvex/engine/widgets.hpp"
+#include "quorvex/interface/entrada.hpp"
 #include "quorvex/interface/panel_master.hpp"
 #include "quorvex/interface/ui_config.hpp"
-#include "quorvex/scene/interfaz.hpp"
 
 namespace quorvex::tracker {
 class RealTimeTracker;
@@ -92,11 +92,10 @@ ConteoTrasPitcheo contar_pitcheo(Conteo antes, bool is_strike);
 // The plate crossing (metres, stadium coordinates) in card units; nothing is clamped.
 PitchCard a_unidades_de_tarjeta(float final_x, float final_y, bool is_strike);
 
-class InterfazManager final : public scene::InterfazManagerEntrada {
+class InterfazManager final : public InterfazManagerEntrada {
 public:
-    InterfazManager(EntornoInterfaz entorno, engine::Camera& camera, scene::SetCameraCallback set_camera_cb,
-                    scene::SeguimientoCallback set_camara_seguimiento_cb,
-                    scene::ThemeChangeCallback on_theme_change);
+    InterfazManager(EntornoInterfaz entorno, engine::Camera& camera, SetCameraCallback set_camera_cb,
+                    SeguimientoCallback set_camara_seguimiento_cb, ThemeChangeCallback on_theme_change);
     ~InterfazManager() override;
     InterfazManager(const InterfazManager&) = delete;
     InterfazManager& operator=(const InterfazManager&) = delete;
@@ -111,7 +110,7 @@ public:
     void btn_click(std::string_view view_name, engine::Button* btn, engine::Color c_accent,
                    engine::Color c_btn_idle) override;
     void toggle_config_panel() override;
-    scene::RegistroPaneles& paneles() override { return paneles_; }
+    RegistroPaneles& paneles() override { return paneles_; }
     // The shadow settings of a `video_settings` record (`sombras`, `res_sombras`) over the scene.
     void aplicar_graficos(const Json& video);
 
@@ -138,9 +137,9 @@ public:
 
     // --- fields (start values: see the constructor) ------------------------------------------------
     engine::Camera& camera;
-    const scene::SetCameraCallback set_camera_cb;
-    const scene::SeguimientoCallback set_camara_seguimiento_cb;
-    const scene::ThemeChangeCallback on_theme_change;
+    const SetCameraCallback set_camera_cb;
+    const SeguimientoCallback set_camara_seguimiento_cb;
+    const ThemeChangeCallback on_theme_change;
     const std::vector<std::string> temas;      // the interface themes, in the menu's order
     engine::Handle<engine::Entity> header_ui;  // title bar, header logo, settings menu; never hidden
 
@@ -173,7 +172,7 @@ private:
     EntornoInterfaz entorno_;
     ConfigUi config_;
     engine::Scene* escena_;  // the camera's
-    scene::RegistroPaneles paneles_;
+    RegistroPaneles paneles_;
     engine::CallId graficos_pendientes_ = 0;
 };
 

@@ -5,7 +5,7 @@
 // on a line of its own, every character outside ASCII as a \u escape, "{}" and "[]" for empty
 // containers and no line break after the closing brace; keys keep the order they were read in and
 // keys added later go at the end. It is read and written through the program's settings-file rules
-// (tracker/settings_file.hpp): a regular file of at most 1 MiB, written atomically, through a
+// (common/settings_file.hpp): a regular file of at most 1 MiB, written atomically, through a
 // symbolic link and keeping its mode. A missing file gives the default table ("Dark Glass", no panel
 // places); so does a file that exists but cannot be used, after one console line, and the first
 // write keeps it beside itself as "ui_config.json.bad" so that what the operator had is not lost.
@@ -21,7 +21,7 @@
 
 #include "quorvex/common/console.hpp"
 #include "quorvex/interface_windows/video_settings.hpp"
-#include "quorvex/tracker/settings_file.hpp"
+#include "quorvex/common/settings_file.hpp"
 
 namespace quorvex::interface {
 
@@ -106,7 +106,7 @@ public:
     bool guardar();
 
 private:
-    tracker::SettingsFile archivo_;
+    SettingsFile archivo_;
     Json tabla_;
 };
 

@@ -45,7 +45,7 @@
 #include "quorvex/tracker/detector.hpp"
 #include "quorvex/tracker/pitch.hpp"
 #include "quorvex/tracker/preview.hpp"
-#include "quorvex/tracker/settings_file.hpp"
+#include "quorvex/common/settings_file.hpp"
 
 namespace quorvex::tracker {
 

@@ -11,7 +11,7 @@
 #include "programa.hpp"
 #include "programa_detalle.hpp"
 
-namespace quorvex::scene::programa {
+namespace quorvex::programa {
 
 namespace teclas {
 
@@ -49,8 +49,8 @@ constexpr TeclaDeMarca TECLAS_DE_MARCA[] = {
     {"h", &Calibration::windup_x, +1, 0},
 };
 
-std::vector<PanelMovible*> fijados(const RegistroPaneles& paneles) {
-    std::vector<PanelMovible*> out;
+std::vector<interface::PanelMovible*> fijados(const interface::RegistroPaneles& paneles) {
+    std::vector<interface::PanelMovible*> out;
     for (const auto& p : paneles._instances())
         if (p && p->is_pinned()) out.push_back(p.get());
     return out;
@@ -75,18 +75,18 @@ void aplicar(const TeclaDeMarca& tecla, int paso, Calibration& marcas) {
                                                   std::numeric_limits<int>::max()));
 }
 
-void tab(engine::Entity& admin_ui, RegistroPaneles& paneles) {
+void tab(engine::Entity& admin_ui, interface::RegistroPaneles& paneles) {
     const bool mostrar = !admin_ui.enabled();
     try {
-        const std::vector<PanelMovible*> pinned = fijados(paneles);
-        for (PanelMovible* p : pinned) p->original_parent = admin_ui;
+        const std::vector<interface::PanelMovible*> pinned = fijados(paneles);
+        for (interface::PanelMovible* p : pinned) p->original_parent = admin_ui;
         admin_ui.set_enabled(mostrar);
         if (mostrar) {
             paneles.show_all();
             paneles.toggle_all_controls(true);
         } else {
             // A pinned panel hangs from the interface layer itself, so it stays on screen.
-            for (PanelMovible* p : pinned) p->set_enabled(true);
+            for (interface::PanelMovible* p : pinned) p->set_enabled(true);
             paneles.toggle_all_controls(false);
         }
     } catch (const std::exception&) {
@@ -97,10 +97,10 @@ void tab(engine::Entity& admin_ui, RegistroPaneles& paneles) {
     }
 }
 
-void ocultar_para_repeticion(engine::Entity& admin_ui, RegistroPaneles& paneles) {
+void ocultar_para_repeticion(engine::Entity& admin_ui, interface::RegistroPaneles& paneles) {
     paneles.hide_unpinned();
     admin_ui.set_enabled(false);
-    for (PanelMovible* p : fijados(paneles)) {
+    for (interface::PanelMovible* p : fijados(paneles)) {
         p->set_visible(true);
         p->set_enabled(true);
         p->set_controls_visible(false);
@@ -153,4 +153,4 @@ void Programa::input(std::string_view key) {
     }
 }
 
-}  // namespace quorvex::scene::programa
+}  // namespace quorvex::programa

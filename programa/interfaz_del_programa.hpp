@@ -8,11 +8,12 @@
 #include "programa.hpp"
 #include "quorvex/interface/interfaz_manager.hpp"
 
-namespace quorvex::scene::programa {
+namespace quorvex::programa {
 
 // Reads and writes interface::UI_CONFIG_FILE in the working folder; Qt reports to the log file.
 std::unique_ptr<interface::InterfazManager> crear_interfaz_del_programa(
-    engine::Camera& camera, ViewCallback set_camera_cb, FollowCallback set_camara_seguimiento_cb,
-    ThemeChangedCallback on_theme_change, const ContextoInterfaz& contexto);
+    engine::Camera& camera, interface::SetCameraCallback set_camera_cb,
+    interface::SeguimientoCallback set_camara_seguimiento_cb, interface::ThemeChangeCallback on_theme_change,
+    const ContextoInterfaz& contexto);
 
-}  // namespace quorvex::scene::programa
+}  // namespace quorvex::programa

@@ -1,5 +1,5 @@
 // Settings files: bounded, non-blocking reads and whole, atomic writes (POSIX). See the header.
-#include "quorvex/tracker/settings_file.hpp"
+#include "quorvex/common/settings_file.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace quorvex::tracker {
+namespace quorvex {
 
 namespace fs = std::filesystem;
 using Json = nlohmann::ordered_json;
@@ -261,4 +261,4 @@ std::optional<std::string> SettingsFile::replace(std::string_view bytes) {
     }
 }
 
-}  // namespace quorvex::tracker
+}  // namespace quorvex

@@ -31,8 +31,8 @@
 #include "programa_test_access.hpp"
 #include "quorvex/engine/assets.hpp"
 #include "quorvex/engine/camera.hpp"
+#include "quorvex/interface/entrada.hpp"
 #include "quorvex/scene/entorno.hpp"
-#include "quorvex/scene/interfaz.hpp"
 #include "quorvex/scene/pelota.hpp"
 #include "scene_test_access.hpp"
 #include "tracker_test_support.hpp"
@@ -117,7 +117,7 @@ public:
 
     void update() override {
         engine::Application& app = engine::Application::current();
-        PelotaSoftball* ball = programa::ProgramaTestAccess::pelota(programa_);
+        scene::PelotaSoftball* ball = programa::ProgramaTestAccess::pelota(programa_);
         if (ball == nullptr) return;
         if (deadline_.passed()) {
             seen_.timed_out = true;
@@ -143,7 +143,7 @@ public:
             case Phase::flash:
                 if (app.time() > flash_check_at_) {
                     const engine::Color fondo =
-                        entorno::EstadioTestAccess::obj_fondo_zona(programa_.estadio())->color();
+                        scene::entorno::EstadioTestAccess::obj_fondo_zona(programa_.estadio())->color();
                     seen_.flash_after_ball = fondo.r > 0.5f && fondo.g == 0.0f && fondo.a > 0.3f;
                     to(Phase::auto_replay);
                 }
@@ -179,13 +179,13 @@ private:
 
     // The frame of the pitch end: the replay has started, the grid has judged and its tweens have
     // not stepped yet.
-    void at_hand_off(engine::Application& app, PelotaSoftball& ball) {
+    void at_hand_off(engine::Application& app, scene::PelotaSoftball& ball) {
         seen_.proposal = proposal_;
         seen_.proposal_is_strike = proposal_strike_;
         seen_.replay_at_proposal = ball.repeticion().en_repeticion();
         seen_.auto_replay_normal_speed = !ball.repeticion().camara_lenta();
         seen_.ball_at_proposal = ball.position();
-        const auto& cuadros = entorno::EstadioTestAccess::obj_cuadros(programa_.estadio());
+        const auto& cuadros = scene::entorno::EstadioTestAccess::obj_cuadros(programa_.estadio());
         for (std::size_t i = 0; i < cuadros.size(); ++i)
             if (cuadros[i]->color().a > 0.9f) seen_.lit_cell = static_cast<int>(i);
         if (seen_.lit_cell >= 0) {
@@ -211,10 +211,10 @@ private:
 
 // The interface as start-up sees it: no panels; view requests go straight to the entry module's
 // callbacks; the first overlay build starts the watcher.
-class StandInInterface final : public InterfazManagerEntrada {
+class StandInInterface final : public interface::InterfazManagerEntrada {
 public:
-    StandInInterface(programa::Programa& programa, Seen& seen, programa::ViewCallback set_camera,
-                     programa::FollowCallback follow)
+    StandInInterface(programa::Programa& programa, Seen& seen, interface::SetCameraCallback set_camera,
+                     interface::SeguimientoCallback follow)
         : programa_(programa), seen_(seen), set_camera_(std::move(set_camera)), follow_(std::move(follow)) {
         tema_actual = "Zelmo Zen";
     }
@@ -239,8 +239,8 @@ public:
 private:
     programa::Programa& programa_;
     Seen& seen_;
-    programa::ViewCallback set_camera_;
-    programa::FollowCallback follow_;
+    interface::SetCameraCallback set_camera_;
+    interface::SeguimientoCallback follow_;
     nlohmann::ordered_json config_ = nlohmann::ordered_json::object();
     std::optional<std::pair<float, float>> proposal_;
     bool strike_ = false;
@@ -303,8 +303,8 @@ TEST_F(PitchEndToEnd, TrackedPitchIsFlownJudgedProposedAndReplayed) {
     Seen seen;
     programa::Programa* el_programa = nullptr;
     programa::Opciones opciones;
-    opciones.crear_interfaz = [&](engine::Camera&, programa::ViewCallback set_camera,
-                                  programa::FollowCallback follow, programa::ThemeChangedCallback,
+    opciones.crear_interfaz = [&](engine::Camera&, interface::SetCameraCallback set_camera,
+                                  interface::SeguimientoCallback follow, interface::ThemeChangeCallback,
                                   const programa::ContextoInterfaz&) {
         return std::make_unique<StandInInterface>(*el_programa, seen, std::move(set_camera),
                                                   std::move(follow));
@@ -359,9 +359,9 @@ TEST_F(PitchEndToEnd, TrackedPitchIsFlownJudgedProposedAndReplayed) {
     EXPECT_NEAR(seen.ball_after_replay.z, 0.0f, 1e-4);
 
     // The grid shows the proposal's judgement: a strike lights its cell (and the picture shows it).
-    EXPECT_EQ(seen.proposal_is_strike, entorno::es_strike(final_x, final_y));
+    EXPECT_EQ(seen.proposal_is_strike, scene::entorno::es_strike(final_x, final_y));
     if (seen.proposal_is_strike) {
-        EXPECT_EQ(seen.lit_cell, entorno::celda_de(final_x, final_y));
+        EXPECT_EQ(seen.lit_cell, scene::entorno::celda_de(final_x, final_y));
         EXPECT_GT(seen.green_pixels, 0);
     } else {
         EXPECT_EQ(seen.lit_cell, -1);

@@ -13,7 +13,7 @@
 #include "quorvex/interface/interfaz_manager.hpp"
 #include "teclas.hpp"
 
-namespace quorvex::scene::programa {
+namespace quorvex::programa {
 namespace {
 
 namespace fs = std::filesystem;
@@ -73,9 +73,9 @@ TEST(TeclasDeMarca, EveryKeyMovesOrSizesItsMarkByTheStepDownToItsFloor) {
 // (its configuration file in a temporary folder) as start-up makes it.
 class ProgramaConTeclas : public ::testing::Test {
 protected:
-    ProgramaConTeclas() : folder(testing::carpeta_temporal()), programa(opciones()) {
+    ProgramaConTeclas() : folder(scene::testing::carpeta_temporal()), programa(opciones()) {
         programa.construir_escena(std::make_unique<engine::Application>(engine::AppConfig{.headless = true}),
-                                  testing::tracker_de_prueba(folder, out));
+                                  scene::testing::tracker_de_prueba(folder, out));
         Access::crear_interfaz_manager(programa);
     }
     ~ProgramaConTeclas() override {
@@ -85,8 +85,9 @@ protected:
     Opciones opciones() {
         Opciones o;
         o.consola = [this](std::string_view line) { out << line << '\n'; };
-        o.crear_interfaz = [this](engine::Camera& camera, ViewCallback set_camera, FollowCallback follow,
-                                  ThemeChangedCallback theme, const ContextoInterfaz& contexto) {
+        o.crear_interfaz = [this](engine::Camera& camera, interface::SetCameraCallback set_camera,
+                                  interface::SeguimientoCallback follow, interface::ThemeChangeCallback theme,
+                                  const ContextoInterfaz& contexto) {
             return std::make_unique<interface::InterfazManager>(
                 interface::EntornoInterfaz{.app = contexto.app,
                                            .consola = null_console(),
@@ -217,4 +218,4 @@ TEST_F(ProgramaConTeclas, AfterARebuildTheCurrentViewShowsTheThemesOwnColours) {
 }
 
 }  // namespace
-}  // namespace quorvex::scene::programa
+}  // namespace quorvex::programa

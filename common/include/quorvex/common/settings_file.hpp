@@ -30,7 +30,7 @@
 
 #include "quorvex/common/console.hpp"
 
-namespace quorvex::tracker {
+namespace quorvex {
 
 inline constexpr std::uintmax_t SETTINGS_FILE_MAX_BYTES = 1024 * 1024;
 inline constexpr int SETTINGS_JSON_MAX_DEPTH = 64;  // arrays and objects inside one another
@@ -61,4 +61,4 @@ private:
     bool failure_reported_ = false;  // the last write failed, and that was said
 };
 
-}  // namespace quorvex::tracker
+}  // namespace quorvex

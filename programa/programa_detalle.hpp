@@ -10,7 +10,7 @@
 #include "quorvex/engine/application.hpp"
 #include "quorvex/interface/ui_config.hpp"
 
-namespace quorvex::scene::programa::detalle {
+namespace quorvex::programa::detalle {
 
 // The interface's configuration file, whose antialiasing setting is read before the window opens.
 inline constexpr const char* UI_CONFIG_FILE = interface::UI_CONFIG_FILE;
@@ -47,4 +47,4 @@ std::unique_ptr<engine::Application> crear_aplicacion(int muestras, ConsoleSink 
 // The wall clock, seconds.
 double reloj();
 
-}  // namespace quorvex::scene::programa::detalle
+}  // namespace quorvex::programa::detalle

@@ -17,7 +17,7 @@
 #include "quorvex/engine/assets.hpp"
 #include "quorvex/scene/entorno.hpp"
 #include "quorvex/scene/foto_tools.hpp"
-#include "quorvex/tracker/settings_file.hpp"
+#include "quorvex/common/settings_file.hpp"
 #include "quorvex/updater/install.hpp"
 #include "quorvex/updater/overlay_prompt.hpp"
 #include "quorvex/updater/settings.hpp"
@@ -25,7 +25,7 @@
 #include "quorvex/updater/updater.hpp"
 #include "registro.hpp"
 
-namespace quorvex::scene::programa {
+namespace quorvex::programa {
 
 namespace {
 
@@ -64,7 +64,7 @@ int leer_msaa(const std::filesystem::path& archivo, const ConsoleSink& consola) 
         std::error_code ec;
         if (!std::filesystem::exists(archivo, ec)) throw std::runtime_error("no existe " + archivo.string());
         std::string motivo;
-        tracker::SettingsFile archivo_ui(archivo, [&](std::string_view linea) { motivo = linea; }, {});
+        SettingsFile archivo_ui(archivo, [&](std::string_view linea) { motivo = linea; }, {});
         const std::optional<nlohmann::ordered_json> config = archivo_ui.read();
         if (!config)
             throw std::runtime_error(!motivo.empty() ? motivo
@@ -162,7 +162,7 @@ void Programa::construir_escena() {
     engine::Scene& escena = app->scene();
     escena.set_clear_color(from_hex(COLOR_VENTANA));
     escena.set_fog_color(from_hex(COLOR_NIEBLA));
-    escena.set_fog_density(entorno::DENSIDAD_NIEBLA);
+    escena.set_fog_density(scene::entorno::DENSIDAD_NIEBLA);
     // 12. The sun, at the origin, shining along DIRECCION_SOL.
     engine::DirectionalLight& sol = engine::spawn<engine::DirectionalLight>();
     sol.set_name("sun");
@@ -179,13 +179,13 @@ void Programa::construir_escena() {
     // 14. The stadium.
     estadio_.crear_entorno(&cielo);
     // 15. The camera rig; the program starts in the follow view.
-    camara_libre = camaras::inicializar_camaras();
+    camara_libre = scene::camaras::inicializar_camaras();
     modo_actual = VISTA_SEGUIMIENTO;
     // 16. The picture shader.
-    foto_tools::inicializar_foto_tools(app->camera());
+    scene::foto_tools::inicializar_foto_tools(app->camera());
     // 17. The ball, following the tracker.
-    PelotaSoftball& bola =
-        engine::spawn<PelotaSoftball>(*tracker_instance, estadio_, camara_libre, opciones_.consola);
+    scene::PelotaSoftball& bola =
+        engine::spawn<scene::PelotaSoftball>(*tracker_instance, estadio_, camara_libre, opciones_.consola);
     bola.activar_camara_real();
     pelota = bola;
     // 18. Save and preview state.
@@ -206,7 +206,7 @@ void Programa::crear_interfaz_manager() {
     ui_manager = opciones_.crear_interfaz(
         app->camera(), [this](std::string_view view_name) { wrapper_set_camera(view_name); },
         [this] { wrapper_set_seguimiento(); },
-        [this](InterfazManagerEntrada& manager) { on_theme_change(manager); },
+        [this](interface::InterfazManagerEntrada& manager) { on_theme_change(manager); },
         ContextoInterfaz{*app, estadio_, *tracker_instance, opciones_.consola, registro_.sink()});
     if (!ui_manager) return;
     // 20. Handed to the ball and to the stadium.
@@ -288,13 +288,13 @@ void Programa::mostrar_sin_camara(bool sin_camara) {
 // ---------------------------------------------------------------------------------------------
 void Programa::wrapper_set_camera(std::string_view view_name) {
     modo_actual = std::string(view_name);
-    if (camara_libre) camaras::set_camera(view_name, *camara_libre);
+    if (camara_libre) scene::camaras::set_camera(view_name, *camara_libre);
 }
 
 void Programa::wrapper_set_seguimiento() {
     modo_actual = VISTA_SEGUIMIENTO;
     if (!camara_libre) return;
-    camaras::StadiumCamera& rig = *camara_libre;
+    scene::camaras::StadiumCamera& rig = *camara_libre;
     rig.set_enabled(true);
     if (pelota) rig.set_parent(pelota.get());
     rig.set_position({0.0f, 0.0f, 0.0f});
@@ -304,7 +304,7 @@ void Programa::wrapper_set_seguimiento() {
     rig.attach_camera();  // the view camera at the new zoom, the rig's child again
 }
 
-void Programa::on_theme_change(InterfazManagerEntrada& manager) {
+void Programa::on_theme_change(interface::InterfazManagerEntrada& manager) {
     admin_ui = manager.admin_ui;
     preview_panel = manager.preview_panel;
     aviso_sin_camara = manager.aviso_sin_camara;
@@ -314,8 +314,8 @@ void Programa::on_theme_change(InterfazManagerEntrada& manager) {
         if (ORDEN_VISTAS[i] == modo_actual && i < cam_buttons.size()) boton = cam_buttons[i].get();
     // The theme's own view colours, as a click on a view button paints them; an interface that
     // gives none gets the fixed ones.
-    const InterfazManagerEntrada::ColoresVistas colores =
-        manager.colores_vistas.value_or(InterfazManagerEntrada::ColoresVistas{
+    const interface::InterfazManagerEntrada::ColoresVistas colores =
+        manager.colores_vistas.value_or(interface::InterfazManagerEntrada::ColoresVistas{
             from_hex(manager.tema_actual == TEMA_CYBER_NEON ? ACENTO_CYBER_NEON : ACENTO),
             from_hex(BOTON_INACTIVO)});
     manager.btn_click(modo_actual, boton, colores.activa, colores.inactiva);
@@ -383,4 +383,4 @@ void Programa::terminar() {
     registro_.cerrar();
 }
 
-}  // namespace quorvex::scene::programa
+}  // namespace quorvex::programa

@@ -17,7 +17,7 @@
 
 #include "quorvex/engine/application.hpp"
 
-namespace quorvex::scene::registro {
+namespace quorvex::programa::registro {
 
 namespace {
 
@@ -274,4 +274,4 @@ BibliotecasAlRegistro::~BibliotecasAlRegistro() {
     engine::set_platform_error_callback(nullptr);
 }
 
-}  // namespace quorvex::scene::registro
+}  // namespace quorvex::programa::registro

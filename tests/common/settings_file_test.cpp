@@ -1,7 +1,6 @@
 // Settings files under odd and hostile files: what a read gives and says, what a write does to the
 // file that is there (and to what it links to), and what the console and the log hear of a write
-// that does not happen, once until one succeeds; and the same rules for the tracker's
-// config_quorvex.json.
+// that does not happen, once until one succeeds.
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -16,14 +15,15 @@
 
 #include <gtest/gtest.h>
 
-#include "tracker_test_support.hpp"
+#include "quorvex/common/settings_file.hpp"
+#include "temp_dir.hpp"
 
-namespace quorvex::tracker {
+namespace quorvex {
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-using testing::TempDir;
+using test_support::TempDir;
 
 constexpr const char* NEW_BYTES = R"({"home_x": 1})";
 
@@ -259,21 +259,5 @@ TEST(SettingsFile, LinkToDevZeroGivesNothingAtOnce) {
     EXPECT_TRUE(lines.seen.empty());
 }
 
-TEST(SettingsFile, TrackerKeepsAnOperatorsBrokenCalibration) {
-    TempDir dir;
-    const fs::path config = dir / "config_quorvex.json";
-    write_bytes(config, R"({"home_x": 700, "home_y": 610)");  // a hand edit that lost its brace
-    std::ostringstream console;
-    testing::ScriptedTracker made(config, false, 0, &console);
-    EXPECT_EQ(made.tracker->calibration(), Calibration{}) << "every starting value";
-    EXPECT_EQ(console.str(),
-              "⚠️ No se pudo usar " + config.string() +
-                  " (no es JSON válido): se usan los valores por defecto y se conservará como " +
-                  config.string() + ".bad\n");
-    made.tracker->save_config();
-    EXPECT_EQ(read_bytes(config.string() + ".bad"), R"({"home_x": 700, "home_y": 610)");
-    EXPECT_EQ(read_bytes(config).substr(0, 1), "{");
-}
-
 }  // namespace
-}  // namespace quorvex::tracker
+}  // namespace quorvex

@@ -20,14 +20,14 @@
 #include "scene_test_access.hpp"
 #include "tracker_test_support.hpp"
 
-namespace quorvex::scene::programa {
+namespace quorvex::programa {
 namespace {
 
 namespace fs = std::filesystem;
 using engine::Vec3;
-using testing::BallScene;
-using testing::expect_color_near;
-using testing::expect_vec_near;
+using scene::testing::BallScene;
+using scene::testing::expect_color_near;
+using scene::testing::expect_vec_near;
 using Access = ProgramaTestAccess;
 using B = scene::PelotaSoftballTestAccess;
 
@@ -37,9 +37,9 @@ using B = scene::PelotaSoftballTestAccess;
 class ProgramaEnEscena {
 public:
     explicit ProgramaEnEscena(Opciones opciones = {})
-        : folder(testing::carpeta_temporal()), programa(en_out(std::move(opciones))) {
+        : folder(scene::testing::carpeta_temporal()), programa(en_out(std::move(opciones))) {
         programa.construir_escena(std::make_unique<engine::Application>(engine::AppConfig{.headless = true}),
-                                  testing::tracker_de_prueba(folder, out));
+                                  scene::testing::tracker_de_prueba(folder, out));
     }
     ~ProgramaEnEscena() {
         std::error_code ec;
@@ -47,8 +47,8 @@ public:
     }
     tracker::RealTimeTracker& tracker() { return Access::tracker(programa); }
     engine::Application& app() { return Access::app(programa); }
-    PelotaSoftball& ball() { return *Access::pelota(programa); }
-    camaras::StadiumCamera& rig() { return Access::camara_libre(programa); }
+    scene::PelotaSoftball& ball() { return *Access::pelota(programa); }
+    scene::camaras::StadiumCamera& rig() { return Access::camara_libre(programa); }
     const std::string& modo_actual() const { return Access::modo_actual(programa); }
 
     fs::path folder;
@@ -246,9 +246,9 @@ TEST_F(ProgramaFrameHook, WithoutAnOpenCameraThePreviewShowsItsNoticeInsteadOfTh
 
 // The interface manager as the entry module sees it: records each btn_click and, like the real
 // one, paints the buttons and applies the view through the entry module's callbacks.
-class FakeManager final : public InterfazManagerEntrada {
+class FakeManager final : public interface::InterfazManagerEntrada {
 public:
-    FakeManager(ViewCallback set_camera, FollowCallback follow)
+    FakeManager(interface::SetCameraCallback set_camera, interface::SeguimientoCallback follow)
         : set_camera_(std::move(set_camera)), follow_(std::move(follow)) {}
     struct Click {
         std::string view;
@@ -280,14 +280,14 @@ public:
     std::vector<Click> clicks;
 
 private:
-    ViewCallback set_camera_;
-    FollowCallback follow_;
+    interface::SetCameraCallback set_camera_;
+    interface::SeguimientoCallback follow_;
     nlohmann::ordered_json config_ = nlohmann::ordered_json::object();
 };
 
 class ProgramaViews : public ::testing::Test {
 protected:
-    camaras::StadiumCamera& rig() { return p.rig(); }
+    scene::camaras::StadiumCamera& rig() { return p.rig(); }
     Vec3 camera() { return p.app().camera().world_position(); }
     const std::string& modo_actual() const { return p.modo_actual(); }
     // A manager whose view buttons reach the program's callbacks.
@@ -299,7 +299,7 @@ protected:
 };
 
 TEST_F(ProgramaViews, FollowViewHangsTheRigFromTheBall) {
-    camaras::set_camera("Cenital", rig());
+    scene::camaras::set_camera("Cenital", rig());
     rig().set_enabled(false);
     p.programa.wrapper_set_seguimiento();
     EXPECT_EQ(modo_actual(), "Seguimiento");
@@ -328,14 +328,14 @@ TEST_F(ProgramaViews, FixedViewCallbackRecordsTheViewAndAppliesIt) {
     p.programa.wrapper_set_camera("Bateador");
     EXPECT_EQ(modo_actual(), "Bateador");
     EXPECT_EQ(rig().parent(), &p.app().scene().root());
-    const camaras::CameraView& v = *camaras::find_view("Bateador");
+    const scene::camaras::CameraView& v = *scene::camaras::find_view("Bateador");
     expect_vec_near(rig().position(), v.pivot);
     EXPECT_FLOAT_EQ(rig().zoom_target(), v.zoom);
 
     // A follow-view close-up parks the rig at the plate, still in "Seguimiento"; the follow view
     // applied again takes it back to the ball.
     p.programa.wrapper_set_seguimiento();
-    camaras::animar_camara_fin_pitcheo(rig(), p.ball().position());
+    scene::camaras::animar_camara_fin_pitcheo(rig(), p.ball().position());
     for (int i = 0; i < 90; ++i) p.app().step(1.0 / 60.0);
     EXPECT_EQ(rig().parent(), &p.app().scene().root());
     EXPECT_EQ(modo_actual(), "Seguimiento");
@@ -364,7 +364,7 @@ TEST_F(ProgramaViews, OverlayRebuildTakesThePanelsAndReappliesTheCurrentView) {
     expect_color_near(manager.clicks[0].accent, engine::color::from_hex("#0A84FF"));
     expect_color_near(manager.clicks[0].idle, engine::color::from_hex("#2C2C2E"));
     // Snapped back to the view's preset pose.
-    const camaras::CameraView& v = *camaras::find_view("Cenital");
+    const scene::camaras::CameraView& v = *scene::camaras::find_view("Cenital");
     expect_vec_near(rig().position(), v.pivot);
     EXPECT_FLOAT_EQ(rig().rotation().y, v.rot.y);
     EXPECT_FLOAT_EQ(rig().zoom_target(), v.zoom);
@@ -397,9 +397,9 @@ TEST(ProgramaInterfaz, ManagerIsMadeWithTheProgramsObjectsHandedOverRenderedThen
     engine::Camera* given_camera = nullptr;
     const void* given[3] = {};  // the application, the stadium, the tracker
     Opciones opciones;
-    opciones.crear_interfaz = [&](engine::Camera& camera, ViewCallback set_camera_cb,
-                                  FollowCallback seguimiento_cb, ThemeChangedCallback theme_cb,
-                                  const ContextoInterfaz& contexto) {
+    opciones.crear_interfaz = [&](engine::Camera& camera, interface::SetCameraCallback set_camera_cb,
+                                  interface::SeguimientoCallback seguimiento_cb,
+                                  interface::ThemeChangeCallback theme_cb, const ContextoInterfaz& contexto) {
         given_camera = &camera;
         given[0] = &contexto.app;
         given[1] = &contexto.estadio;
@@ -420,7 +420,7 @@ TEST(ProgramaInterfaz, ManagerIsMadeWithTheProgramsObjectsHandedOverRenderedThen
     EXPECT_EQ(given[2], &p.tracker());
     EXPECT_EQ(Access::ui_manager(p.programa), made);
     EXPECT_EQ(B::ui_manager(p.ball()), made);
-    EXPECT_EQ(entorno::EstadioTestAccess::ui_manager(p.programa.estadio()), made);
+    EXPECT_EQ(scene::entorno::EstadioTestAccess::ui_manager(p.programa.estadio()), made);
     // Rendered, then the current view re-applied through btn_click.
     EXPECT_EQ(made->events, (std::vector<std::string>{"renderizar", "btn_click Umpire"}));
     EXPECT_EQ(Access::admin_ui(p.programa), made->admin_ui);
@@ -431,4 +431,4 @@ TEST(ProgramaInterfaz, ManagerIsMadeWithTheProgramsObjectsHandedOverRenderedThen
 }
 
 }  // namespace
-}  // namespace quorvex::scene::programa
+}  // namespace quorvex::programa

@@ -5,9 +5,9 @@
 // The entry module's program state owns the one Registro and hands its sink to what reports: the
 // tracker (ONNX Runtime's records, component "onnxruntime"), the libraries' hooks while the program
 // runs (BibliotecasAlRegistro: the window system's error reports, OpenCV's logger, which writes on
-// the standard error stream) and the settings windows' Qt message handler (component "qt": QtWarningMsg as warning,
-// QtCriticalMsg as error, QtFatalMsg as critical). Records that come before the file opens are
-// held and written when it opens. Any thread may record.
+// the standard error stream) and the settings windows' Qt message handler (component "qt": QtWarningMsg as
+// warning, QtCriticalMsg as error, QtFatalMsg as critical). Records that come before the file opens are held
+// and written when it opens. Any thread may record.
 #pragma once
 
 #include <cstddef>
@@ -18,7 +18,7 @@
 
 #include "quorvex/common/console.hpp"
 
-namespace quorvex::scene::registro {
+namespace quorvex::programa::registro {
 
 inline constexpr const char* LOG_FILE = "quorvex_debug.log";
 // Records below this level are not written.
@@ -71,4 +71,4 @@ private:
     std::streambuf* anterior_ = nullptr;
 };
 
-}  // namespace quorvex::scene::registro
+}  // namespace quorvex::programa::registro

@@ -8,18 +8,18 @@
 
 #include "programa.hpp"
 
-namespace quorvex::scene::programa {
+namespace quorvex::programa {
 
 struct ProgramaTestAccess {
     static engine::Application& app(Programa& p) { return *p.app; }
     static tracker::RealTimeTracker& tracker(Programa& p) { return *p.tracker_instance; }
-    static PelotaSoftball* pelota(Programa& p) { return p.pelota.get(); }
-    static camaras::StadiumCamera& camara_libre(Programa& p) { return *p.camara_libre; }
+    static scene::PelotaSoftball* pelota(Programa& p) { return p.pelota.get(); }
+    static scene::camaras::StadiumCamera& camara_libre(Programa& p) { return *p.camara_libre; }
     static const std::string& modo_actual(const Programa& p) { return p.modo_actual; }
     static bool& pending_config_save(Programa& p) { return p.pending_config_save; }
     static double& last_config_change_time(Programa& p) { return p.last_config_change_time; }
     static double last_preview_update(const Programa& p) { return p.last_preview_update; }
-    static InterfazManagerEntrada* ui_manager(Programa& p) { return p.ui_manager.get(); }
+    static interface::InterfazManagerEntrada* ui_manager(Programa& p) { return p.ui_manager.get(); }
     static engine::Handle<engine::Entity>& admin_ui(Programa& p) { return p.admin_ui; }
     static engine::Handle<engine::Entity>& preview_panel(Programa& p) { return p.preview_panel; }
     static engine::Handle<engine::Entity>& aviso_sin_camara(Programa& p) { return p.aviso_sin_camara; }
@@ -33,4 +33,4 @@ struct ProgramaTestAccess {
     static void crear_interfaz_manager(Programa& p) { p.crear_interfaz_manager(); }
 };
 
-}  // namespace quorvex::scene::programa
+}  // namespace quorvex::programa

@@ -2,11 +2,12 @@
 
 #include <utility>
 
-namespace quorvex::scene::programa {
+namespace quorvex::programa {
 
 std::unique_ptr<interface::InterfazManager> crear_interfaz_del_programa(
-    engine::Camera& camera, ViewCallback set_camera_cb, FollowCallback set_camara_seguimiento_cb,
-    ThemeChangedCallback on_theme_change, const ContextoInterfaz& contexto) {
+    engine::Camera& camera, interface::SetCameraCallback set_camera_cb,
+    interface::SeguimientoCallback set_camara_seguimiento_cb, interface::ThemeChangeCallback on_theme_change,
+    const ContextoInterfaz& contexto) {
     auto manager = std::make_unique<interface::InterfazManager>(
         interface::EntornoInterfaz{.app = contexto.app,
                                    .consola = contexto.consola,
@@ -20,4 +21,4 @@ std::unique_ptr<interface::InterfazManager> crear_interfaz_del_programa(
     return manager;
 }
 
-}  // namespace quorvex::scene::programa
+}  // namespace quorvex::programa

@@ -19,9 +19,9 @@
 #include "quorvex/engine/lights.hpp"
 #include "quorvex/engine/texture.hpp"
 #include "quorvex/engine/widgets.hpp"
+#include "quorvex/interface/entrada.hpp"
 #include "quorvex/scene/camaras.hpp"
 #include "quorvex/scene/entorno.hpp"
-#include "quorvex/scene/interfaz.hpp"
 #include "quorvex/scene/pelota.hpp"
 #include "quorvex/tracker/real_time_tracker.hpp"
 #include "registro.hpp"
@@ -31,22 +31,17 @@ class OverlayUpdatePrompt;
 class Updater;
 }  // namespace quorvex::updater
 
-namespace quorvex::scene::programa {
+namespace quorvex::programa {
 
 inline constexpr double SAVE_DEBOUNCE_SECONDS = 0.5;
 inline constexpr double PREVIEW_REFRESH_SECONDS = 0.033;
-
-// The three callbacks that start-up hands to the interface manager.
-using ViewCallback = std::function<void(std::string_view view_name)>;
-using FollowCallback = std::function<void()>;
-using ThemeChangedCallback = std::function<void(InterfazManagerEntrada& manager)>;
 
 // What the interface manager works with besides its four arguments: the program state's objects
 // that it drives (they live as long as the manager), the program's console and the log file's sink
 // (for Qt's messages).
 struct ContextoInterfaz {
     engine::Application& app;
-    entorno::Estadio& estadio;
+    scene::entorno::Estadio& estadio;
     tracker::RealTimeTracker& tracker;
     ConsoleSink consola;
     LogSink registro;
@@ -54,9 +49,10 @@ struct ContextoInterfaz {
 
 // Makes the interface manager (start-up step 19), given the framework's camera and the three view
 // callbacks, in this order, and the program's objects.
-using CrearInterfaz = std::function<std::unique_ptr<InterfazManagerEntrada>(
-    engine::Camera& camera, ViewCallback set_camera_cb, FollowCallback set_camara_seguimiento_cb,
-    ThemeChangedCallback on_theme_change, const ContextoInterfaz& contexto)>;
+using CrearInterfaz = std::function<std::unique_ptr<interface::InterfazManagerEntrada>(
+    engine::Camera& camera, interface::SetCameraCallback set_camera_cb,
+    interface::SeguimientoCallback set_camara_seguimiento_cb, interface::ThemeChangeCallback on_theme_change,
+    const ContextoInterfaz& contexto)>;
 
 struct Opciones {
     // Where the program's own messages go, one line a call.
@@ -95,9 +91,9 @@ public:
     // The camera-view callbacks handed to the interface manager.
     void wrapper_set_camera(std::string_view view_name);
     void wrapper_set_seguimiento();
-    void on_theme_change(InterfazManagerEntrada& manager);
+    void on_theme_change(interface::InterfazManagerEntrada& manager);
 
-    entorno::Estadio& estadio() { return estadio_; }
+    scene::entorno::Estadio& estadio() { return estadio_; }
 
 private:
     friend struct ProgramaTestAccess;
@@ -135,14 +131,14 @@ private:
     std::unique_ptr<engine::Application> app;
     engine::Handle<engine::Sky> sky_env;
     engine::Handle<engine::DirectionalLight> sun;
-    entorno::Estadio estadio_;
-    engine::Handle<camaras::StadiumCamera> camara_libre;
+    scene::entorno::Estadio estadio_;
+    engine::Handle<scene::camaras::StadiumCamera> camara_libre;
     std::string modo_actual = "Seguimiento";
-    engine::Handle<PelotaSoftball> pelota;
+    engine::Handle<scene::PelotaSoftball> pelota;
     bool pending_config_save = false;
     double last_config_change_time = 0.0;  // wall clock, seconds
     double last_preview_update = 0.0;      // wall clock, seconds
-    std::unique_ptr<InterfazManagerEntrada> ui_manager;
+    std::unique_ptr<interface::InterfazManagerEntrada> ui_manager;
     // Copies of the interface manager's fields of the same names, taken after every rebuild.
     engine::Handle<engine::Entity> admin_ui;
     engine::Handle<engine::Entity> preview_panel;
@@ -156,4 +152,4 @@ private:
     std::unique_ptr<updater::Updater> actualizador_;
 };
 
-}  // namespace quorvex::scene::programa
+}  // namespace quorvex::programa

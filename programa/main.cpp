@@ -13,13 +13,13 @@
 
 int main(int /*argc*/, char** argv) {
     using namespace quorvex;
-    scene::programa::Opciones opciones;
-    opciones.crear_interfaz = scene::programa::crear_interfaz_del_programa;
+    programa::Opciones opciones;
+    opciones.crear_interfaz = programa::crear_interfaz_del_programa;
     opciones.argv0 = argv[0];
     if (const char* nivel = std::getenv("QUORVEX_LOG_LEVEL");
         nivel != nullptr && std::string_view(nivel) == "debug")
         opciones.nivel_registro = LogLevel::debug;
-    const int estado = scene::programa::Programa(std::move(opciones)).iniciar();
+    const int estado = programa::Programa(std::move(opciones)).iniciar();
     // Everything of the program's own has ended by now: the threads stopped, the files written and
     // closed. The libraries' exit handlers are not waited for: Mesa's joins its shader cache
     // writer, a thread of the lowest priority that a busy machine may not run for seconds.

@@ -11,10 +11,10 @@
 #include <string_view>
 
 #include "quorvex/engine/entity.hpp"
-#include "quorvex/scene/interfaz.hpp"
+#include "quorvex/interface/paneles.hpp"
 #include "quorvex/tracker/calibration.hpp"
 
-namespace quorvex::scene::programa::teclas {
+namespace quorvex::programa::teclas {
 
 inline constexpr int PASO = 5;  // pixels
 inline constexpr int PASO_CON_SHIFT = 20;
@@ -36,9 +36,9 @@ void aplicar(const TeclaDeMarca& tecla, int paso, tracker::Calibration& marcas);
 // Tab: shows the operator panels when they are hidden (every panel with its controls), hides them
 // when they are shown (pinned panels stay on screen, without their size and pin buttons). Pinned
 // panels are pointed back at `admin_ui`, so that one unpinned later returns under it.
-void tab(engine::Entity& admin_ui, RegistroPaneles& paneles);
+void tab(engine::Entity& admin_ui, interface::RegistroPaneles& paneles);
 // P, before its replay: every unpinned panel and the operator panels hidden, the pinned ones shown
 // without their controls.
-void ocultar_para_repeticion(engine::Entity& admin_ui, RegistroPaneles& paneles);
+void ocultar_para_repeticion(engine::Entity& admin_ui, interface::RegistroPaneles& paneles);
 
-}  // namespace quorvex::scene::programa::teclas
+}  // namespace quorvex::programa::teclas

@@ -19,7 +19,7 @@
 #include "quorvex/engine/application.hpp"
 #include "quorvex/tracker/detector.hpp"
 
-namespace quorvex::scene::registro {
+namespace quorvex::programa::registro {
 namespace {
 
 namespace fs = std::filesystem;
@@ -176,4 +176,4 @@ TEST_F(RegistroTest, OpenCvsMessagesOnStandardErrorBecomeOneRecordEach) {
 }
 
 }  // namespace
-}  // namespace quorvex::scene::registro
+}  // namespace quorvex::programa::registro
