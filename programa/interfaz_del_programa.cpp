@@ -12,7 +12,7 @@ std::unique_ptr<interface::InterfazManager> crear_interfaz_del_programa(
         interface::EntornoInterfaz{.app = contexto.app,
                                    .consola = contexto.consola,
                                    .registro = contexto.registro,
-                                   .archivo_config = interface::UI_CONFIG_FILE,
+                                   .archivo_config = ui_config::UI_CONFIG_FILE,
                                    .tracker = &contexto.tracker,
                                    .estadio = &contexto.estadio},
         camera, std::move(set_camera_cb), std::move(set_camara_seguimiento_cb), std::move(on_theme_change));

@@ -10,7 +10,7 @@
 
 namespace quorvex::programa {
 
-// Reads and writes interface::UI_CONFIG_FILE in the working folder; Qt reports to the log file.
+// Reads and writes ui_config::UI_CONFIG_FILE in the working folder; Qt reports to the log file.
 std::unique_ptr<interface::InterfazManager> crear_interfaz_del_programa(
     engine::Camera& camera, interface::SetCameraCallback set_camera_cb,
     interface::SeguimientoCallback set_camara_seguimiento_cb, interface::ThemeChangeCallback on_theme_change,

@@ -17,7 +17,6 @@
 #include "quorvex/engine/assets.hpp"
 #include "quorvex/scene/entorno.hpp"
 #include "quorvex/scene/foto_tools.hpp"
-#include "quorvex/common/settings_file.hpp"
 #include "quorvex/updater/install.hpp"
 #include "quorvex/updater/overlay_prompt.hpp"
 #include "quorvex/updater/settings.hpp"
@@ -39,8 +38,6 @@ constexpr std::string_view VISTA_SEGUIMIENTO = "Seguimiento";
 constexpr std::string_view TEMA_CYBER_NEON = "Cyber Neon";
 // Index of each view's button in cam_buttons.
 constexpr std::string_view ORDEN_VISTAS[] = {"Umpire", "Bateador", "Cenital", "Seguimiento"};
-// The field theme the stadium shows while no interface applies the stored one.
-constexpr std::string_view TEMA_CAMPO_POR_DEFECTO = "Clásico";
 
 }  // namespace
 
@@ -59,22 +56,7 @@ int muestras_de(std::string_view antialiasing) {
 int leer_msaa(const std::filesystem::path& archivo, const ConsoleSink& consola) {
     std::string antialiasing(MSAA_POR_DEFECTO);
     try {
-        // Read as every settings file is: only a regular file of bounded size (a FIFO or a device
-        // in its place would block the start).
-        std::error_code ec;
-        if (!std::filesystem::exists(archivo, ec)) throw std::runtime_error("no existe " + archivo.string());
-        std::string motivo;
-        SettingsFile archivo_ui(archivo, [&](std::string_view linea) { motivo = linea; }, {});
-        const std::optional<nlohmann::ordered_json> config = archivo_ui.read();
-        if (!config)
-            throw std::runtime_error(!motivo.empty() ? motivo
-                                                     : archivo.string() + " no es un archivo normal");
-        const auto video = config->find("video_settings");
-        if (video != config->end()) {
-            if (!video->is_object()) throw std::runtime_error("video_settings no es una tabla");
-            const auto aa = video->find("antialiasing");
-            if (aa != video->end()) antialiasing = aa->get<std::string>();
-        }
+        antialiasing = ui_config::leer_antialiasing(archivo);
     } catch (const std::exception& e) {
         consola(std::string("Error cargando config para MSAA: ") + e.what());
         antialiasing = MSAA_POR_DEFECTO;
@@ -199,7 +181,7 @@ void Programa::construir_escena() {
 void Programa::crear_interfaz_manager() {
     if (!opciones_.crear_interfaz) {
         // Without the interface nobody applies the stored field theme: show the default one.
-        estadio_.set_tema_campo(TEMA_CAMPO_POR_DEFECTO);
+        estadio_.set_tema_campo(scene::entorno::TEMA_CAMPO_POR_DEFECTO);
         return;
     }
     // 19. The manager, given the camera and the three callbacks in this order.

@@ -8,13 +8,13 @@
 
 #include "quorvex/common/console.hpp"
 #include "quorvex/engine/application.hpp"
-#include "quorvex/interface/ui_config.hpp"
+#include "quorvex/ui_config/ui_config.hpp"
 
 namespace quorvex::programa::detalle {
 
 // The interface's configuration file, whose antialiasing setting is read before the window opens.
-inline constexpr const char* UI_CONFIG_FILE = interface::UI_CONFIG_FILE;
-inline constexpr std::string_view MSAA_POR_DEFECTO = "2x";
+inline constexpr const char* UI_CONFIG_FILE = ui_config::UI_CONFIG_FILE;
+inline constexpr std::string_view MSAA_POR_DEFECTO = ui_config::DEFAULT_ANTIALIASING;
 // The window's title and its class on the desktop.
 inline constexpr std::string_view NOMBRE_VENTANA = "Quorvex";
 

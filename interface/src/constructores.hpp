@@ -29,6 +29,7 @@
 // keep from one rebuild to the next lives in `recuerdo_de(m)`.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -69,5 +70,9 @@ engine::Entity* _crear_panel_ayuda(InterfazManager& m, Color C_PANEL, Color C_BT
                                    Color acento_ayuda);
 void _crear_panel_pitcher(InterfazManager& m, Color C_PANEL, Color C_TEXT, Color C_ACCENT);
 void _crear_panel_hora(InterfazManager& m, engine::Button& primer_boton, PanelMaster& panel_vistas);
+
+// The field theme editor's change (menu_temas.cpp): the custom field colours merged into the
+// stadium's and, while the custom field theme is shown, that theme applied again.
+void aplicar_colores_campo(InterfazManager& m, const std::map<std::string, std::string>& colores);
 
 }  // namespace quorvex::interface

@@ -13,14 +13,13 @@
 #include "quorvex/engine/scene.hpp"
 #include "quorvex/engine/text.hpp"
 #include "quorvex/engine/texture.hpp"
-#include "quorvex/interface_windows/video_settings.hpp"
+#include "quorvex/interface_windows/ventana_principal.hpp"
 #include "temas.hpp"
 
 namespace quorvex::interface {
 
 namespace {
 
-using namespace interface_windows;  // the video_settings keys
 using engine::Entity;
 using engine::Vec2;
 using engine::Vec3;
@@ -53,12 +52,11 @@ InterfazManager::InterfazManager(EntornoInterfaz entorno, engine::Camera& camera
       config_(entorno_.archivo_config, entorno_.consola, entorno_.registro),
       escena_(&camera.scene()) {
     // A stored name counts only when it is exactly one of the eight.
-    const std::string guardado = texto_de(config(), "theme", TEMA_POR_DEFECTO);
+    const std::string guardado = config_.tema(TEMA_POR_DEFECTO);
     tema_actual = std::find(temas.begin(), temas.end(), guardado) != temas.end()
                       ? guardado
                       : std::string(TEMA_POR_DEFECTO);
-    const Json* record = config_.valor("video_settings");
-    const Json video = record != nullptr ? *record : Json::object();
+    const ui_config::VideoSettings video = config_.video();
     aplicar_ventana(video);
     graficos_pendientes_ =
         escena_->timelines().invoke([this, video] { aplicar_graficos(video); }, SOMBRAS_RETARDO);
@@ -70,10 +68,10 @@ InterfazManager::~InterfazManager() {
         s->timelines().cancel_call(graficos_pendientes_);
 }
 
-void InterfazManager::aplicar_ventana(const Json& video) {
+void InterfazManager::aplicar_ventana(const ui_config::VideoSettings& video) {
     engine::Application& a = app();
     // The mode goes first: a framed window's size must leave room for the frame it gets.
-    if (booleano_de(video, VS_FULLSCREEN, false)) {
+    if (video.fullscreen()) {
         // Covers the main monitor, whatever `resolucion` holds.
         try {
             a.set_borderless_fullscreen();
@@ -87,16 +85,16 @@ void InterfazManager::aplicar_ventana(const Json& video) {
             consola()(std::string("Error restaurando bordes: ") + e.what());
         }
         // Centred from the size the window has taken, once the window system has applied it.
-        if (const Json* r = valor_de(video, VS_RESOLUCION, CLAVES_VIDEO)) {
-            if (interface_windows::ajustar_ventana(a, r->get<std::string>(), consola())) a.center_window();
+        if (const std::optional<std::string> r = video.resolucion()) {
+            if (interface_windows::ajustar_ventana(a, *r, consola())) a.center_window();
         } else {
             // The size it opened with stays, as far as the frame it now has leaves room for it.
             const engine::IntSize antes = a.window_size();
             if (!(a.set_window_size(antes.width, antes.height) == antes)) a.center_window();
         }
     }
-    if (const Json* limite = valor_de(video, VS_LIMITE_FPS, CLAVES_VIDEO))
-        a.set_frame_rate_limit(limite->get<bool>() ? interface_windows::LIMITE_FPS_VALUE : 0.0);
+    if (const std::optional<bool> limite = video.limite_fps())
+        a.set_frame_rate_limit(*limite ? ui_config::LIMITE_FPS_VALUE : 0.0);
 }
 
 // --- rebuild ----------------------------------------------------------------------------------------------
@@ -120,7 +118,7 @@ void InterfazManager::renderizar() {
     // 4. The theme's renderer; a name outside the eight draws the default theme.
     const Tema* fijo = tema_fijo(tema_actual);
     const Tema tema = fijo != nullptr                     ? *fijo
-                      : tema_actual == TEMA_PERSONALIZADO ? tema_personalizado(config())
+                      : tema_actual == TEMA_PERSONALIZADO ? tema_personalizado(config_)
                                                           : *tema_fijo(TEMA_POR_DEFECTO);
     try {
         _render_tema(*this, tema, LOGO);
@@ -152,8 +150,7 @@ void InterfazManager::renderizar() {
 
 void InterfazManager::set_tema(std::string_view nombre) {
     tema_actual = std::string(nombre);
-    config_.tabla()["theme"] = tema_actual;
-    config_.guardar();
+    config_.set_tema(tema_actual);
     renderizar();
     if (on_theme_change) on_theme_change(*this);
 }
@@ -176,12 +173,9 @@ void InterfazManager::toggle_config_panel() {
 
 // --- shadows ---------------------------------------------------------------------------------------------
 
-void InterfazManager::aplicar_graficos(const Json& video) {
-    const bool sombras = booleano_de(video, VS_SOMBRAS, false);
-    // A stored label that is no text gives 2048 texels; an absent one counts as "Alta (4096)".
-    const auto res = video.is_object() ? video.find(VS_RES_SOMBRAS) : video.end();
-    const int n = interface_windows::shadow_map_size(
-        res != video.end() ? *res : Json(interface_windows::DEFAULT_RES_SOMBRAS));
+void InterfazManager::aplicar_graficos(const ui_config::VideoSettings& video) {
+    const bool sombras = video.sombras();
+    const int n = video.tamano_sombras();
     for (Entity* e : camera.scene().entities()) {
         if (auto* sol = dynamic_cast<engine::DirectionalLight*>(e)) {
             if (!sombras) {

@@ -132,8 +132,8 @@ void aplicar_focos(bool encendidos, const scene::entorno::EntornoObjs& estadio) 
 }  // namespace
 
 bool hora_activa(std::string_view tema_campo) {
-    return tema_campo.empty() || tema_campo == menu_temas::TEMA_CAMPO_DEFECTO ||
-           tema_campo == menu_temas::TEMA_CAMPO_PERSONALIZADO;
+    return tema_campo.empty() || tema_campo == scene::entorno::TEMA_CAMPO_POR_DEFECTO ||
+           tema_campo == scene::entorno::TEMA_CAMPO_PERSONALIZADO;
 }
 
 void aplicar_hora(float h, engine::Scene& escena, const scene::entorno::EntornoObjs& estadio,
@@ -184,7 +184,6 @@ constexpr float TITULO_ESCALA = 0.8f;
 // The slider's 0 h end; at half scale its bar, 0.5 long, runs to 0.125 (24 h).
 constexpr Vec3 SLIDER_LUGAR{-0.125f, -0.04f, -1.0f};
 constexpr float SLIDER_ESCALA = 0.5f;
-constexpr const char* HORA_SOL = "hora_sol";
 
 // The colours the control takes from the view panel (or camera strip) and its first view button,
 // as the theme renderer left them.
@@ -225,8 +224,7 @@ void on_slider_change(InterfazManager& m, double hora) {
     if (!hora_activa(m.tema_campo_actual)) return;
     if (auto* estadio = m.estadio())
         aplicar_hora(static_cast<float>(hora), m.camera.scene(), estadio->entorno_objs(), m.consola());
-    m.configuracion().tabla()[HORA_SOL] = hora;
-    m.configuracion().guardar();
+    m.configuracion().set_hora_sol(hora);
 }
 
 }  // namespace
@@ -241,7 +239,7 @@ void _crear_panel_hora(InterfazManager& m, engine::Button& primero, PanelMaster&
         Rotulo{.runs = {{TITULO, /*bold=*/true}}, .scale = TITULO_ESCALA, .color = colores.titulo});
 
     // The stored hour is applied as it stands, also outside the slider's 0 to 24.
-    const double guardada = numero_de(m.config(), HORA_SOL, HORA_SOL_DEFECTO);
+    const double guardada = m.configuracion().hora_sol().value_or(HORA_SOL_DEFECTO);
     auto& slider =
         engine::spawn<engine::Slider>(HORA_MIN, HORA_MAX, static_cast<float>(guardada), PASO_HORA, &panel);
     slider.set_name("slider_hora");

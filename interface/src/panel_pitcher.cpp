@@ -17,7 +17,9 @@
 #include <tuple>
 
 #include "constructores.hpp"
+#include "quorvex/common/colores.hpp"
 #include "quorvex/common/imagenes.hpp"
+#include "quorvex/common/texto.hpp"
 #include "quorvex/engine/assets.hpp"
 #include "quorvex/engine/mesh.hpp"
 #include "quorvex/engine/text.hpp"
@@ -28,14 +30,6 @@ namespace quorvex::interface::panel_pitcher {
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-constexpr std::string_view BLANCOS = " \t\r\n\f\v";
-
-std::string_view recortar(std::string_view s) {
-    const auto first = s.find_first_not_of(BLANCOS);
-    if (first == std::string_view::npos) return {};
-    return s.substr(first, s.find_last_not_of(BLANCOS) - first + 1);
-}
 
 // A text field: a text as it is, a number as its JSON text, anything else empty.
 std::string texto(const Json& registro, const char* clave) {
@@ -54,22 +48,13 @@ double pct_de(const Json& fila) {
     if (it->is_number()) {
         v = it->get<double>();
     } else if (it->is_string()) {
-        const std::string_view s = recortar(it->get_ref<const std::string&>());
-        const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-        if (ec != std::errc{} || end != s.data() + s.size()) v = PCT_DEFECTO;
+        v = leer_numero(it->get_ref<const std::string&>(), PCT_DEFECTO);  // "+60" reads as 60
     }
     return std::isfinite(v) ? v : PCT_DEFECTO;
 }
 
 // COLOR_STAT_DEFECTO.
 constexpr Color CIAN = engine::color::rgba255(0, 255, 255);
-
-int digito_hex(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 }  // namespace
 
@@ -88,14 +73,14 @@ Json perfil_incorporado() {
 PerfilPitcher leer_perfil(const Json& registro) {
     PerfilPitcher perfil;
     if (!registro.is_object()) return perfil;
-    perfil.name = recortar(texto(registro, "name"));
-    perfil.team = recortar(texto(registro, "team"));
-    perfil.photo = recortar(texto(registro, "photo"));
+    perfil.name = sin_blancos(texto(registro, "name"));
+    perfil.team = sin_blancos(texto(registro, "team"));
+    perfil.photo = sin_blancos(texto(registro, "photo"));
     const auto stats = registro.find("stats");
     if (stats == registro.end() || !stats->is_array()) return perfil;
     for (const Json& fila : *stats) {
         if (!fila.is_object()) continue;
-        std::string label{recortar(texto(fila, "label"))};
+        std::string label{sin_blancos(texto(fila, "label"))};
         if (label.empty()) continue;
         perfil.stats.push_back(
             {std::move(label), texto(fila, "val"), pct_de(fila), color_stat(texto(fila, "color"))});
@@ -104,17 +89,13 @@ PerfilPitcher leer_perfil(const Json& registro) {
 }
 
 Color color_stat(std::string_view texto) {
-    std::string_view s = recortar(texto);
+    std::string_view s = sin_blancos(texto);
     if (!s.empty() && s.front() == '#') s.remove_prefix(1);
     if (s.size() < 6) s = COLOR_STAT_DEFECTO;
-    int rgb[3];
-    for (int i = 0; i < 3; ++i) {
-        const int hi = digito_hex(s[2 * i]), lo = digito_hex(s[2 * i + 1]);
-        if (hi < 0 || lo < 0) return CIAN;
-        rgb[i] = hi * 16 + lo;
-    }
-    return engine::color::rgba255(static_cast<float>(rgb[0]), static_cast<float>(rgb[1]),
-                                  static_cast<float>(rgb[2]));
+    const std::optional<Rgb255> rgb = rgb_de_hex(s.substr(0, 6));
+    if (!rgb) return CIAN;
+    return engine::color::rgba255(static_cast<float>((*rgb)[0]), static_cast<float>((*rgb)[1]),
+                                  static_cast<float>((*rgb)[2]));
 }
 
 std::shared_ptr<engine::Texture> FotoLeida::textura(const std::filesystem::path& ruta) {
@@ -266,10 +247,9 @@ void add_stat_bar(InterfazManager& m, PanelMaster& panel, float y, const FilaSta
 
 void _crear_panel_pitcher(InterfazManager& m, Color C_PANEL, Color C_TEXT, Color C_ACCENT) {
     // 1. The stored record, or the built-in profile made for this build.
-    const Json* guardado = m.configuracion().valor("pitcher_profile");
-    const auto incorporado =
-        guardado != nullptr ? std::shared_ptr<Json>() : std::make_shared<Json>(perfil_incorporado());
-    const PerfilPitcher perfil = leer_perfil(guardado != nullptr ? *guardado : *incorporado);
+    const Json* guardado = m.configuracion().perfil_pitcher();
+    const auto registro = std::make_shared<Json>(guardado != nullptr ? *guardado : perfil_incorporado());
+    const PerfilPitcher perfil = leer_perfil(*registro);
 
     // 2. The movable panel.
     PanelMaster& panel = engine::spawn<PanelMaster>(PANEL_KEY, PANEL_LUGAR, m.configuracion(),
@@ -280,10 +260,10 @@ void _crear_panel_pitcher(InterfazManager& m, Color C_PANEL, Color C_TEXT, Color
         boton(panel, {}, Vec2(ENGRANAJE_LADO), ENGRANAJE_LUGAR, ENGRANAJE_Z, NEGRO_180, engine::color::white);
     engranaje.set_name("pitcher_gear");
     dibujar_engranaje(engranaje);
-    // The editor changes in place the record the card shows.
-    engranaje.on_click = [&m, incorporado, C_PANEL, C_TEXT, C_ACCENT] {
-        Json& registro = incorporado ? *incorporado : m.configuracion().tabla()["pitcher_profile"];
-        if (const auto& abrir = m.abridores._abrir_editor_pitcher) abrir(registro, C_PANEL, C_TEXT, C_ACCENT);
+    // The editor edits the record the card shows and stores it.
+    engranaje.on_click = [&m, registro, C_PANEL, C_TEXT, C_ACCENT] {
+        if (const auto& abrir = m.abridores._abrir_editor_pitcher)
+            abrir(*registro, C_PANEL, C_TEXT, C_ACCENT);
     };
     panel.extra_controls.emplace_back(engranaje);
 

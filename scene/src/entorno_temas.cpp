@@ -41,7 +41,7 @@ constexpr float DENSIDAD_NIEBLA_INVIERNO = 0.015f;
 
 // The fixed themes; "Personalizado" is made from custom_theme_colors.
 const std::array<TemaFijo, 5> TEMAS_FIJOS = {{
-    {"Clásico",
+    {TEMA_CAMPO_POR_DEFECTO,
      {hex(0x2E5C31), hex(0x8F653C), hex(0x7A5230), hex(0x0B2410), true, hex(0xFFFF00), false, std::nullopt,
       hex(0x87CEEB), hex(0xB4D2E6), engine::color::white, DENSIDAD_NIEBLA, false}},
     {"Oscuro",  // outlines keep the colour they last had
@@ -57,7 +57,6 @@ const std::array<TemaFijo, 5> TEMAS_FIJOS = {{
      {hex(0x1A0B2E), hex(0x3E0C4A), hex(0x2E0836), hex(0x0D0221), true, hex(0xFF007F), true, hex(0x00FFFF),
       hex(0x0A0217), hex(0x7E00B3), hex(0x120424), DENSIDAD_NIEBLA, true}},
 }};
-constexpr std::string_view TEMA_PERSONALIZADO = "Personalizado";
 
 // Lighting (all colours opaque).
 constexpr Color FOCOS_NOCHE = {1.0f, 1.0f, 0.9f, 1.0f};
@@ -96,7 +95,7 @@ Tema tema_personalizado(const CustomThemeColors& c, const ConsoleSink& consola) 
 
 // The theme of a name; a name outside the six changes no colour (day lighting, base fog).
 Tema tema_de(std::string_view nombre, const CustomThemeColors& personalizados, const ConsoleSink& consola) {
-    if (nombre == TEMA_PERSONALIZADO) return tema_personalizado(personalizados, consola);
+    if (nombre == TEMA_CAMPO_PERSONALIZADO) return tema_personalizado(personalizados, consola);
     for (const TemaFijo& f : TEMAS_FIJOS)
         if (f.nombre == nombre) return f.tema;
     return Tema{};
@@ -157,14 +156,8 @@ void iluminar(const EntornoObjs& entorno_objs, const Handle<engine::DirectionalL
 
 void Estadio::aplicar_niebla_configurada(engine::Scene& escena) const {
     if (ui_manager == nullptr) return;
-    const auto& config = ui_manager->config();
-    if (!config.is_object()) return;
-    const auto video = config.find("video_settings");
-    if (video == config.end()) return;
-    if (!video->is_object()) throw std::runtime_error("video_settings no es una tabla");
-    const auto niebla = video->find("niebla");
-    if (niebla == video->end()) return;
-    escena.set_fog_density(static_cast<float>(std::clamp(niebla->get<double>(), 0.0, DENSIDAD_NIEBLA_MAX)));
+    if (const std::optional<double> niebla = ui_manager->niebla())
+        escena.set_fog_density(static_cast<float>(*niebla));
 }
 
 std::optional<BaseColors> Estadio::set_tema_campo(std::string_view nombre) {

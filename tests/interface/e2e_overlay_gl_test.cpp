@@ -127,7 +127,7 @@ protected:
               << VIDEO_SEED << " --hold " << HOLD << " > /dev/null";
         ASSERT_EQ(std::system(video.str().c_str()), 0) << video.str();
         std::ofstream(*work_ / tracker::CONFIG_FILE_NAME) << R"({"camera_index": "camera.avi"})";
-        std::ofstream(*work_ / UI_CONFIG_FILE) << UI_CONFIG;
+        std::ofstream(*work_ / ui_config::UI_CONFIG_FILE) << UI_CONFIG;
     }
     std::optional<tracker::testing::WorkFolder> work_;
 };
@@ -161,7 +161,8 @@ TEST_F(OverlayEndToEnd, APitchIsProposedOnTheCardAndAClickOnAnadirPitcheoCountsI
     EXPECT_EQ(seen.first_light, seen.group_colour);
     const engine::Color lit = seen.group_colour;
     for (int c = 0; c < 3; ++c) EXPECT_NEAR(seen.pixel[c], lit[c] * 255.0f, 12.0f) << "channel " << c;
-    EXPECT_EQ(nlohmann::json::parse(std::ifstream(*work_ / UI_CONFIG_FILE))["theme"], "Dark Glass");
+    EXPECT_EQ(nlohmann::json::parse(std::ifstream(*work_ / ui_config::UI_CONFIG_FILE))["theme"],
+              "Dark Glass");
 }
 
 }  // namespace

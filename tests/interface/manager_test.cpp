@@ -152,12 +152,13 @@ TEST_F(InterfaceTest, ShadowsFollowHalfASecondLaterOverTheLitModelsOfTheScene) {
 
     // The video settings window's "Aplicar": without res_sombras 4096, off turns everything back.
     console.clear();
-    manager->aplicar_graficos(Json::parse(R"({"sombras": true})"));
+    manager->aplicar_graficos(ui_config::VideoSettings(Json::parse(R"({"sombras": true})")));
     EXPECT_EQ(sun.shadow_map_size(), 4096);
-    manager->aplicar_graficos(Json::parse(R"json({"sombras": true, "res_sombras": "Nula (0)"})json"));
+    manager->aplicar_graficos(
+        ui_config::VideoSettings(Json::parse(R"json({"sombras": true, "res_sombras": "Nula (0)"})json")));
     ASSERT_EQ(console.size(), 2u);
     EXPECT_EQ(console[1].rfind("Error aplicando sombras: ", 0), 0u) << console[1];
-    manager->aplicar_graficos(Json::object());
+    manager->aplicar_graficos(ui_config::VideoSettings());
     EXPECT_FALSE(sun.shadows());
     EXPECT_EQ(model.shading(), engine::Shading::Lit);
 }
@@ -169,7 +170,7 @@ TEST_F(InterfaceTest, EveryThemeBuildsNewRootsAPreviewAndTheFourViewButtonsInOrd
     themes.push_back("Personalizado");  // the second time: "Horizontal"
     for (std::size_t i = 0; i < themes.size(); ++i) {
         SCOPED_TRACE(themes[i] + (i == 8 ? " Horizontal" : ""));
-        if (i == 8) manager->configuracion().tabla()["custom_ui_layout"] = "Horizontal";
+        if (i == 8) manager->configuracion().set_diseno_personalizado("Horizontal");
         const engine::Handle<engine::Entity> old_admin = manager->admin_ui;
         manager->tema_actual = themes[i];
         manager->renderizar();
@@ -200,7 +201,7 @@ TEST_F(InterfaceTest, EveryPanelStandsInsideAWideWindowAtItsDefaultPlace) {
     make_manager();
     const float half_width = app->scene().aspect_ratio() / 2;
     for (const char* layout : {"Vertical", "Horizontal"}) {
-        manager->configuracion().tabla()["custom_ui_layout"] = layout;
+        manager->configuracion().set_diseno_personalizado(layout);
         for (std::string_view theme : TEMAS) {
             SCOPED_TRACE(std::string(theme) + " " + layout);
             manager->tema_actual = std::string(theme);

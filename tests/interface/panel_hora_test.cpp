@@ -187,7 +187,7 @@ TEST_F(TimeOfDayTest, UnderClasicoEachBuildAppliesTheStoredHourAndWritesIt) {
     expect_lamps(true);
     EXPECT_EQ(stored()["hora_sol"], 0.0);
 
-    manager->configuracion().tabla()["hora_sol"] = 12.0;
+    manager->configuracion().set_hora_sol(12.0);
     manager->set_tema(manager->tema_actual);
     expect_color(scene().first_of<engine::Sky>()->color(), SKY, "sky at noon");
     expect_color(scene().fog_color(), FOG, "fog at noon");

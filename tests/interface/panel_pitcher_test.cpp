@@ -90,9 +90,11 @@ TEST(PerfilPitcher, Percentages) {
         double want;
     };
     const Case cases[] = {
-        {"85", 85},     {"85.5", 85.5},       {"0", 0},        {"150", 150},    {"-10", -10}, {"1e6", 1e6},
-        {"\"60\"", 60}, {"\" 60.5 \"", 60.5}, {"\"85%\"", 50}, {"\"abc\"", 50}, {"\"\"", 50}, {"true", 50},
-        {"null", 50},   {"[]", 50},           {"\"nan\"", 50}, {"\"inf\"", 50},
+        {"85", 85},      {"85.5", 85.5},  {"0", 0},        {"150", 150},
+        {"-10", -10},    {"1e6", 1e6},    {"\"60\"", 60},  {"\" 60.5 \"", 60.5},
+        {"\"85%\"", 50}, {"\"abc\"", 50}, {"\"\"", 50},    {"true", 50},
+        {"null", 50},    {"[]", 50},      {"\"nan\"", 50}, {"\"inf\"", 50},
+        {"\"+60\"", 60}, {"\"+-6\"", 50},
     };
     for (const Case& c : cases) {
         const Json record = Json::parse(std::string(R"({"stats": [{"label": "X", "pct": )") + c.pct + "}]}");
@@ -293,15 +295,16 @@ TEST_F(PitcherCardTest, TheGearOpensTheEditorOnTheRecordShownAndHidesWithThePane
     Entity& gear = *parts("pitcher_gear").at(0);
     EXPECT_EQ(card().extra_controls.size(), 1u);
     click_at(centre_of(gear));
-    // The built-in record of this build: edited in place, not stored.
+    // The built-in record of this build; the editor's changes are stored only when it saves them.
     EXPECT_EQ(opened, std::vector<std::string>{"DARIO QUELLEN"});
     EXPECT_EQ(panel_colour, rgb(0x1E1E22, 230));  // "Dark Glass", the card's theme
-    EXPECT_FALSE(manager->config().contains("pitcher_profile"));
+    EXPECT_EQ(manager->configuracion().perfil_pitcher(), nullptr);
 
     render_with_profile(R"({"name": "Ana"})");
     hook();
     click_at(centre_of(*parts("pitcher_gear").at(0)));
-    EXPECT_EQ(manager->config()["pitcher_profile"]["name"], "EDITADO");  // the stored record itself
+    EXPECT_EQ(opened.back(), "Ana");  // the stored record
+    EXPECT_EQ(manager->configuracion().perfil_pitcher()->at("name"), "Ana");
 
     card().set_controls_visible(false);
     EXPECT_FALSE(parts("pitcher_gear").at(0)->enabled());

@@ -48,7 +48,7 @@ TEST_F(ThemePixels, TitleBarPanelAndActiveViewButtonShowTheThemeTable) {
     write_config(R"({"custom_ui_layout": "Vertical"})");
     make_manager();
     std::vector<Tema> themes(temas_fijos().begin(), temas_fijos().end());
-    themes.push_back(tema_personalizado(manager->config()));
+    themes.push_back(tema_personalizado(manager->configuracion()));
     for (const Tema& t : themes) {
         SCOPED_TRACE(std::string(t.nombre));
         manager->set_tema(t.nombre);

@@ -139,7 +139,7 @@ protected:
         if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs a display (the test command runs one)";
         work_.emplace(tracker::testing::fixture("tracker_fixed_output.onnx"));
         std::ofstream(*work_ / tracker::CONFIG_FILE_NAME) << R"({"camera_index": "no_camera.avi"})";
-        std::ofstream(*work_ / UI_CONFIG_FILE) << UI_CONFIG;
+        std::ofstream(*work_ / ui_config::UI_CONFIG_FILE) << UI_CONFIG;
     }
     std::optional<tracker::testing::WorkFolder> work_;
 };

@@ -222,7 +222,7 @@ public:
         proposal_ = std::make_pair(final_x, final_y);
         strike_ = is_strike;
     }
-    const nlohmann::ordered_json& config() const override { return config_; }
+    std::optional<double> niebla() const override { return std::nullopt; }
     void renderizar() override {
         if (watcher_) return;
         watcher_ = engine::spawn<Watcher>(programa_, seen_, proposal_, strike_);
@@ -241,7 +241,6 @@ private:
     Seen& seen_;
     interface::SetCameraCallback set_camera_;
     interface::SeguimientoCallback follow_;
-    nlohmann::ordered_json config_ = nlohmann::ordered_json::object();
     std::optional<std::pair<float, float>> proposal_;
     bool strike_ = false;
     engine::Handle<Watcher> watcher_;

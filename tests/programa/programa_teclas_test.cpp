@@ -92,7 +92,7 @@ protected:
                 interface::EntornoInterfaz{.app = contexto.app,
                                            .consola = null_console(),
                                            .registro = {},
-                                           .archivo_config = folder / interface::UI_CONFIG_FILE,
+                                           .archivo_config = folder / ui_config::UI_CONFIG_FILE,
                                            .tracker = &contexto.tracker,
                                            .estadio = &contexto.estadio},
                 camera, std::move(set_camera), std::move(follow), std::move(theme));

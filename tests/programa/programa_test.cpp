@@ -256,7 +256,7 @@ public:
         engine::Color accent, idle;
     };
     void proponer_pitcheo(float, float, bool) override {}
-    const nlohmann::ordered_json& config() const override { return config_; }
+    std::optional<double> niebla() const override { return std::nullopt; }
     void renderizar() override {
         events.push_back("renderizar");
         engine::Entity& root = engine::spawn<engine::Entity>(&engine::scene().ui());
@@ -282,7 +282,6 @@ public:
 private:
     interface::SetCameraCallback set_camera_;
     interface::SeguimientoCallback follow_;
-    nlohmann::ordered_json config_ = nlohmann::ordered_json::object();
 };
 
 class ProgramaViews : public ::testing::Test {

@@ -31,7 +31,7 @@ EscenaConInterfaz::EscenaConInterfaz(const engine::AppConfig& ventana, const std
         EntornoInterfaz{.app = *app_,
                         .consola = std::move(consola),
                         .registro = {},
-                        .archivo_config = carpeta / UI_CONFIG_FILE,
+                        .archivo_config = carpeta / ui_config::UI_CONFIG_FILE,
                         .tracker = &tracker,
                         .estadio = &programa_.estadio()},
         app_->camera(), [this](std::string_view view) { programa_.wrapper_set_camera(view); },

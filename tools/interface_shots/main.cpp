@@ -23,7 +23,8 @@ constexpr int SETTLE_FRAMES = 3;  // frames drawn before each picture
 
 // The sets of pictures, in the order taken.
 using Set = bool (*)(interface::shots::Sesion&);
-constexpr Set SETS[] = {interface::shots::fotos_overlay, interface::shots::fotos_paneles};
+constexpr Set SETS[] = {interface::shots::fotos_overlay, interface::shots::fotos_paneles,
+                        interface::shots::fotos_lugares_fuera};
 
 }  // namespace
 

@@ -1,6 +1,6 @@
 // Pictures of the overlay: each interface theme, both layouts of "Personalizado", the strike-zone
-// card with a waiting proposal and with a full count, the operator panels hidden by Tab, the
-// preview while no camera gives pictures, and panels stored far off the window and at scales out
+// card with a waiting proposal and with a full count, the operator panels hidden by Tab and the
+// preview while no camera gives pictures; and panels stored far off the window and at scales out
 // of range.
 #include "quorvex/engine/scene.hpp"
 #include "shots.hpp"
@@ -14,10 +14,10 @@ bool fotos_overlay(Sesion& s) {
         s.tema(nombre);
         ok = s.foto("tema_" + nombre) && ok;
     }
-    s.ui.configuracion().tabla()["custom_ui_layout"] = "Vertical";
+    s.ui.configuracion().set_diseno_personalizado("Vertical");
     s.tema("Personalizado");
     ok = s.foto("tema_Personalizado_Vertical") && ok;
-    s.ui.configuracion().tabla()["custom_ui_layout"] = "Horizontal";
+    s.ui.configuracion().set_diseno_personalizado("Horizontal");
 
     // A pitch proposed on the card: the flashing dot and "Añadir Pitcheo".
     s.tema("Dark Glass");
@@ -49,19 +49,23 @@ bool fotos_overlay(Sesion& s) {
     s.programa.update();
     ok = s.foto("preview_sin_camara") && ok;
 
-    // Places and scales a hand-edited file may hold: every panel still shows a strip to grab.
-    Json& tabla = s.ui.configuracion().tabla();
-    const Json lugares = tabla["positions"], escalas = tabla["scales"];
-    tabla["positions"] = Json::parse(R"({"left_panel": [1e9, 1e9], "right_panel": [-1e9, 1e9],
-        "pitch_panel": [1e9, -1e9], "pitcher_panel": [-1e9, -1e9], "time_panel_v3": [0, -1e9],
-        "txt_monitor": [1e9, 1e9]})");
-    tabla["scales"] = Json::parse(R"({"left_panel": 1e9, "pitch_panel": 0.001, "time_panel_v3": 1e-9})");
-    s.tema("Dark Glass");
-    ok = s.foto("paneles_fuera_de_la_ventana") && ok;
-    tabla["positions"] = lugares;
-    tabla["scales"] = escalas;
     s.tema("Dark Glass");
     return ok;
+}
+
+// Places and scales a hand-edited file may hold: every panel still shows a strip to grab. The
+// file keeps them: this set comes last.
+bool fotos_lugares_fuera(Sesion& s) {
+    ConfigUi& config = s.ui.configuracion();
+    const std::pair<const char*, ui_config::Lugar> lejos[] = {
+        {"left_panel", {1e9, 1e9}},     {"right_panel", {-1e9, 1e9}},  {"pitch_panel", {1e9, -1e9}},
+        {"pitcher_panel", {-1e9, -1e9}}, {"time_panel_v3", {0, -1e9}}, {"txt_monitor", {1e9, 1e9}}};
+    const std::pair<const char*, double> escalas[] = {
+        {"left_panel", 1e9}, {"pitch_panel", 0.001}, {"time_panel_v3", 1e-9}};
+    for (const auto& [clave, lugar] : lejos) config.set_lugar(clave, lugar);
+    for (const auto& [clave, escala] : escalas) config.set_escala(clave, escala);
+    s.tema("Dark Glass");
+    return s.foto("paneles_fuera_de_la_ventana");
 }
 
 }  // namespace quorvex::interface::shots

@@ -5,6 +5,7 @@
 // without a display on Qt's offscreen platform; nothing is stored.
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -115,22 +116,23 @@ int main(int argc, char** argv) {
     options.console = null_console();
     tracker::RealTimeTracker tracker(0, std::move(options));
 
-    Json config = Json::parse(R"j({"theme":"Personalizado","custom_ui_layout":"Vertical",
+    // The configuration the windows show, in the scratch folder.
+    const fs::path config_file = scratch / ui_config::UI_CONFIG_FILE;
+    std::ofstream(config_file) << R"j({"theme":"Personalizado","custom_ui_layout":"Vertical",
         "logos_barda":["logo ulvo.png","logos/patrocinador_principal_de_la_liga.png","logo ulvo.png",
                        "estrellas.png","logo ulvo.png"],
         "video_settings":{"fullscreen":false,"resolucion":"1600x900","sombras":true,"antialiasing":"4x",
-                          "limite_fps":false,"niebla":0.012,"res_sombras":"Media (2048)"}})j");
+                          "limite_fps":false,"niebla":0.012,"res_sombras":"Media (2048)"}})j";
+    ui_config::ConfigUi config(config_file, null_console(), {});
     const SettingsContext ctx{.qt = qt,
                               .console = null_console(),
                               .choosers = {},
                               .config = config,
-                              .guardar_ui_config = [] {},
                               .tema_actual = [] { return std::string("Personalizado"); },
-                              .tema_campo_actual = [] { return std::string("Personalizado"); },
                               .set_tema = [](const std::string&) {},
-                              .aplicar_graficos = [](const Json&) {},
+                              .aplicar_graficos = [](const ui_config::VideoSettings&) {},
+                              .colores_campo = [] { return std::map<std::string, std::string>{}; },
                               .set_tema_personalizado = [](const std::map<std::string, std::string>&) {},
-                              .set_tema_campo = [](const std::string&) {},
                               .set_logo_barda = [](const std::string&, int) {},
                               .app = app,
                               .tracker = tracker,

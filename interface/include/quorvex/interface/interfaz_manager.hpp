@@ -30,7 +30,7 @@
 #include "quorvex/engine/widgets.hpp"
 #include "quorvex/interface/entrada.hpp"
 #include "quorvex/interface/panel_master.hpp"
-#include "quorvex/interface/ui_config.hpp"
+#include "quorvex/ui_config/ui_config.hpp"
 
 namespace quorvex::tracker {
 class RealTimeTracker;
@@ -40,6 +40,9 @@ class Estadio;
 }
 
 namespace quorvex::interface {
+
+using ui_config::ConfigUi;
+using ui_config::Json;
 
 // What the manager is handed besides the camera and the three callbacks.
 struct EntornoInterfaz {
@@ -112,7 +115,7 @@ public:
     void toggle_config_panel() override;
     RegistroPaneles& paneles() override { return paneles_; }
     // The shadow settings of a `video_settings` record (`sombras`, `res_sombras`) over the scene.
-    void aplicar_graficos(const Json& video);
+    void aplicar_graficos(const ui_config::VideoSettings& video);
 
     // --- the strike-zone card (one builder each, called by the theme renderer) ---------------------
     engine::Entity& _crear_zona_strike(PanelMaster& parent_panel, engine::Color C_LINE);
@@ -123,8 +126,9 @@ public:
     void agregar_pitcheo();
 
     // --- what the builders and the settings windows reach -------------------------------------------
-    const Json& config() const override { return config_.tabla(); }
+    std::optional<double> niebla() const override { return config_.video().niebla(); }
     ConfigUi& configuracion() { return config_; }
+    const ConfigUi& configuracion() const { return config_; }
     engine::Application& app() const { return entorno_.app; }
     const ConsoleSink& consola() const { return entorno_.consola; }
     tracker::RealTimeTracker* tracker() const { return entorno_.tracker; }
@@ -167,7 +171,7 @@ public:
 
 private:
     friend struct InterfazManagerTestAccess;
-    void aplicar_ventana(const Json& video);
+    void aplicar_ventana(const ui_config::VideoSettings& video);
 
     EntornoInterfaz entorno_;
     ConfigUi config_;

@@ -16,12 +16,13 @@
 #include "quorvex/engine/text.hpp"
 #include "quorvex/engine/widgets.hpp"
 #include "quorvex/interface/paneles.hpp"
-#include "quorvex/interface/ui_config.hpp"
+#include "quorvex/ui_config/ui_config.hpp"
 
 namespace quorvex::interface {
 
 using engine::Color;
 using engine::Vec2;
+using ui_config::ConfigUi;
 
 // The panel's three buttons: squares in a row at its top right corner.
 inline constexpr float PANEL_BUTTON_SIZE = 0.025f;
@@ -41,9 +42,6 @@ inline constexpr float TITLE_BAR_HEIGHT = 0.05f;
 inline constexpr double PIN_MOVE_DELAY = 0.01;  // seconds of frame time
 inline constexpr float TITLE_SCALE_UP = 1.05f;
 inline constexpr float TITLE_SCALE_DOWN = 0.95f;
-
-// A number rounded to three decimals, as the file stores places and scales.
-double redondear3(double v);
 
 class PanelMaster : public PanelMovible {
 public:

@@ -70,9 +70,6 @@ inline constexpr float ZONA_Y_MAX = static_cast<float>(campo::ZONA_Y_MAX_M);
 using campo::radio_pelota;
 // The fog's density in every field theme but the winter one, and at start-up.
 inline constexpr float DENSIDAD_NIEBLA = 0.008f;
-// The most fog the operator's setting gives (the far end of the video settings' slider): at 0.03
-// the far fence still shows through; a stored density beyond it is read as this.
-inline constexpr double DENSIDAD_NIEBLA_MAX = 0.03;
 
 // The one strike test: inside the zone widened by the ball radius on every side, bounds included.
 bool es_strike(float x, float y);
@@ -81,9 +78,12 @@ bool es_strike(float x, float y);
 int celda_de(float x, float y);
 
 // --- field themes -------------------------------------------------------------------------------
-// Theme names in the order of the interface's list.
-inline constexpr std::string_view TEMAS_CAMPO[] = {"Clásico",         "Oscuro",    "Ocaso Dorado",
-                                                   "Invierno Ártico", "Synthwave", "Personalizado"};
+// Theme names in the order of the interface's list: the default one first, the custom one last.
+inline constexpr std::string_view TEMA_CAMPO_POR_DEFECTO = "Clásico";
+inline constexpr std::string_view TEMA_CAMPO_PERSONALIZADO = "Personalizado";
+inline constexpr std::string_view TEMAS_CAMPO[] = {
+    TEMA_CAMPO_POR_DEFECTO, "Oscuro",    "Ocaso Dorado",
+    "Invierno Ártico",      "Synthwave", TEMA_CAMPO_PERSONALIZADO};
 
 // The custom field theme's six colours ("#RRGGBB"; the "#" may be missing, either case).
 struct CustomThemeColors {
@@ -111,7 +111,7 @@ public:
     // The objects that change after the build; empty until crear_entorno has run.
     const EntornoObjs& entorno_objs() const { return entorno_objs_; }
 
-    // The interface manager, whose configuration holds the operator's fog density (nullptr: none).
+    // The interface manager, which holds the operator's fog density (nullptr: none).
     void set_ui_manager(const InterfazManagerBase* manager) { ui_manager = manager; }
 
     // Puts an image (a file path, else a name for the asset lookup) on fence-logo slot `index`
@@ -141,8 +141,7 @@ private:
     bool construido() const;
     // Builds the strike-zone grid into obj_zona, obj_cuadros and obj_fondo_zona; returns the frame.
     Entity& crear_zona();
-    // The operator's fog density (video_settings/niebla of the interface's configuration), if any,
-    // within 0 to DENSIDAD_NIEBLA_MAX.
+    // The operator's fog density, when the interface manager holds one.
     void aplicar_niebla_configurada(engine::Scene& escena) const;
 
     ConsoleSink consola_;

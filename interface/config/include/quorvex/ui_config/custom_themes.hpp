@@ -3,12 +3,9 @@
 // (`custom_field_theme`, six colours), with the labels their editors show.
 #pragma once
 
-#include <string>
 #include <string_view>
 
-#include "quorvex/scene/entorno.hpp"
-
-namespace quorvex::interface_windows {
+namespace quorvex::ui_config {
 
 inline constexpr const char* CUSTOM_UI_THEME_KEY = "custom_ui_theme";
 inline constexpr const char* CUSTOM_UI_LAYOUT_KEY = "custom_ui_layout";
@@ -36,22 +33,20 @@ inline constexpr UiThemeColor CUSTOM_UI_COLORS[] = {
     {"C_OUT", "Bolitas Out", "#FFCC00"},
 };
 
-// One colour of the field theme "Personalizado", in the editor's row order: its start value is
-// the stadium's own default (`start`, a member of the stadium's custom colours), its reset value
-// what "Restablecer" writes.
+// One colour of the field theme "Personalizado", in the editor's row order: it starts from the
+// stadium's own custom colour of that key, and "Restablecer" writes `reset`.
 struct FieldThemeColor {
     std::string_view key;
     std::string_view label;
-    std::string scene::entorno::CustomThemeColors::*start;
     std::string_view reset;
 };
 inline constexpr FieldThemeColor CUSTOM_FIELD_COLORS[] = {
-    {"pasto", "Pasto", &scene::entorno::CustomThemeColors::pasto, "#2E5C31"},
-    {"infield", "Arcilla General", &scene::entorno::CustomThemeColors::infield, "#8F653C"},
-    {"circulos", "Círculos Pitcher/Home", &scene::entorno::CustomThemeColors::circulos, "#7A5230"},
-    {"barda", "Fondo Barda", &scene::entorno::CustomThemeColors::barda, "#0B2410"},
-    {"lineas", "Líneas de Barda", &scene::entorno::CustomThemeColors::lineas, "#FFFF00"},
-    {"cielo", "Cielo/Niebla", &scene::entorno::CustomThemeColors::cielo, "#87CEEB"},
+    {"pasto", "Pasto", "#2E5C31"},
+    {"infield", "Arcilla General", "#8F653C"},
+    {"circulos", "Círculos Pitcher/Home", "#7A5230"},
+    {"barda", "Fondo Barda", "#0B2410"},
+    {"lineas", "Líneas de Barda", "#FFFF00"},
+    {"cielo", "Cielo/Niebla", "#87CEEB"},
 };
 
-}  // namespace quorvex::interface_windows
+}  // namespace quorvex::ui_config
