@@ -14,10 +14,10 @@
 #include <nlohmann/json.hpp>
 
 #include "programa_detalle.hpp"
+#include "quorvex/common/settings_file.hpp"
 #include "quorvex/engine/assets.hpp"
 #include "quorvex/scene/entorno.hpp"
 #include "quorvex/scene/foto_tools.hpp"
-#include "quorvex/common/settings_file.hpp"
 #include "quorvex/updater/install.hpp"
 #include "quorvex/updater/overlay_prompt.hpp"
 #include "quorvex/updater/settings.hpp"

@@ -20,8 +20,8 @@
 #include <nlohmann/json.hpp>
 
 #include "quorvex/common/console.hpp"
-#include "quorvex/interface_windows/video_settings.hpp"
 #include "quorvex/common/settings_file.hpp"
+#include "quorvex/interface_windows/video_settings.hpp"
 
 namespace quorvex::interface {
 
