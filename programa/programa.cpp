@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "programa_detalle.hpp"
+#include "quorvex/common/settings_file.hpp"
 #include "quorvex/engine/assets.hpp"
 #include "quorvex/scene/entorno.hpp"
 #include "quorvex/scene/foto_tools.hpp"

@@ -91,7 +91,7 @@ struct Retenido {
 };
 
 // Without the file: "component: message" on standard error (the C stream, which the standard
-// error redirection of ErrorEstandarAlRegistro does not reach).
+// error redirection of BibliotecasAlRegistro does not reach).
 void a_error_estandar(std::string_view componente, std::string_view mensaje) {
     std::string linea(componente);
     linea.append(": ").append(mensaje).push_back('\n');

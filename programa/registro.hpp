@@ -5,9 +5,9 @@
 // The entry module's program state owns the one Registro and hands its sink to what reports: the
 // tracker (ONNX Runtime's records, component "onnxruntime"), the libraries' hooks while the program
 // runs (BibliotecasAlRegistro: the window system's error reports, OpenCV's logger, which writes on
-// the standard error stream) and the settings windows' Qt message handler (component "qt": QtWarningMsg as
-// warning, QtCriticalMsg as error, QtFatalMsg as critical). Records that come before the file opens are held
-// and written when it opens. Any thread may record.
+// the standard error stream) and the settings windows' Qt message handler (component "qt":
+// QtWarningMsg as warning, QtCriticalMsg as error, QtFatalMsg as critical). Records that come
+// before the file opens are held and written when it opens. Any thread may record.
 #pragma once
 
 #include <cstddef>
@@ -52,11 +52,11 @@ private:
 };
 
 // While it lives, what the libraries report goes to `sink`: the window system's errors ("glfw", as
-// errors) and what is written on the
-// standard error stream, std::cerr, where OpenCV's logger writes with the GStreamer warnings of its
-// video reader: a line opened by OpenCV's level tag ("[ WARN:0@0.026] ...") starts a record of the
-// component "opencv" at that level and the lines after it continue it; any other text is a warning
-// of the component "stderr". OpenCV's messages below warnings are not made at all.
+// errors) and what is written on the standard error stream, std::cerr, where OpenCV's logger writes
+// with the GStreamer warnings of its video reader: a line opened by OpenCV's level tag
+// ("[ WARN:0@0.026] ...") starts a record of the component "opencv" at that level and the lines
+// after it continue it; any other text is a warning of the component "stderr". OpenCV's messages
+// below warnings are not made at all.
 class BibliotecasAlRegistro {
 public:
     explicit BibliotecasAlRegistro(LogSink sink);

@@ -1,8 +1,8 @@
 // Internal to the interface: the eight interface themes as data. A theme is a palette (its base
 // colours and the strike-zone card's four) and a style (where the one overlay layout puts those
 // colours, and which elements it draws); the seven fixed themes are one table, "Personalizado" is
-// read from the configuration by the colour rule `h`. One renderer (temas.cpp) builds the overlay
-// of any theme from this data. Main thread only.
+// read from the configuration by the colour rule `h`. One renderer (render_tema.cpp) builds the
+// overlay of any theme from this data. Main thread only.
 #pragma once
 
 #include <array>

@@ -25,6 +25,7 @@
 #include "panel_video.hpp"
 #include "quorvex/engine/application.hpp"
 #include "quorvex/engine/math.hpp"
+#include "quorvex/tools/usage.hpp"
 #include "quorvex/tracker/real_time_tracker.hpp"
 
 namespace {
@@ -34,6 +35,10 @@ using namespace quorvex;
 using namespace quorvex::interface_windows;
 using engine::color::rgba255;
 using Json = nlohmann::ordered_json;
+
+constexpr tools::Usage USAGE{
+    "quorvex_windows_shots",
+    "usage: quorvex_windows_shots DIR   (writes PNG pictures of the settings windows into DIR)\n"};
 
 struct Theme {
     const char* name;
@@ -93,11 +98,8 @@ bool shoot(QDialog& window, const fs::path& file) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::cerr << "usage: " << argv[0]
-                  << " DIR   (writes PNG pictures of the settings windows into DIR)\n";
-        return EXIT_FAILURE;
-    }
+    if (USAGE.asked_for(argc, argv)) return EXIT_SUCCESS;
+    if (argc != 2 || tools::is_option(argv[1])) return USAGE.error("give one folder to write into");
     const fs::path out = argv[1];
     fs::create_directories(out);
     if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
