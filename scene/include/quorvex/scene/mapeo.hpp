@@ -7,6 +7,7 @@
 // keeps the entity's side (easing, trail, replay, hand-off, console lines).
 #pragma once
 
+#include <cstddef>
 #include <span>
 #include <string_view>
 #include <vector>

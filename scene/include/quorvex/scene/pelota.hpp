@@ -3,10 +3,10 @@
 // the pitch takes the plate crossing and the simulated flight, replays it and hands the pitch on
 // to the interface, the strike-zone grid and the camera rig. The maths of the mapping, the
 // crossing and the flight are the plain functions of mapeo.hpp; the ball eases, lays the trail,
-// replays and hands off. It is handed the tracker it follows,
-// the stadium whose grid it lights and the camera rig it moves, all owned by the entry module's
-// program state. Main thread only; reads the tracker's state without a lock, its calibration as one
-// snapshot and its published position through get_latest_position.
+// replays and hands off. It is handed the tracker it follows, the stadium whose grid it lights and
+// the camera rig it moves, all owned by the entry module's program state. Main thread only; reads the
+// tracker's state without a lock, its calibration as one snapshot and its published position through
+// get_latest_position.
 #pragma once
 
 #include <optional>
