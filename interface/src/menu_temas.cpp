@@ -362,7 +362,8 @@ void aplicar_colores_campo(InterfazManager& m, const std::map<std::string, std::
     auto* estadio = m.estadio();
     if (estadio == nullptr) return;
     estadio->set_tema_personalizado(colores);
-    if (m.tema_campo_actual == scene::entorno::TEMA_CAMPO_PERSONALIZADO) estadio->set_tema_campo(m.tema_campo_actual);
+    if (m.tema_campo_actual == scene::entorno::TEMA_CAMPO_PERSONALIZADO)
+        estadio->set_tema_campo(m.tema_campo_actual);
 }
 
 namespace {
@@ -381,7 +382,9 @@ struct Ventanas {
               .aplicar_graficos = [&m](const ui_config::VideoSettings& video) { m.aplicar_graficos(video); },
               .colores_campo = [&m] { return colores_del_estadio(m); },
               .set_tema_personalizado =
-                  [&m](const std::map<std::string, std::string>& colores) { aplicar_colores_campo(m, colores); },
+                  [&m](const std::map<std::string, std::string>& colores) {
+                      aplicar_colores_campo(m, colores);
+                  },
               .set_logo_barda =
                   [&m](const std::string& ruta, int slot) {
                       if (auto* estadio = m.estadio()) estadio->set_logo_barda(ruta, slot);

@@ -245,7 +245,8 @@ TEST_F(MenuTest, ACustomFieldColourChangeShowsAtOnceOnlyUnderTheCustomFieldTheme
     EXPECT_EQ(estadio->custom_theme_colors().pasto, "#112233");
     click_at(centre_of(part("btn_campo")));
     for (engine::Entity* e : part("campo_lista").children())
-        if (auto* b = dynamic_cast<engine::Button*>(e); b != nullptr && b->text() == "Personalizado") b->on_click();
+        if (auto* b = dynamic_cast<engine::Button*>(e); b != nullptr && b->text() == "Personalizado")
+            b->on_click();
     EXPECT_EQ(objs.pasto->color(), engine::color::from_hex("#112233"));
     aplicar_colores_campo(*manager, {{"pasto", "#445566"}});
     EXPECT_EQ(objs.pasto->color(), engine::color::from_hex("#445566"));

@@ -58,7 +58,7 @@ bool fotos_overlay(Sesion& s) {
 bool fotos_lugares_fuera(Sesion& s) {
     ConfigUi& config = s.ui.configuracion();
     const std::pair<const char*, ui_config::Lugar> lejos[] = {
-        {"left_panel", {1e9, 1e9}},     {"right_panel", {-1e9, 1e9}},  {"pitch_panel", {1e9, -1e9}},
+        {"left_panel", {1e9, 1e9}},      {"right_panel", {-1e9, 1e9}}, {"pitch_panel", {1e9, -1e9}},
         {"pitcher_panel", {-1e9, -1e9}}, {"time_panel_v3", {0, -1e9}}, {"txt_monitor", {1e9, 1e9}}};
     const std::pair<const char*, double> escalas[] = {
         {"left_panel", 1e9}, {"pitch_panel", 0.001}, {"time_panel_v3", 1e-9}};

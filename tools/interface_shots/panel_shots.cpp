@@ -64,7 +64,7 @@ bool fotos_paneles(Sesion& s) {
     const EnLaCarpetaDeMedios medios;
     for (const char* tema : {"Dark Glass", "Light Pro", "Personalizado"}) {
         s.ui.configuracion().set_tema_campo(tema == std::string_view("Personalizado") ? "Personalizado"
-                                                                                       : "Clásico");
+                                                                                      : "Clásico");
         s.tema(tema);
         s.ui.toggle_config_panel();
         ok = s.foto(std::string("menu_") + tema) && ok;
