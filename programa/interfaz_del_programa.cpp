@@ -17,7 +17,7 @@ std::unique_ptr<interface::InterfazManager> crear_interfaz_del_programa(
                                    .estadio = &contexto.estadio},
         camera, std::move(set_camera_cb), std::move(set_camara_seguimiento_cb), std::move(on_theme_change));
     // The settings windows that the menu and the pitcher card open; Qt reports to the log file.
-    manager->abridores = interface::abridores_de_ventanas(*manager, contexto.registro);
+    manager->set_abridores(interface::abridores_de_ventanas(*manager, contexto.registro));
     return manager;
 }
 

@@ -288,18 +288,18 @@ void Programa::wrapper_set_seguimiento() {
 }
 
 void Programa::on_theme_change(interface::InterfazManagerEntrada& manager) {
-    admin_ui = manager.admin_ui;
-    preview_panel = manager.preview_panel;
-    aviso_sin_camara = manager.aviso_sin_camara;
-    cam_buttons = manager.cam_buttons;
+    admin_ui = manager.admin_ui();
+    preview_panel = manager.preview_panel();
+    aviso_sin_camara = manager.aviso_sin_camara();
+    cam_buttons = manager.cam_buttons();
     engine::Button* boton = nullptr;
     for (std::size_t i = 0; i < std::size(ORDEN_VISTAS); ++i)
         if (ORDEN_VISTAS[i] == modo_actual && i < cam_buttons.size()) boton = cam_buttons[i].get();
     // The theme's own view colours, as a click on a view button paints them; an interface that
     // gives none gets the fixed ones.
     const interface::InterfazManagerEntrada::ColoresVistas colores =
-        manager.colores_vistas.value_or(interface::InterfazManagerEntrada::ColoresVistas{
-            from_hex(manager.tema_actual == TEMA_CYBER_NEON ? ACENTO_CYBER_NEON : ACENTO),
+        manager.colores_vistas().value_or(interface::InterfazManagerEntrada::ColoresVistas{
+            from_hex(manager.tema_actual() == TEMA_CYBER_NEON ? ACENTO_CYBER_NEON : ACENTO),
             from_hex(BOTON_INACTIVO)});
     manager.btn_click(modo_actual, boton, colores.activa, colores.inactiva);
 }

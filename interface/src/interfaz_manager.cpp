@@ -8,6 +8,7 @@
 #include <exception>
 
 #include "constructores.hpp"
+#include "panel_hora.hpp"
 #include "quorvex/engine/lights.hpp"
 #include "quorvex/engine/mesh.hpp"
 #include "quorvex/engine/scene.hpp"
@@ -43,19 +44,19 @@ constexpr float SOMBRAS_LEJOS = 200.0f;
 InterfazManager::InterfazManager(EntornoInterfaz entorno, engine::Camera& camera,
                                  SetCameraCallback set_camera, SeguimientoCallback seguimiento,
                                  ThemeChangeCallback theme_change)
-    : camera(camera),
-      set_camera_cb(std::move(set_camera)),
-      set_camara_seguimiento_cb(std::move(seguimiento)),
-      on_theme_change(std::move(theme_change)),
-      temas(TEMAS.begin(), TEMAS.end()),
+    : camera_(camera),
+      set_camera_cb_(std::move(set_camera)),
+      set_camara_seguimiento_cb_(std::move(seguimiento)),
+      on_theme_change_(std::move(theme_change)),
+      temas_(TEMAS.begin(), TEMAS.end()),
       entorno_(std::move(entorno)),
       config_(entorno_.archivo_config, entorno_.consola, entorno_.registro),
       escena_(&camera.scene()) {
     // A stored name counts only when it is exactly one of the eight.
     const std::string guardado = config_.tema(TEMA_POR_DEFECTO);
-    tema_actual = std::find(temas.begin(), temas.end(), guardado) != temas.end()
-                      ? guardado
-                      : std::string(TEMA_POR_DEFECTO);
+    tema_actual_ = std::find(temas_.begin(), temas_.end(), guardado) != temas_.end()
+                       ? guardado
+                       : std::string(TEMA_POR_DEFECTO);
     const ui_config::VideoSettings video = config_.video();
     aplicar_ventana(video);
     graficos_pendientes_ =
@@ -101,47 +102,45 @@ void InterfazManager::aplicar_ventana(const ui_config::VideoSettings& video) {
 
 void InterfazManager::renderizar() {
     // 1 and 2. The old overlay, pinned panels (outside both roots) included.
-    if (admin_ui) admin_ui->destroy();
-    if (header_ui) header_ui->destroy();
+    if (overlay_.admin_ui) overlay_.admin_ui->destroy();
+    if (overlay_.header_ui) overlay_.header_ui->destroy();
     paneles_.destroy_all();
+    overlay_ = {};
     // 3. New roots on the interface layer.
-    Entity& capa = camera.scene().ui();
+    Entity& capa = camera_.scene().ui();
     Entity& admin = engine::spawn<Entity>(&capa);
     admin.set_name("admin_ui");
-    admin_ui = admin;
     Entity& header = engine::spawn<Entity>(&capa);
     header.set_name("header_ui");
-    header_ui = header;
-    cam_buttons.clear();
-    preview_panel.reset();
-    aviso_sin_camara.reset();
+    overlay_.admin_ui = admin;
+    overlay_.header_ui = header;
     // 4. The theme's renderer; a name outside the eight draws the default theme.
-    const Tema* fijo = tema_fijo(tema_actual);
-    const Tema tema = fijo != nullptr                     ? *fijo
-                      : tema_actual == TEMA_PERSONALIZADO ? tema_personalizado(config_)
-                                                          : *tema_fijo(TEMA_POR_DEFECTO);
+    const Tema* fijo = tema_fijo(tema_actual_);
+    const Tema tema = fijo != nullptr                      ? *fijo
+                      : tema_actual_ == TEMA_PERSONALIZADO ? tema_personalizado(config_)
+                                                           : *tema_fijo(TEMA_POR_DEFECTO);
     try {
-        _render_tema(*this, tema, LOGO);
+        _render_tema(*this, tema, LOGO, overlay_);
     } catch (const std::exception& e) {
         // What was built stays; the entry module copes with a missing preview or view button.
         consola()(std::string("Error construyendo la interfaz: ") + e.what());
     }
     // 5. The preview logo near the preview's lower right corner.
-    if (preview_panel) {
-        Entity& logo = engine::spawn<Entity>(preview_panel.get());
+    if (Entity* preview = overlay_.preview_panel.get()) {
+        Entity& logo = engine::spawn<Entity>(preview);
         logo.set_name("preview_logo");
         logo.set_model(engine::meshes::quad());
         logo.set_scale(Vec3(PREVIEW_LOGO_SIZE, 1.0f));
         logo.set_position(PREVIEW_LOGO_LUGAR);
         logo.set_unlit(true);
         if (auto tex = engine::Texture::find(LOGO)) logo.set_texture(std::move(tex));
-        preview_logo = logo;
+        overlay_.preview_logo = logo;
     }
     // 6. The time-of-day control, in the colours of the first view button and its panel.
-    if (!cam_buttons.empty() && cam_buttons.front()) {
-        engine::Button& primero = *cam_buttons.front();
+    if (!overlay_.cam_buttons.empty() && overlay_.cam_buttons.front()) {
+        engine::Button& primero = *overlay_.cam_buttons.front();
         if (auto* panel_vistas = dynamic_cast<PanelMaster*>(primero.parent()))
-            _crear_panel_hora(*this, primero, *panel_vistas);
+            overlay_.time_panel = _crear_panel_hora(*this, admin, primero, *panel_vistas);
     }
 }
 
@@ -149,26 +148,40 @@ void InterfazManager::renderizar() {
 // -------------------------------------------------------------------------------------
 
 void InterfazManager::set_tema(std::string_view nombre) {
-    tema_actual = std::string(nombre);
-    config_.set_tema(tema_actual);
+    tema_actual_ = std::string(nombre);
+    config_.set_tema(tema_actual_);
     renderizar();
-    if (on_theme_change) on_theme_change(*this);
+    if (on_theme_change_) on_theme_change_(*this);
+}
+
+void InterfazManager::set_tema_campo(std::string_view nombre, bool guardar) {
+    tema_campo_actual_ = std::string(nombre);
+    if (auto* e = estadio()) e->set_tema_campo(nombre);
+    // The time of day shows only under its two themes but keeps its hour until the slider moves or
+    // the overlay is rebuilt.
+    if (overlay_.time_panel) overlay_.time_panel->set_enabled(panel_hora::hora_activa(nombre));
+    if (guardar) config_.set_tema_campo(nombre);
+}
+
+RecuerdoPaneles& InterfazManager::recuerdo() {
+    if (!recuerdo_) recuerdo_ = std::make_shared<RecuerdoPaneles>();
+    return *recuerdo_;
 }
 
 void InterfazManager::btn_click(std::string_view view_name, engine::Button* btn, engine::Color c_accent,
                                 engine::Color c_btn_idle) {
-    for (const auto& b : cam_buttons)
+    for (const auto& b : overlay_.cam_buttons)
         if (b) b->set_color(c_btn_idle);
     if (btn != nullptr) btn->set_color(c_accent);
     if (view_name == "Seguimiento") {
-        if (set_camara_seguimiento_cb) set_camara_seguimiento_cb();
-    } else if (set_camera_cb) {
-        set_camera_cb(view_name);
+        if (set_camara_seguimiento_cb_) set_camara_seguimiento_cb_();
+    } else if (set_camera_cb_) {
+        set_camera_cb_(view_name);
     }
 }
 
 void InterfazManager::toggle_config_panel() {
-    if (config_panel) config_panel->set_enabled(!config_panel->enabled());
+    if (Entity* menu = overlay_.config_panel.get()) menu->set_enabled(!menu->enabled());
 }
 
 // --- shadows ---------------------------------------------------------------------------------------------
@@ -176,7 +189,7 @@ void InterfazManager::toggle_config_panel() {
 void InterfazManager::aplicar_graficos(const ui_config::VideoSettings& video) {
     const bool sombras = video.sombras();
     const int n = video.tamano_sombras();
-    for (Entity* e : camera.scene().entities()) {
+    for (Entity* e : camera_.scene().entities()) {
         if (auto* sol = dynamic_cast<engine::DirectionalLight*>(e)) {
             if (!sombras) {
                 sol->set_shadows(false);

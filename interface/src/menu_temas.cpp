@@ -245,30 +245,26 @@ void toggle_fps(engine::Application& app, Button& fps) {
 }
 
 // A field theme chosen from the list: the stadium recoloured at once and the choice stored, with no
-// rebuild, so the menu stays open. The time of day shows only under its two themes but keeps its
-// hour until the slider moves or the overlay is rebuilt.
+// rebuild, so the menu stays open.
 void set_t_campo(InterfazManager& m, const FilaTema& f, const std::string& nombre) {
-    m.tema_campo_actual = nombre;
     f.nombre->set_text(nombre);
-    if (auto* estadio = m.estadio()) estadio->set_tema_campo(nombre);
     regla_editar(f, nombre);  // actualizar_visibilidad_editar_campo
-    if (m.time_panel) m.time_panel->set_enabled(panel_hora::hora_activa(nombre));
     f.lista->set_enabled(false);
-    m.configuracion().set_tema_campo(nombre);
+    m.set_tema_campo(nombre, /*guardar=*/true);
 }
 
 // A button's click opens a settings window in this build's panel and button colours.
 void abre(InterfazManager& m, Button& b, AbridoresVentanas::Abridor AbridoresVentanas::*abrir, Color C_PANEL,
           Color C_BTN_IDLE) {
     b.on_click = [&m, abrir, C_PANEL, C_BTN_IDLE] {
-        if (const auto& ventana = m.abridores.*abrir) ventana(C_PANEL, C_BTN_IDLE);
+        if (const auto& ventana = m.abridores().*abrir) ventana(C_PANEL, C_BTN_IDLE);
     };
 }
 
 }  // namespace
 
-void _crear_menu_temas(InterfazManager& m, Entity& parent_ui, Color C_BTN_IDLE, Color C_PANEL,
-                       Color C_ACCENT) {
+Entity& _crear_menu_temas(InterfazManager& m, Entity& parent_ui, Color C_BTN_IDLE, Color C_PANEL,
+                          Color C_ACCENT) {
     auto* estadio = m.estadio();
     // 1. The hidden root, its background (which takes the pointer), border and title.
     Entity& raiz = engine::spawn<Entity>(&parent_ui);
@@ -282,25 +278,25 @@ void _crear_menu_temas(InterfazManager& m, Entity& parent_ui, Color C_BTN_IDLE, 
 
     // 2. The interface theme row.
     etiqueta(raiz, "Tema de Interfaz:", ETIQUETA_UI_Y);
-    const FilaTema ui = fila_tema(raiz, FILA_UI, FILA_UI_Y, m.tema_actual, C_BTN_IDLE, C_PANEL, m.temas);
-    regla_editar(ui, m.tema_actual);  // actualizar_visibilidad_editar_ui
+    const FilaTema ui = fila_tema(raiz, FILA_UI, FILA_UI_Y, m.tema_actual(), C_BTN_IDLE, C_PANEL, m.temas());
+    regla_editar(ui, m.tema_actual());  // actualizar_visibilidad_editar_ui
     abre(m, *ui.editar, &AbridoresVentanas::editar_personalizado_ui, C_PANEL, C_BTN_IDLE);
     // set_t_ui: also the current theme rebuilds the overlay, whose new menu comes closed.
     al_elegir(ui, [&m](const std::string& nombre) { m.set_tema(nombre); });
 
     // 3. The field theme row, which applies the stored field look to the stadium first.
     etiqueta(raiz, "Tema del Campo:", ETIQUETA_CAMPO_Y);
-    m.campo_temas.assign(std::begin(scene::entorno::TEMAS_CAMPO), std::end(scene::entorno::TEMAS_CAMPO));
-    m.tema_campo_actual =
-        m.configuracion().tema_campo().value_or(std::string(scene::entorno::TEMA_CAMPO_POR_DEFECTO));
-    if (estadio != nullptr) {
+    if (estadio != nullptr)
         estadio->set_tema_personalizado(
             ui_config::textos_de(m.configuracion().colores_campo_personalizados().value_or(Json::object())));
-        estadio->set_tema_campo(m.tema_campo_actual);
-    }
+    m.set_tema_campo(
+        m.configuracion().tema_campo().value_or(std::string(scene::entorno::TEMA_CAMPO_POR_DEFECTO)),
+        /*guardar=*/false);
     const FilaTema campo =
-        fila_tema(raiz, FILA_CAMPO, FILA_CAMPO_Y, m.tema_campo_actual, C_BTN_IDLE, C_PANEL, m.campo_temas);
-    regla_editar(campo, m.tema_campo_actual);  // actualizar_visibilidad_editar_campo
+        fila_tema(raiz, FILA_CAMPO, FILA_CAMPO_Y, m.tema_campo_actual(), C_BTN_IDLE, C_PANEL,
+                  std::vector<std::string>(std::begin(scene::entorno::TEMAS_CAMPO),
+                                           std::end(scene::entorno::TEMAS_CAMPO)));
+    regla_editar(campo, m.tema_campo_actual());  // actualizar_visibilidad_editar_campo
     abre(m, *campo.editar, &AbridoresVentanas::editar_personalizado, C_PANEL, C_BTN_IDLE);
     al_elegir(campo, [&m, campo](const std::string& nombre) { set_t_campo(m, campo, nombre); });
 
@@ -322,8 +318,8 @@ void _crear_menu_temas(InterfazManager& m, Entity& parent_ui, Color C_BTN_IDLE, 
     }
     if (estadio != nullptr)
         for (const LogoBarda& logo : m.configuracion().logos_de_barda())
-            recuerdo_de(m).logos.aplicar(logo, estadio->entorno_objs().logo_barda,
-                                         [&] { estadio->set_logo_barda(logo.ruta, logo.slot); });
+            m.recuerdo().logos.aplicar(logo, estadio->entorno_objs().logo_barda,
+                                       [&] { estadio->set_logo_barda(logo.ruta, logo.slot); });
 
     // 7. The header logo button, transparent over the header logo, opens and closes the menu too.
     Button& logo_btn =
@@ -334,7 +330,7 @@ void _crear_menu_temas(InterfazManager& m, Entity& parent_ui, Color C_BTN_IDLE, 
     logo_btn.on_click = [&m] { m.toggle_config_panel(); };
 
     // 8. The manager's settings menu, which Escape and the logo switch.
-    m.config_panel = raiz;
+    return raiz;
 }
 
 }  // namespace quorvex::interface
@@ -362,8 +358,8 @@ void aplicar_colores_campo(InterfazManager& m, const std::map<std::string, std::
     auto* estadio = m.estadio();
     if (estadio == nullptr) return;
     estadio->set_tema_personalizado(colores);
-    if (m.tema_campo_actual == scene::entorno::TEMA_CAMPO_PERSONALIZADO)
-        estadio->set_tema_campo(m.tema_campo_actual);
+    if (m.tema_campo_actual() == scene::entorno::TEMA_CAMPO_PERSONALIZADO)
+        estadio->set_tema_campo(m.tema_campo_actual());
 }
 
 namespace {
@@ -377,7 +373,7 @@ struct Ventanas {
               .console = m.consola(),
               .choosers = {},
               .config = m.configuracion(),
-              .tema_actual = [&m] { return m.tema_actual; },
+              .tema_actual = [&m] { return m.tema_actual(); },
               .set_tema = [&m](const std::string& nombre) { m.set_tema(nombre); },
               .aplicar_graficos = [&m](const ui_config::VideoSettings& video) { m.aplicar_graficos(video); },
               .colores_campo = [&m] { return colores_del_estadio(m); },

@@ -221,18 +221,19 @@ double hora_guardable(float valor) {
 // A change of the hour: nothing under the other field themes; else the lighting, then `hora_sol`
 // stored and the whole file written.
 void on_slider_change(InterfazManager& m, double hora) {
-    if (!hora_activa(m.tema_campo_actual)) return;
+    if (!hora_activa(m.tema_campo_actual())) return;
     if (auto* estadio = m.estadio())
-        aplicar_hora(static_cast<float>(hora), m.camera.scene(), estadio->entorno_objs(), m.consola());
+        aplicar_hora(static_cast<float>(hora), m.camera().scene(), estadio->entorno_objs(), m.consola());
     m.configuracion().set_hora_sol(hora);
 }
 
 }  // namespace
 
-void _crear_panel_hora(InterfazManager& m, engine::Button& primero, PanelMaster& panel_vistas) {
+PanelMaster& _crear_panel_hora(InterfazManager& m, Entity& admin_ui, engine::Button& primero,
+                               PanelMaster& panel_vistas) {
     const ColoresPanel colores = colores_de(primero, panel_vistas);
     PanelMaster& panel = engine::spawn<PanelMaster>(PANEL_KEY, PANEL_LUGAR, m.configuracion(), PANEL_SIZE,
-                                                    colores.panel, m.paneles(), *m.admin_ui);
+                                                    colores.panel, m.paneles(), admin_ui);
     if (colores.marco) quad(panel, MARCO_SIZE, Vec2(0.0f), MARCO_Z, *colores.marco).set_name("time_frame");
     engine::spawn<TextoArrastrable>(
         TITULO_KEY, TITULO_LUGAR, m.configuracion(), panel,
@@ -252,9 +253,9 @@ void _crear_panel_hora(InterfazManager& m, engine::Button& primero, PanelMaster&
     slider.on_value_changed = [&m, s = engine::Handle<engine::Slider>(slider)] {
         if (s) on_slider_change(m, hora_guardable(s->value()));
     };
-    m.time_panel = panel;
     on_slider_change(m, guardada);
-    panel.set_enabled(hora_activa(m.tema_campo_actual));
+    panel.set_enabled(hora_activa(m.tema_campo_actual()));
+    return panel;
 }
 
 }  // namespace quorvex::interface

@@ -199,7 +199,7 @@ void foto(InterfazManager& m, Entity& area, const std::string& ruta) {
         return;
     }
     try {
-        area.set_texture(recuerdo_de(m).foto.textura(archivo));
+        area.set_texture(m.recuerdo().foto.textura(archivo));
     } catch (const engine::ImageTooLarge& e) {  // refused from its header, before any decoding
         m.consola()(imagen_demasiado_grande(e.path().string(), e.size().width, e.size().height,
                                             engine::MAX_TEXTURE_SIDE));
@@ -245,7 +245,9 @@ void add_stat_bar(InterfazManager& m, PanelMaster& panel, float y, const FilaSta
 
 }  // namespace
 
-void _crear_panel_pitcher(InterfazManager& m, Color C_PANEL, Color C_TEXT, Color C_ACCENT) {
+TarjetaPitcher _crear_panel_pitcher(InterfazManager& m, Entity& admin_ui, Color C_PANEL, Color C_TEXT,
+                                    Color C_ACCENT) {
+    TarjetaPitcher hecho;
     // 1. The stored record, or the built-in profile made for this build.
     const Json* guardado = m.configuracion().perfil_pitcher();
     const auto registro = std::make_shared<Json>(guardado != nullptr ? *guardado : perfil_incorporado());
@@ -253,7 +255,7 @@ void _crear_panel_pitcher(InterfazManager& m, Color C_PANEL, Color C_TEXT, Color
 
     // 2. The movable panel.
     PanelMaster& panel = engine::spawn<PanelMaster>(PANEL_KEY, PANEL_LUGAR, m.configuracion(),
-                                                    Vec2(WIDTH, HEIGHT), C_PANEL, m.paneles(), *m.admin_ui);
+                                                    Vec2(WIDTH, HEIGHT), C_PANEL, m.paneles(), admin_ui);
 
     // 3. The gear, shown and hidden with the panel's own buttons.
     engine::Button& engranaje =
@@ -262,7 +264,7 @@ void _crear_panel_pitcher(InterfazManager& m, Color C_PANEL, Color C_TEXT, Color
     dibujar_engranaje(engranaje);
     // The editor edits the record the card shows and stores it.
     engranaje.on_click = [&m, registro, C_PANEL, C_TEXT, C_ACCENT] {
-        if (const auto& abrir = m.abridores._abrir_editor_pitcher)
+        if (const auto& abrir = m.abridores()._abrir_editor_pitcher)
             abrir(*registro, C_PANEL, C_TEXT, C_ACCENT);
     };
     panel.extra_controls.emplace_back(engranaje);
@@ -272,18 +274,19 @@ void _crear_panel_pitcher(InterfazManager& m, Color C_PANEL, Color C_TEXT, Color
         Entity& area = quad(panel, Vec2(WIDTH, PHOTO_HEIGHT), FOTO_LUGAR, FOTO_Z, engine::color::white);
         area.set_name("img_pitcher");
         foto(m, area, perfil.photo);
-        m.img_pitcher = area;
+        hecho.img_pitcher = area;
     }
 
     // 5. The name band with the name and the team.
     if (!perfil.name.empty() || !perfil.team.empty())
         quad(panel, Vec2(WIDTH, BANDA_ALTO), BANDA_LUGAR, BANDA_Z, BANDA_COLOR).set_name("name_band");
     if (!perfil.name.empty())
-        m.txt_pitcher_nombre = titulo(m, panel, "txt_pitcher_nombre", Vec2(-TEXTO_X, BANDA_LUGAR.y),
-                                      perfil.name, escala_nombre(perfil), engine::color::white, IZQUIERDA);
+        hecho.txt_pitcher_nombre =
+            titulo(m, panel, "txt_pitcher_nombre", Vec2(-TEXTO_X, BANDA_LUGAR.y), perfil.name,
+                   escala_nombre(perfil), engine::color::white, IZQUIERDA);
     if (!perfil.team.empty())
-        m.txt_pitcher_equipo = titulo(m, panel, "txt_pitcher_equipo", Vec2(TEXTO_X, BANDA_LUGAR.y),
-                                      perfil.team, TEXTO_ESCALA, C_ACCENT, DERECHA);
+        hecho.txt_pitcher_equipo = titulo(m, panel, "txt_pitcher_equipo", Vec2(TEXTO_X, BANDA_LUGAR.y),
+                                          perfil.team, TEXTO_ESCALA, C_ACCENT, DERECHA);
 
     // 6 and 7. The stat rows, 0.04 apart from the first labelled one down.
     float y = PRIMERA_FILA_Y;
@@ -291,6 +294,7 @@ void _crear_panel_pitcher(InterfazManager& m, Color C_PANEL, Color C_TEXT, Color
         add_stat_bar(m, panel, y, fila, C_TEXT, C_PANEL);
         y += FILA_PASO;
     }
+    return hecho;
 }
 
 }  // namespace quorvex::interface

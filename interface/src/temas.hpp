@@ -97,11 +97,6 @@ Color h(std::string_view texto, float alpha = 1.0f);
 // The opacity of the custom theme's C_PANEL.
 inline constexpr int CUSTOM_PANEL_ALPHA = 240;  // of 255
 
-class InterfazManager;
-
-// The renderer (render_tema.cpp): builds the whole overlay of `tema` into the manager's two new
-// roots (`admin_ui`, `header_ui`), sets `preview_panel` and fills `cam_buttons` with the four view
-// buttons in view order. `logo_path`: the header logo's image name.
-void _render_tema(InterfazManager& m, const Tema& tema, std::string_view logo_path);
+// The renderer that builds the overlay of a Tema: `_render_tema` (constructores.hpp, render_tema.cpp).
 
 }  // namespace quorvex::interface

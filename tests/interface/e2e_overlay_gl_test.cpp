@@ -63,12 +63,14 @@ public:
         }
         switch (phase_) {
             case Phase::waiting:
-                if (!ui_.btn_confirm_pitch) return;
+                if (!ui_.btn_confirm_pitch()) return;
                 seen_.proposed = true;
-                seen_.strike = ui_.pending_pitch->is_strike;
-                seen_.dot_on_card =
-                    ui_.temp_pitch_dot && ui_.temp_pitch_dot->parent() == ui_.current_zone_master.get();
-                app.inject_pointer(engine::Vec2(ui_.btn_confirm_pitch->world_position()));
+                seen_.strike = ui_.pending_pitch()->is_strike;
+                seen_.dot_on_card = false;
+                if (const engine::Entity* zona = ui_.overlay().current_zone_master.get())
+                    for (const engine::Entity* e : zona->children())
+                        seen_.dot_on_card = seen_.dot_on_card || e->name() == "pitch_propuesto";
+                app.inject_pointer(engine::Vec2(ui_.btn_confirm_pitch()->world_position()));
                 app.inject_key("left mouse", engine::KeyAction::Press);
                 to(Phase::pressed);
                 return;
@@ -77,10 +79,10 @@ public:
                 to(Phase::counted);
                 return;
             case Phase::counted: {
-                seen_.balls = ui_.b_count;
-                seen_.strikes = ui_.s_count;
+                seen_.balls = ui_.conteo().b;
+                seen_.strikes = ui_.conteo().s;
                 // The count row holds B's three lights, then S's two (after each letter).
-                const engine::Entity& row = *ui_.current_zone_master->parent()->find("conteo");
+                const engine::Entity& row = *ui_.overlay().current_zone_master->parent()->find("conteo");
                 int light = 0;
                 for (engine::Entity* e : row.children()) {
                     if (e->children().empty()) continue;  // a letter

@@ -27,7 +27,7 @@ using engine::Vec2;
 class MenuTest : public testing::InterfaceTest {
 protected:
     // The menu's entity of that name (the header root holds the menu and the logo button).
-    Entity& part(std::string_view name) const { return *named(*manager->header_ui, name).at(0); }
+    Entity& part(std::string_view name) const { return *named(*manager->header_ui(), name).at(0); }
     engine::Button& button(std::string_view name) const { return dynamic_cast<engine::Button&>(part(name)); }
     std::string text_of(std::string_view name) const {
         return dynamic_cast<engine::Text&>(part(name)).text();
@@ -48,9 +48,9 @@ protected:
 
 TEST_F(MenuTest, EscapeAndTheHeaderLogoOpenAndCloseTheSameMenu) {
     make_and_render();
-    Entity& menu = *manager->config_panel;
+    Entity& menu = *manager->overlay().config_panel;
     EXPECT_FALSE(menu.enabled());
-    EXPECT_EQ(menu.parent(), manager->header_ui.get());  // Tab and P leave it alone
+    EXPECT_EQ(menu.parent(), manager->header_ui().get());  // Tab and P leave it alone
     manager->toggle_config_panel();
     EXPECT_TRUE(menu.enabled());
     click_at(centre_of(part("logo_btn")));
@@ -64,30 +64,30 @@ TEST_F(MenuTest, EscapeAndTheHeaderLogoOpenAndCloseTheSameMenu) {
 TEST_F(MenuTest, AFieldThemeRecoloursAtOnceIsStoredAndKeepsTheMenuOpenWithoutARebuild) {
     build_stadium();
     make_and_render();
-    const Entity* operator_panels = manager->admin_ui.get();
+    const Entity* operator_panels = manager->admin_ui().get();
     manager->toggle_config_panel();
     choose("btn_campo", "campo_lista", "Synthwave");
-    EXPECT_EQ(manager->tema_campo_actual, "Synthwave");
+    EXPECT_EQ(manager->tema_campo_actual(), "Synthwave");
     EXPECT_EQ(text_of("txt_campo"), "Synthwave");
     EXPECT_EQ(sky_tint(), engine::color::from_hex("#120424"));
     EXPECT_EQ(stored()["tema_campo"], "Synthwave");
-    EXPECT_TRUE(manager->config_panel->enabled());
+    EXPECT_TRUE(manager->overlay().config_panel->enabled());
     EXPECT_FALSE(part("campo_lista").enabled());
-    EXPECT_EQ(manager->admin_ui.get(), operator_panels);
+    EXPECT_EQ(manager->admin_ui().get(), operator_panels);
     EXPECT_EQ(theme_changes, 0);
-    EXPECT_FALSE(manager->time_panel->enabled());
+    EXPECT_FALSE(manager->overlay().time_panel->enabled());
 }
 
 TEST_F(MenuTest, BackToClasicoShowsTheTimeOfDayButKeepsTheThemesLightUntilARebuild) {
     write_config(R"({"tema_campo": "Oscuro", "hora_sol": 22.0})");
     build_stadium();
     make_and_render();
-    EXPECT_FALSE(manager->time_panel->enabled());
+    EXPECT_FALSE(manager->overlay().time_panel->enabled());
     manager->toggle_config_panel();
     choose("btn_campo", "campo_lista", "Clásico");
-    EXPECT_TRUE(manager->time_panel->enabled());
+    EXPECT_TRUE(manager->overlay().time_panel->enabled());
     EXPECT_EQ(sky_tint(), engine::color::white);  // plain daylight
-    manager->set_tema(manager->tema_actual);      // a rebuild applies the stored night
+    manager->set_tema(manager->tema_actual());    // a rebuild applies the stored night
     EXPECT_LT(sky_tint().r, 0.2f);
 }
 
@@ -101,7 +101,7 @@ TEST_F(MenuTest, AnInterfaceThemeChoiceRebuildsAndTheNewMenuIsClosed) {
         EXPECT_EQ(theme_changes, before + 1);
         EXPECT_EQ(stored()["theme"], theme);
         EXPECT_EQ(text_of("txt_tema"), theme);
-        EXPECT_FALSE(manager->config_panel->enabled());
+        EXPECT_FALSE(manager->overlay().config_panel->enabled());
         EXPECT_FALSE(part("tema_lista").enabled());
     }
 }
@@ -142,7 +142,7 @@ TEST_F(MenuTest, TheCounterButtonsTextFollowsItsClicksAndTheNextRebuildNotF1) {
     engine::Text& counter = app->fps_counter();
     EXPECT_EQ(button("btn_fps").text(), app->fps_counter_visible() ? "ON" : "OFF");
     app->set_fps_counter_visible(false);  // what F1 does
-    manager->set_tema(manager->tema_actual);
+    manager->set_tema(manager->tema_actual());
     manager->toggle_config_panel();
     EXPECT_EQ(button("btn_fps").text(), "OFF");
     click_at(centre_of(part("btn_fps")));
@@ -176,8 +176,8 @@ TEST_F(MenuTest, TheWindowButtonsOpenTheirWindowsInTheMenusColoursAndNothingWith
             opened.emplace_back(name);
         };
     };
-    manager->abridores = {record("interfaz"), record("campo"),  record("logos"),
-                          record("video"),    record("camara"), {}};
+    manager->set_abridores(
+        {record("interfaz"), record("campo"), record("logos"), record("video"), record("camara"), {}});
     for (const char* b : buttons) click_at(centre_of(part(b)));
     EXPECT_EQ(opened, (std::vector<std::string>{"interfaz", "campo", "logos", "video", "camara"}));
 }
@@ -205,13 +205,13 @@ TEST_F(MenuTest, EachBuildAppliesTheStoredFenceLogosAndReadsAChangedFileAgain) {
 
     // A rebuild with the files unchanged keeps the pictures; a changed file is read again.
     const engine::Texture* first = slots[1]->texture().get();
-    manager->set_tema(manager->tema_actual);
+    manager->set_tema(manager->tema_actual());
     EXPECT_EQ(slots[1]->texture().get(), first);
     const auto changed = folder.path() / "logo1.png";
     write_picture(changed, 200, 7, 9);
     std::filesystem::last_write_time(changed,
                                      std::filesystem::last_write_time(changed) + std::chrono::seconds(2));
-    manager->set_tema(manager->tema_actual);
+    manager->set_tema(manager->tema_actual());
     EXPECT_EQ(slots[1]->texture()->texel(0, 0)[0], 200);
 
     // Without `logos_barda` one picture goes to all five.
@@ -229,7 +229,7 @@ TEST_F(MenuTest, EveryRebuildReappliesTheStoredCustomFieldColoursAndKeepsTheOthe
     EXPECT_EQ(objs.pasto->color(), engine::color::from_hex("#112233"));
     EXPECT_EQ(objs.infield->color(), engine::color::from_hex("#8F653C"));  // the stadium's own
     manager->configuracion().set_colores_campo_personalizados({{"pasto", "#445566"}});
-    manager->set_tema(manager->tema_actual);  // a confirmed pitch rebuilds the same way
+    manager->set_tema(manager->tema_actual());  // a confirmed pitch rebuilds the same way
     EXPECT_EQ(objs.pasto->color(), engine::color::from_hex("#445566"));
 }
 

@@ -97,9 +97,9 @@ public:
                 to(Phase::menu);
                 return;
             case Phase::menu: {
-                if (!ui_.config_panel || !ui_.config_panel->enabled()) return;
+                if (!ui_.overlay().config_panel || !ui_.overlay().config_panel->enabled()) return;
                 seen_.menu_opened = true;
-                const engine::Entity* video = ui_.config_panel->find("btn_video");
+                const engine::Entity* video = ui_.overlay().config_panel->find("btn_video");
                 if (video == nullptr) {
                     app.quit();
                     return;

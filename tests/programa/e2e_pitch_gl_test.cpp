@@ -215,14 +215,18 @@ class StandInInterface final : public interface::InterfazManagerEntrada {
 public:
     StandInInterface(programa::Programa& programa, Seen& seen, interface::SetCameraCallback set_camera,
                      interface::SeguimientoCallback follow)
-        : programa_(programa), seen_(seen), set_camera_(std::move(set_camera)), follow_(std::move(follow)) {
-        tema_actual = "Zelmo Zen";
-    }
+        : programa_(programa), seen_(seen), set_camera_(std::move(set_camera)), follow_(std::move(follow)) {}
     void proponer_pitcheo(float final_x, float final_y, bool is_strike) override {
         proposal_ = std::make_pair(final_x, final_y);
         strike_ = is_strike;
     }
     std::optional<double> niebla() const override { return std::nullopt; }
+    engine::Handle<engine::Entity> admin_ui() const override { return {}; }
+    engine::Handle<engine::Entity> preview_panel() const override { return {}; }
+    engine::Handle<engine::Entity> aviso_sin_camara() const override { return {}; }
+    const std::vector<engine::Handle<engine::Button>>& cam_buttons() const override { return sin_botones_; }
+    const std::string& tema_actual() const override { return tema_; }
+    std::optional<ColoresVistas> colores_vistas() const override { return std::nullopt; }
     void renderizar() override {
         if (watcher_) return;
         watcher_ = engine::spawn<Watcher>(programa_, seen_, proposal_, strike_);
@@ -241,6 +245,8 @@ private:
     Seen& seen_;
     interface::SetCameraCallback set_camera_;
     interface::SeguimientoCallback follow_;
+    const std::string tema_ = "Zelmo Zen";
+    const std::vector<engine::Handle<engine::Button>> sin_botones_;
     std::optional<std::pair<float, float>> proposal_;
     bool strike_ = false;
     engine::Handle<Watcher> watcher_;

@@ -169,9 +169,8 @@ TEST_F(ProgramaConTeclas, WhileThePanelsAreHiddenOnlyTabF1PAndRAct) {
     const bool fps = Access::app(programa).fps_counter_visible();
     programa.input("f1");
     EXPECT_NE(Access::app(programa).fps_counter_visible(), fps);
-    engine::Entity& menu = engine::spawn<engine::Entity>(ui().header_ui.get());
-    menu.set_enabled(false);
-    ui().config_panel = menu;
+    engine::Entity& menu = *ui().overlay().config_panel;
+    EXPECT_FALSE(menu.enabled());
     programa.input("escape");  // the settings menu opens while the panels are hidden
     EXPECT_TRUE(menu.enabled());
     programa.input("tab");
@@ -213,8 +212,8 @@ TEST_F(ProgramaConTeclas, AfterARebuildTheCurrentViewShowsTheThemesOwnColours) {
     ui().set_tema("Light Pro");
     // The follow view's button in the theme's accent, the others in its idle colour, so that the
     // theme's dark view text stays readable on them.
-    EXPECT_EQ(ui().cam_buttons[3]->color(), engine::color::from_hex("#FF5E00"));
-    EXPECT_EQ(ui().cam_buttons[0]->color(), engine::color::from_hex("#DCDCE1"));
+    EXPECT_EQ(ui().cam_buttons()[3]->color(), engine::color::from_hex("#FF5E00"));
+    EXPECT_EQ(ui().cam_buttons()[0]->color(), engine::color::from_hex("#DCDCE1"));
 }
 
 }  // namespace

@@ -257,19 +257,25 @@ public:
     };
     void proponer_pitcheo(float, float, bool) override {}
     std::optional<double> niebla() const override { return std::nullopt; }
+    engine::Handle<engine::Entity> admin_ui() const override { return admin; }
+    engine::Handle<engine::Entity> preview_panel() const override { return preview; }
+    engine::Handle<engine::Entity> aviso_sin_camara() const override { return {}; }
+    const std::vector<engine::Handle<engine::Button>>& cam_buttons() const override { return botones; }
+    const std::string& tema_actual() const override { return tema; }
+    std::optional<ColoresVistas> colores_vistas() const override { return std::nullopt; }
     void renderizar() override {
         events.push_back("renderizar");
         engine::Entity& root = engine::spawn<engine::Entity>(&engine::scene().ui());
-        admin_ui = root;
-        preview_panel = engine::spawn<engine::Entity>(&root);
-        cam_buttons.clear();
-        for (int i = 0; i < 4; ++i) cam_buttons.push_back(engine::spawn<engine::Button>("", &root));
+        admin = root;
+        preview = engine::spawn<engine::Entity>(&root);
+        botones.clear();
+        for (int i = 0; i < 4; ++i) botones.push_back(engine::spawn<engine::Button>("", &root));
     }
     void btn_click(std::string_view view, engine::Button* button, engine::Color accent,
                    engine::Color idle) override {
         events.push_back("btn_click " + std::string(view));
         clicks.push_back({std::string(view), button, accent, idle});
-        for (auto& b : cam_buttons) b->set_color(idle);
+        for (auto& b : botones) b->set_color(idle);
         if (button != nullptr) button->set_color(accent);
         if (view == "Seguimiento")
             follow_();
@@ -278,6 +284,9 @@ public:
     }
     std::vector<std::string> events;
     std::vector<Click> clicks;
+    std::string tema;
+    engine::Handle<engine::Entity> admin, preview;
+    std::vector<engine::Handle<engine::Button>> botones;
 
 private:
     interface::SetCameraCallback set_camera_;
@@ -345,7 +354,7 @@ TEST_F(ProgramaViews, FixedViewCallbackRecordsTheViewAndAppliesIt) {
 TEST_F(ProgramaViews, OverlayRebuildTakesThePanelsAndReappliesTheCurrentView) {
     const auto m = manager();
     FakeManager& manager = *m;
-    manager.tema_actual = "Zelmo Zen";
+    manager.tema = "Zelmo Zen";
     manager.renderizar();
     p.programa.wrapper_set_camera("Cenital");
     // The operator orbits and zooms away from the preset.
@@ -354,12 +363,12 @@ TEST_F(ProgramaViews, OverlayRebuildTakesThePanelsAndReappliesTheCurrentView) {
     rig().set_zoom(-30.0f);
 
     p.programa.on_theme_change(manager);
-    EXPECT_EQ(Access::admin_ui(p.programa), manager.admin_ui);
-    EXPECT_EQ(Access::preview_panel(p.programa), manager.preview_panel);
+    EXPECT_EQ(Access::admin_ui(p.programa), manager.admin_ui());
+    EXPECT_EQ(Access::preview_panel(p.programa), manager.preview_panel());
     ASSERT_EQ(Access::cam_buttons(p.programa).size(), 4u);
     ASSERT_EQ(manager.clicks.size(), 1u);
     EXPECT_EQ(manager.clicks[0].view, "Cenital");
-    EXPECT_EQ(manager.clicks[0].button, manager.cam_buttons[2].get());
+    EXPECT_EQ(manager.clicks[0].button, manager.cam_buttons()[2].get());
     expect_color_near(manager.clicks[0].accent, engine::color::from_hex("#0A84FF"));
     expect_color_near(manager.clicks[0].idle, engine::color::from_hex("#2C2C2E"));
     // Snapped back to the view's preset pose.
@@ -369,16 +378,16 @@ TEST_F(ProgramaViews, OverlayRebuildTakesThePanelsAndReappliesTheCurrentView) {
     EXPECT_FLOAT_EQ(rig().zoom_target(), v.zoom);
 
     // Under "Cyber Neon" the current view's button is pink; "Seguimiento" is the fourth button.
-    manager.tema_actual = "Cyber Neon";
+    manager.tema = "Cyber Neon";
     manager.renderizar();
     p.programa.wrapper_set_seguimiento();
     p.programa.on_theme_change(manager);
     ASSERT_EQ(manager.clicks.size(), 2u);
     EXPECT_EQ(manager.clicks[1].view, "Seguimiento");
-    EXPECT_EQ(manager.clicks[1].button, manager.cam_buttons[3].get());
+    EXPECT_EQ(manager.clicks[1].button, manager.cam_buttons()[3].get());
     expect_color_near(manager.clicks[1].accent, engine::color::from_hex("#FF007F"));
-    expect_color_near(manager.cam_buttons[3]->color(), engine::color::from_hex("#FF007F"));
-    expect_color_near(manager.cam_buttons[0]->color(), engine::color::from_hex("#2C2C2E"));
+    expect_color_near(manager.cam_buttons()[3]->color(), engine::color::from_hex("#FF007F"));
+    expect_color_near(manager.cam_buttons()[0]->color(), engine::color::from_hex("#2C2C2E"));
     EXPECT_EQ(rig().parent(), &p.ball());
 }
 
@@ -405,7 +414,7 @@ TEST(ProgramaInterfaz, ManagerIsMadeWithTheProgramsObjectsHandedOverRenderedThen
         given[2] = &contexto.tracker;
         EXPECT_TRUE(static_cast<bool>(theme_cb));
         auto m = std::make_unique<FakeManager>(set_camera_cb, seguimiento_cb);
-        m->tema_actual = "Dark Glass";
+        m->tema = "Dark Glass";
         made = m.get();
         set_camera_cb("Umpire");  // the program's own callback: the current view changes
         return m;
@@ -422,9 +431,9 @@ TEST(ProgramaInterfaz, ManagerIsMadeWithTheProgramsObjectsHandedOverRenderedThen
     EXPECT_EQ(scene::entorno::EstadioTestAccess::ui_manager(p.programa.estadio()), made);
     // Rendered, then the current view re-applied through btn_click.
     EXPECT_EQ(made->events, (std::vector<std::string>{"renderizar", "btn_click Umpire"}));
-    EXPECT_EQ(Access::admin_ui(p.programa), made->admin_ui);
+    EXPECT_EQ(Access::admin_ui(p.programa), made->admin_ui());
     // The follow callback handed over is the program's own too.
-    made->btn_click("Seguimiento", made->cam_buttons[3].get(), {}, {});
+    made->btn_click("Seguimiento", made->cam_buttons()[3].get(), {}, {});
     EXPECT_EQ(p.modo_actual(), "Seguimiento");
     EXPECT_EQ(p.rig().parent(), &p.ball());
 }

@@ -3,6 +3,7 @@
 // preview while no camera gives pictures; and panels stored far off the window and at scales out
 // of range.
 #include "quorvex/engine/scene.hpp"
+#include "quorvex/scene/entorno.hpp"
 #include "shots.hpp"
 #include "teclas.hpp"
 
@@ -10,7 +11,7 @@ namespace quorvex::interface::shots {
 
 bool fotos_overlay(Sesion& s) {
     bool ok = true;
-    for (const std::string& nombre : s.ui.temas) {
+    for (const std::string& nombre : s.ui.temas()) {
         s.tema(nombre);
         ok = s.foto("tema_" + nombre) && ok;
     }
@@ -23,25 +24,27 @@ bool fotos_overlay(Sesion& s) {
     s.tema("Dark Glass");
     s.ui.proponer_pitcheo(0.1f, 0.95f, true);
     ok = s.foto("tarjeta_propuesta") && ok;
-    // A full count with a history: three balls, two strikes, two outs.
-    s.ui.b_count = 3;
-    s.ui.s_count = 2;
-    s.ui.o_count = 2;
-    s.ui.pitch_history = {{0.0f, 0.0f, true},
-                          {-0.05f, 0.07f, true},
-                          {0.12f, -0.02f, false},
-                          {0.03f, -0.1f, true},
-                          {-0.11f, 0.15f, false}};
+    // A full count with a history, as the operator confirms it pitch by pitch: two strike-outs,
+    // then three balls and two strikes (three balls, two strikes, two outs).
+    const struct {
+        float x, y;
+    } cruces[] = {{0.0f, 0.85f},   {-0.1f, 1.0f},   {0.1f, 0.7f},  {0.05f, 0.9f},
+                  {-0.05f, 0.75f}, {0.15f, 1.05f},  {0.3f, 0.85f}, {-0.3f, 1.0f},
+                  {-0.27f, 0.6f},  {-0.12f, 0.62f}, {0.02f, 1.1f}};
     s.tema("Dark Glass");
+    for (const auto& c : cruces) {
+        s.ui.proponer_pitcheo(c.x, c.y, scene::entorno::es_strike(c.x, c.y));
+        s.ui.agregar_pitcheo();
+    }
     ok = s.foto("tarjeta_conteo_lleno") && ok;
 
     // Tab: the operator panels hidden, a pinned card staying without its controls.
     for (const auto& panel : s.ui.paneles()._instances())
         if (auto* p = dynamic_cast<PanelMaster*>(panel.get()); p != nullptr && p->key_name == "pitch_panel")
             p->toggle_pin();
-    programa::teclas::tab(*s.ui.admin_ui, s.ui.paneles());
+    programa::teclas::tab(*s.ui.admin_ui(), s.ui.paneles());
     ok = s.foto("paneles_ocultos") && ok;
-    programa::teclas::tab(*s.ui.admin_ui, s.ui.paneles());
+    programa::teclas::tab(*s.ui.admin_ui(), s.ui.paneles());
 
     // The frame hook's preview refresh with no camera open: the preview's notice. The rebuild
     // after it hides the notice again for the pictures that follow (their frame hook does not run).

@@ -68,14 +68,14 @@ bool fotos_paneles(Sesion& s) {
         s.tema(tema);
         s.ui.toggle_config_panel();
         ok = s.foto(std::string("menu_") + tema) && ok;
-        pulsar(parte(*s.ui.header_ui, "btn_tema"));
+        pulsar(parte(*s.ui.header_ui(), "btn_tema"));
         ok = s.foto(std::string("menu_lista_interfaz_") + tema) && ok;
-        pulsar(parte(*s.ui.header_ui, "btn_tema"));
-        pulsar(parte(*s.ui.header_ui, "btn_campo"));
+        pulsar(parte(*s.ui.header_ui(), "btn_tema"));
+        pulsar(parte(*s.ui.header_ui(), "btn_campo"));
         ok = s.foto(std::string("menu_lista_campo_") + tema) && ok;
 
         s.tema(tema);
-        s.ui.help_master->set_enabled(true);
+        s.ui.overlay().help_master->set_enabled(true);
         ok = s.foto(std::string("ayuda_") + tema) && ok;
     }
     s.ui.configuracion().set_tema_campo("Clásico");
@@ -83,7 +83,7 @@ bool fotos_paneles(Sesion& s) {
     ok = s.foto("tarjeta_pitcher") && ok;
 
     // The time of day, moved as the slider moves it.
-    auto* slider = dynamic_cast<engine::Slider*>(parte(*s.ui.time_panel, "slider_hora"));
+    auto* slider = dynamic_cast<engine::Slider*>(parte(*s.ui.overlay().time_panel, "slider_hora"));
     for (const float hora : {6.0f, 12.0f, 18.0f, 22.0f}) {
         if (slider == nullptr) return false;
         slider->set_value(hora);

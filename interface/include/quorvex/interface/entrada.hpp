@@ -26,24 +26,26 @@ using SeguimientoCallback = std::function<void()>;                          // t
 using ThemeChangeCallback = std::function<void(InterfazManagerEntrada& manager)>;
 
 // What the entry module reaches besides: the panel objects of the last overlay rebuild, the
-// interface theme, the panels' registry and the operations it calls. The interface manager fills
-// the fields at every rebuild.
+// interface theme, the panels' registry and the operations it calls.
 class InterfazManagerEntrada : public scene::InterfazManagerBase {
 public:
-    engine::Handle<engine::Entity> admin_ui;       // root of the operator panels
-    engine::Handle<engine::Entity> preview_panel;  // the quad of the live preview, without a texture
-    // The preview's notice that no camera gives pictures, over the preview panel, hidden: the entry
-    // module shows it while the tracker's camera is not open.
-    engine::Handle<engine::Entity> aviso_sin_camara;
-    std::vector<engine::Handle<engine::Button>> cam_buttons;  // Umpire, Bateador, Cenital, Seguimiento
-    std::string tema_actual;
     // The colours in which the theme paints the current view's button and the others, when the
     // interface gives them: the entry module highlights the current view in them after a rebuild.
     struct ColoresVistas {
         engine::Color activa;
         engine::Color inactiva;
     };
-    std::optional<ColoresVistas> colores_vistas;
+
+    virtual engine::Handle<engine::Entity> admin_ui() const = 0;  // root of the operator panels
+    // The quad of the live preview, without a texture.
+    virtual engine::Handle<engine::Entity> preview_panel() const = 0;
+    // The preview's notice that no camera gives pictures, over the preview panel, hidden: the entry
+    // module shows it while the tracker's camera is not open.
+    virtual engine::Handle<engine::Entity> aviso_sin_camara() const = 0;
+    // Umpire, Bateador, Cenital, Seguimiento.
+    virtual const std::vector<engine::Handle<engine::Button>>& cam_buttons() const = 0;
+    virtual const std::string& tema_actual() const = 0;
+    virtual std::optional<ColoresVistas> colores_vistas() const = 0;
 
     // Builds the whole overlay for tema_actual.
     virtual void renderizar() = 0;
