@@ -35,10 +35,7 @@ using engine::color::from_hex;
 constexpr float SEGUIMIENTO_ROT_Y = 171.9f;
 constexpr float SEGUIMIENTO_ROT_X = 9.35f;
 constexpr float SEGUIMIENTO_ZOOM = -25.0f;
-constexpr std::string_view VISTA_SEGUIMIENTO = "Seguimiento";
 constexpr std::string_view TEMA_CYBER_NEON = "Cyber Neon";
-// Index of each view's button in cam_buttons.
-constexpr std::string_view ORDEN_VISTAS[] = {"Umpire", "Bateador", "Cenital", "Seguimiento"};
 
 }  // namespace
 
@@ -143,8 +140,8 @@ void Programa::construir_escena() {
     sky_env = cielo;
     // 11. Window colour and fog.
     engine::Scene& escena = app->scene();
-    escena.set_clear_color(from_hex(COLOR_VENTANA));
-    escena.set_fog_color(from_hex(COLOR_NIEBLA));
+    escena.set_clear_color(COLOR_VENTANA);
+    escena.set_fog_color(COLOR_NIEBLA);
     escena.set_fog_density(scene::entorno::DENSIDAD_NIEBLA);
     // 12. The sun, at the origin, shining along DIRECCION_SOL.
     engine::DirectionalLight& sol = engine::spawn<engine::DirectionalLight>();
@@ -152,8 +149,8 @@ void Programa::construir_escena() {
     sol.look_at(DIRECCION_SOL);
     sun = sol;
     try {
-        sol.set_shadow_film_size(PELICULA_SOMBRAS);
-        sol.set_shadow_near_far(SOMBRAS_CERCA, SOMBRAS_LEJOS);
+        sol.set_shadow_film_size(scene::entorno::PELICULA_SOMBRAS);
+        sol.set_shadow_near_far(scene::entorno::SOMBRAS_CERCA, scene::entorno::SOMBRAS_LEJOS);
     } catch (const std::exception& e) {
         opciones_.consola(std::string("Error ajustando sombras: ") + e.what());
     }
@@ -163,7 +160,7 @@ void Programa::construir_escena() {
     estadio_.crear_entorno(&cielo);
     // 15. The camera rig; the program starts in the follow view.
     camara_libre = scene::camaras::inicializar_camaras();
-    modo_actual = VISTA_SEGUIMIENTO;
+    modo_actual = scene::camaras::VISTA_SEGUIMIENTO;
     // 16. The picture shader.
     scene::foto_tools::inicializar_foto_tools(app->camera());
     // 17. The ball, following the tracker.
@@ -275,7 +272,7 @@ void Programa::wrapper_set_camera(std::string_view view_name) {
 }
 
 void Programa::wrapper_set_seguimiento() {
-    modo_actual = VISTA_SEGUIMIENTO;
+    modo_actual = scene::camaras::VISTA_SEGUIMIENTO;
     if (!camara_libre) return;
     scene::camaras::StadiumCamera& rig = *camara_libre;
     rig.set_enabled(true);
@@ -293,8 +290,9 @@ void Programa::on_theme_change(interface::InterfazManagerEntrada& manager) {
     aviso_sin_camara = manager.aviso_sin_camara();
     cam_buttons = manager.cam_buttons();
     engine::Button* boton = nullptr;
-    for (std::size_t i = 0; i < std::size(ORDEN_VISTAS); ++i)
-        if (ORDEN_VISTAS[i] == modo_actual && i < cam_buttons.size()) boton = cam_buttons[i].get();
+    for (std::size_t i = 0; i < std::size(scene::camaras::NOMBRES_VISTAS); ++i)
+        if (scene::camaras::NOMBRES_VISTAS[i] == modo_actual && i < cam_buttons.size())
+            boton = cam_buttons[i].get();
     // The theme's own view colours, as a click on a view button paints them; an interface that
     // gives none gets the fixed ones.
     const interface::InterfazManagerEntrada::ColoresVistas colores =

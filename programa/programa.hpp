@@ -133,7 +133,7 @@ private:
     engine::Handle<engine::DirectionalLight> sun;
     scene::entorno::Estadio estadio_;
     engine::Handle<scene::camaras::StadiumCamera> camara_libre;
-    std::string modo_actual = "Seguimiento";
+    std::string modo_actual{scene::camaras::VISTA_SEGUIMIENTO};
     engine::Handle<scene::PelotaSoftball> pelota;
     bool pending_config_save = false;
     double last_config_change_time = 0.0;  // wall clock, seconds

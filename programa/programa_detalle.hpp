@@ -8,6 +8,7 @@
 
 #include "quorvex/common/console.hpp"
 #include "quorvex/engine/application.hpp"
+#include "quorvex/scene/entorno.hpp"
 #include "quorvex/ui_config/ui_config.hpp"
 
 namespace quorvex::programa::detalle {
@@ -20,12 +21,10 @@ inline constexpr std::string_view NOMBRE_VENTANA = "Quorvex";
 
 // The scene's look at start-up.
 inline constexpr float CAMPO_DE_VISION = 70.0f;  // horizontal, degrees
-inline constexpr const char* COLOR_VENTANA = "#87CEEB";
-inline constexpr const char* COLOR_NIEBLA = "#B4D2E6";
+// The window's clear colour and the fog's: the day's sky and fog of the default field theme.
+inline constexpr engine::Color COLOR_VENTANA = scene::entorno::color_de(scene::entorno::clasico::CIELO);
+inline constexpr engine::Color COLOR_NIEBLA = scene::entorno::color_de(scene::entorno::clasico::NIEBLA);
 inline constexpr engine::Vec3 DIRECCION_SOL{1.0f, -1.0f, -1.0f};
-inline constexpr engine::Vec2 PELICULA_SOMBRAS{150.0f, 150.0f};
-inline constexpr float SOMBRAS_CERCA = -200.0f;
-inline constexpr float SOMBRAS_LEJOS = 200.0f;
 inline constexpr const char* TEXTURA_CIELO = "cielo.png";
 
 // The current view's button colours after a rebuild.

@@ -1,6 +1,5 @@
 // The log file and the standard error stream turned into its records (see registro.hpp). The
-// records' form is the program's log format: local date and time to the second, the level's name
-// in capitals in square brackets, the reporting component, a colon and the message.
+// records' form is the program's log format (quorvex/common/log_format.hpp).
 #include "registro.hpp"
 
 #include <cstdio>
@@ -11,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include <spdlog/pattern_formatter.h>
+#include <spdlog/formatter.h>
 #include <spdlog/sinks/basic_file_sink.h>
 #include <opencv2/core/utils/logger.hpp>
 
@@ -21,7 +20,6 @@ namespace quorvex::programa::registro {
 
 namespace {
 
-constexpr const char* PATRON = "%Y-%m-%d %H:%M:%S [%*] %n: %v";
 constexpr std::string_view COMPONENTE_GLFW = "glfw";
 constexpr std::string_view COMPONENTE_OPENCV = "opencv";
 constexpr std::string_view COMPONENTE_STDERR = "stderr";
@@ -70,15 +68,19 @@ LogLevel nivel_de(spdlog::level::level_enum l) {
     }
 }
 
-// "%*": the level's name as the log format writes it (WARNING, ERROR, CRITICAL).
-class NombreDeNivel final : public spdlog::custom_flag_formatter {
+// A record as the program's log format writes it, one line.
+class FormatoDelRegistro final : public spdlog::formatter {
 public:
-    void format(const spdlog::details::log_msg& msg, const std::tm&, spdlog::memory_buf_t& dest) override {
-        const std::string_view nombre = log_level_name(nivel_de(msg.level));
-        dest.append(nombre.data(), nombre.data() + nombre.size());
+    void format(const spdlog::details::log_msg& msg, spdlog::memory_buf_t& dest) override {
+        const std::string linea =
+            log_record_line(spdlog::log_clock::to_time_t(msg.time), nivel_de(msg.level),
+                            std::string_view(msg.logger_name.data(), msg.logger_name.size()),
+                            std::string_view(msg.payload.data(), msg.payload.size()));
+        dest.append(linea.data(), linea.data() + linea.size());
+        dest.push_back('\n');
     }
-    std::unique_ptr<custom_flag_formatter> clone() const override {
-        return std::make_unique<NombreDeNivel>();
+    std::unique_ptr<spdlog::formatter> clone() const override {
+        return std::make_unique<FormatoDelRegistro>();
     }
 };
 
@@ -147,10 +149,7 @@ Registro::~Registro() {
 
 void Registro::abrir(const std::filesystem::path& archivo) {
     auto sink = std::make_shared<spdlog::sinks::basic_file_sink_mt>(archivo.string(), /*truncate=*/false);
-    spdlog::pattern_formatter::custom_flags flags;
-    flags['*'] = std::make_unique<NombreDeNivel>();
-    sink->set_formatter(std::make_unique<spdlog::pattern_formatter>(
-        PATRON, spdlog::pattern_time_type::local, spdlog::details::os::default_eol, std::move(flags)));
+    sink->set_formatter(std::make_unique<FormatoDelRegistro>());
     sink->set_level(spdlog_de(estado_->nivel_minimo));
     std::lock_guard guard(estado_->cerrojo);
     estado_->archivo = std::move(sink);

@@ -17,10 +17,11 @@
 #include <string_view>
 
 #include "quorvex/common/console.hpp"
+#include "quorvex/common/log_format.hpp"
 
 namespace quorvex::programa::registro {
 
-inline constexpr const char* LOG_FILE = "quorvex_debug.log";
+inline constexpr std::string_view LOG_FILE = LOG_FILE_NAME;  // in the working directory
 // Records below this level are not written.
 inline constexpr LogLevel NIVEL_MINIMO = LogLevel::warning;
 // Records held at most while the file is not open yet (the later ones are dropped).
@@ -36,7 +37,7 @@ public:
 
     // Opens `archivo` for appending (made when missing) and writes the records held so far.
     // Throws std::exception when the file cannot be opened.
-    void abrir(const std::filesystem::path& archivo = LOG_FILE);
+    void abrir(const std::filesystem::path& archivo = std::filesystem::path(LOG_FILE));
     // One record of the component `componente` (a library). Before abrir: held; after cerrar:
     // standard error.
     void registrar(LogLevel nivel, std::string_view componente, std::string_view mensaje);

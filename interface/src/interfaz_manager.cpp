@@ -15,6 +15,7 @@
 #include "quorvex/engine/text.hpp"
 #include "quorvex/engine/texture.hpp"
 #include "quorvex/interface_windows/ventana_principal.hpp"
+#include "quorvex/scene/camaras.hpp"
 #include "temas.hpp"
 
 namespace quorvex::interface {
@@ -31,11 +32,6 @@ constexpr const char* LOGO = "zelmo.png";
 // The preview logo, in the preview quad's own units (it spans -0.5 .. 0.5 both ways).
 constexpr Vec2 PREVIEW_LOGO_SIZE{0.14f, 0.2f};
 constexpr Vec3 PREVIEW_LOGO_LUGAR{0.38f, -0.36f, -0.01f};
-
-// The sun's shadow lens.
-constexpr Vec2 PELICULA_SOMBRAS{150.0f, 150.0f};
-constexpr float SOMBRAS_CERCA = -200.0f;
-constexpr float SOMBRAS_LEJOS = 200.0f;
 
 }  // namespace
 
@@ -173,7 +169,7 @@ void InterfazManager::btn_click(std::string_view view_name, engine::Button* btn,
     for (const auto& b : overlay_.cam_buttons)
         if (b) b->set_color(c_btn_idle);
     if (btn != nullptr) btn->set_color(c_accent);
-    if (view_name == "Seguimiento") {
+    if (view_name == scene::camaras::VISTA_SEGUIMIENTO) {
         if (set_camara_seguimiento_cb_) set_camara_seguimiento_cb_();
     } else if (set_camera_cb_) {
         set_camera_cb_(view_name);
@@ -199,8 +195,8 @@ void InterfazManager::aplicar_graficos(const ui_config::VideoSettings& video) {
                 sol->set_shadows(false);
                 sol->set_shadow_map_size(n);
                 sol->set_shadows(true);
-                sol->set_shadow_film_size(PELICULA_SOMBRAS);
-                sol->set_shadow_near_far(SOMBRAS_CERCA, SOMBRAS_LEJOS);
+                sol->set_shadow_film_size(scene::entorno::PELICULA_SOMBRAS);
+                sol->set_shadow_near_far(scene::entorno::SOMBRAS_CERCA, scene::entorno::SOMBRAS_LEJOS);
                 // The size the renderer draws: GL's limit caps what the label asks for.
                 const int usado = app().shadow_map_size_for(n);
                 consola()("Sombras aplicadas: " + std::to_string(usado) + "x" + std::to_string(usado));

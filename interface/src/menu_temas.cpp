@@ -42,11 +42,10 @@ std::optional<SelloArchivo> sello(const std::filesystem::path& archivo) {
 
 void LogosPuestos::aplicar(const LogoBarda& logo, const std::vector<engine::Handle<engine::Entity>>& slots,
                            const std::function<void()>& poner) {
-    // The file the stadium reads: the path itself, else the one the asset lookup finds by name.
-    std::optional<SelloArchivo> ahora = sello(logo.ruta);
-    if (!ahora)
-        if (const auto encontrado = engine::Assets::instance().find(logo.ruta, /*quiet=*/true))
-            ahora = sello(*encontrado);
+    // The file the stadium reads.
+    std::optional<SelloArchivo> ahora;
+    if (const auto archivo = engine::Assets::instance().file_or_find(logo.ruta, /*quiet=*/true))
+        ahora = sello(*archivo);
     const std::size_t desde = logo.slot ? static_cast<std::size_t>(*logo.slot) : 0;
     const std::size_t hasta = logo.slot ? desde + 1 : std::min<std::size_t>(FENCE_SLOT_COUNT, slots.size());
     const auto igual = [&](std::size_t i) {
@@ -346,10 +345,8 @@ namespace iw = interface_windows;
 // The stadium's custom field colours by their keys (the field theme editor starts from them).
 std::map<std::string, std::string> colores_del_estadio(InterfazManager& m) {
     const scene::entorno::Estadio* estadio = m.estadio();
-    if (estadio == nullptr) return {};
-    const scene::entorno::CustomThemeColors& c = estadio->custom_theme_colors();
-    return {{"pasto", c.pasto}, {"infield", c.infield}, {"circulos", c.circulos},
-            {"barda", c.barda}, {"lineas", c.lineas},   {"cielo", c.cielo}};
+    return estadio != nullptr ? scene::entorno::por_claves(estadio->custom_theme_colors())
+                              : std::map<std::string, std::string>{};
 }
 
 }  // namespace
@@ -377,6 +374,7 @@ struct Ventanas {
               .set_tema = [&m](const std::string& nombre) { m.set_tema(nombre); },
               .aplicar_graficos = [&m](const ui_config::VideoSettings& video) { m.aplicar_graficos(video); },
               .colores_campo = [&m] { return colores_del_estadio(m); },
+              .colores_campo_restablecer = scene::entorno::por_claves(scene::entorno::colores_clasicos()),
               .set_tema_personalizado =
                   [&m](const std::map<std::string, std::string>& colores) {
                       aplicar_colores_campo(m, colores);

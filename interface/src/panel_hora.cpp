@@ -35,7 +35,7 @@ struct Keyframe {
     Color ambiente;
 };
 
-constexpr Color SOL_NOCHE{0.7f, 0.7f, 0.8f, 1.0f};
+constexpr Color SOL_NOCHE = scene::entorno::SOL_NOCHE;
 constexpr Color AMBIENTE_NOCHE = engine::color::rgba255(25, 35, 60);
 constexpr Color AMBIENTE_CREPUSCULO = engine::color::rgba255(100, 80, 80);
 constexpr Color SOL_DIA = engine::color::rgba255(255, 255, 255);
@@ -112,25 +112,6 @@ bool focos_encendidos(float h) { return !(FOCOS_APAGADOS_DESDE <= h && h <= FOCO
 
 // --- lighting -------------------------------------------------------------------------------------
 
-namespace {
-// Lamp heads and floodlights by day (off) and by night (on).
-constexpr Color FOCO_APAGADO = engine::color::gray;
-constexpr Color FOCO_ENCENDIDO{1.0f, 1.0f, 0.9f, 1.0f};
-constexpr Color LUZ_APAGADA = engine::color::black;
-constexpr Color LUZ_ENCENDIDA{0.5f, 0.5f, 0.45f, 1.0f};
-
-void aplicar_focos(bool encendidos, const scene::entorno::EntornoObjs& estadio) {
-    for (const auto& foco : estadio.focos) {
-        if (!foco) continue;
-        foco->set_color(encendidos ? FOCO_ENCENDIDO : FOCO_APAGADO);
-        // Lit lamps glow at full brightness whatever the scene's lights do.
-        foco->set_unlit(encendidos);
-    }
-    for (const auto& luz : estadio.luces_estadio)
-        if (luz) luz->set_color(encendidos ? LUZ_ENCENDIDA : LUZ_APAGADA);
-}
-}  // namespace
-
 bool hora_activa(std::string_view tema_campo) {
     return tema_campo.empty() || tema_campo == scene::entorno::TEMA_CAMPO_POR_DEFECTO ||
            tema_campo == scene::entorno::TEMA_CAMPO_PERSONALIZADO;
@@ -151,7 +132,7 @@ void aplicar_hora(float h, engine::Scene& escena, const scene::entorno::EntornoO
     }
     if (auto* ambiente = escena.first_of<engine::AmbientLight>()) ambiente->set_color(c.ambiente);
     try {
-        aplicar_focos(focos_encendidos(h), estadio);
+        scene::entorno::encender_focos(estadio, focos_encendidos(h));
     } catch (const std::exception& e) {
         if (consola) consola(std::string("Error luces estadio: ") + e.what());
     }

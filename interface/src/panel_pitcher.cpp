@@ -188,18 +188,15 @@ void dibujar_engranaje(engine::Button& boton) {
 // itself, else the one the asset lookup finds by name (the built-in placeholder lives beside the
 // program, not in the working folder).
 void foto(InterfazManager& m, Entity& area, const std::string& ruta) {
-    std::error_code ec;
-    std::string archivo = ruta;
-    if (!std::filesystem::is_regular_file(archivo, ec))
-        if (const auto encontrado = engine::Assets::instance().find(ruta, /*quiet=*/true))
-            archivo = encontrado->string();
-    if (!std::filesystem::is_regular_file(archivo, ec)) {
+    const std::optional<std::filesystem::path> archivo =
+        engine::Assets::instance().file_or_find(ruta, /*quiet=*/true);
+    if (!archivo) {
         m.consola()("Archivo no encontrado: " + ruta);
         area.set_color(FOTO_GRIS);
         return;
     }
     try {
-        area.set_texture(m.recuerdo().foto.textura(archivo));
+        area.set_texture(m.recuerdo().foto.textura(*archivo));
     } catch (const engine::ImageTooLarge& e) {  // refused from its header, before any decoding
         m.consola()(imagen_demasiado_grande(e.path().string(), e.size().width, e.size().height,
                                             engine::MAX_TEXTURE_SIDE));

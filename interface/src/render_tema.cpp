@@ -7,10 +7,12 @@
 #include <string>
 
 #include "constructores.hpp"
+#include "quorvex/common/version.hpp"
 #include "quorvex/engine/mesh.hpp"
 #include "quorvex/engine/scene.hpp"
 #include "quorvex/engine/text.hpp"
 #include "quorvex/engine/texture.hpp"
+#include "quorvex/scene/camaras.hpp"
 #include "temas.hpp"
 
 namespace quorvex::interface {
@@ -55,7 +57,7 @@ using engine::Vec2;
 using engine::Vec3;
 
 // The view buttons in view order: the entry module finds each view's button by this index.
-constexpr const char* VISTAS[] = {"Umpire", "Bateador", "Cenital", "Seguimiento"};
+constexpr auto& VISTAS = scene::camaras::NOMBRES_VISTAS;
 
 // Panels: key, default place, background size.
 struct Panel {
@@ -98,7 +100,9 @@ constexpr float CONTORNO_ALTO = 0.055f;
 constexpr Vec2 ETIQUETA_LUGAR{-0.8f, 0.475f};
 constexpr float ETIQUETA_ESCALA = 1.3f;
 constexpr const char* PRODUCTO = "QUORVEX";
-constexpr const char* VERSION = "ALPHA 0.0.7 ZELMO";
+// The version label: "ALPHA {version} ZELMO".
+constexpr std::string_view VERSION_ANTES = "ALPHA ";
+constexpr std::string_view VERSION_DESPUES = " ZELMO";
 constexpr Vec2 LOGO_SIZE{0.04f, 0.04f};
 constexpr Vec2 LOGO_LUGAR{-0.858f, 0.475f};
 constexpr float LOGO_Z = -1.2f;
@@ -143,9 +147,9 @@ TextoArrastrable& titulo(InterfazManager& m, PanelMaster& panel, const char* key
 // One view button: its click paints the four and applies its view.
 engine::Button& boton_de_vista(Obra& o, Entity& parent, int i, Vec2 size, Vec2 lugar, const Tema& t) {
     InterfazManager& m = o.m;
-    engine::Button& b =
-        boton(parent, VISTAS[i], size, lugar, FRENTE, t.paleta.C_BTN_IDLE, t.estilo.texto_vistas);
-    b.set_name(std::string("vista_") + VISTAS[i]);
+    engine::Button& b = boton(parent, std::string(VISTAS[i]), size, lugar, FRENTE, t.paleta.C_BTN_IDLE,
+                              t.estilo.texto_vistas);
+    b.set_name("vista_" + std::string(VISTAS[i]));
     const Color activa = t.estilo.vista_activa, inactiva = t.paleta.C_BTN_IDLE;
     b.on_click = [&m, &b, i, activa, inactiva] { m.btn_click(VISTAS[i], &b, activa, inactiva); };
     o.hecho.cam_buttons.emplace_back(b);
@@ -200,9 +204,11 @@ void barra_de_titulo(Obra& o, const Tema& t, std::string_view logo_path) {
 
     engine::Text& etiqueta = engine::spawn<engine::Text>("", &header);
     etiqueta.set_name("title_label");
-    etiqueta.set_runs({{PRODUCTO, /*bold=*/true, e.etiqueta_titulo},
-                       {" ", false, e.etiqueta_titulo},
-                       {VERSION, false, e.version}});
+    etiqueta.set_runs(
+        {{PRODUCTO, /*bold=*/true, e.etiqueta_titulo},
+         {" ", false, e.etiqueta_titulo},
+         {std::string(VERSION_ANTES) + std::string(VERSION_PROGRAMA) + std::string(VERSION_DESPUES), false,
+          e.version}});
     etiqueta.set_origin(Vec2(-0.5f, 0.0f));
     etiqueta.set_scale(ETIQUETA_ESCALA);
     etiqueta.set_position(Vec3(ETIQUETA_LUGAR, FRENTE));

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <exception>
 #include <stdexcept>
 #include <string>
@@ -42,8 +43,9 @@ constexpr float DENSIDAD_NIEBLA_INVIERNO = 0.015f;
 // The fixed themes; "Personalizado" is made from custom_theme_colors.
 const std::array<TemaFijo, 5> TEMAS_FIJOS = {{
     {TEMA_CAMPO_POR_DEFECTO,
-     {hex(0x2E5C31), hex(0x8F653C), hex(0x7A5230), hex(0x0B2410), true, hex(0xFFFF00), false, std::nullopt,
-      hex(0x87CEEB), hex(0xB4D2E6), engine::color::white, DENSIDAD_NIEBLA, false}},
+     {hex(clasico::PASTO), hex(clasico::INFIELD), hex(clasico::CIRCULOS), hex(clasico::BARDA), true,
+      hex(clasico::BANDA), false, std::nullopt, hex(clasico::CIELO), hex(clasico::NIEBLA),
+      engine::color::white, DENSIDAD_NIEBLA, false}},
     {"Oscuro",  // outlines keep the colour they last had
      {hex(0x101010), hex(0x181818), hex(0x111111), hex(0x000000), false, std::nullopt, true, std::nullopt,
       hex(0x000000), hex(0x000000), hex(0x000000), DENSIDAD_NIEBLA, true}},
@@ -58,15 +60,16 @@ const std::array<TemaFijo, 5> TEMAS_FIJOS = {{
       hex(0x0A0217), hex(0x7E00B3), hex(0x120424), DENSIDAD_NIEBLA, true}},
 }};
 
-// Lighting (all colours opaque).
-constexpr Color FOCOS_NOCHE = {1.0f, 1.0f, 0.9f, 1.0f};
-constexpr Color FOCOS_DIA = engine::color::gray;
-constexpr Color SOL_NOCHE = {0.7f, 0.7f, 0.8f, 1.0f};
+// The custom colours' keys, each naming its member.
+constexpr std::pair<const char*, std::string CustomThemeColors::*> CLAVES_PERSONALIZADAS[] = {
+    {"pasto", &CustomThemeColors::pasto},       {"infield", &CustomThemeColors::infield},
+    {"circulos", &CustomThemeColors::circulos}, {"barda", &CustomThemeColors::barda},
+    {"lineas", &CustomThemeColors::lineas},     {"cielo", &CustomThemeColors::cielo}};
+
+// Lighting (all colours opaque); the lamp heads and floodlights: encender_focos.
 constexpr Color SOL_DIA = engine::color::white;
 constexpr Color AMBIENTE_NOCHE = {0.2f, 0.2f, 0.3f, 1.0f};
 constexpr Color AMBIENTE_DIA = {0.5f, 0.5f, 0.5f, 1.0f};
-constexpr Color LUCES_ESTADIO_NOCHE = {0.5f, 0.5f, 0.45f, 1.0f};
-constexpr Color LUCES_ESTADIO_DIA = engine::color::black;
 
 // A custom colour; a text that is not six hexadecimal digits leaves its element as it is.
 std::optional<Color> color_personalizado(const char* clave, const std::string& texto,
@@ -141,18 +144,42 @@ void colorear(const EntornoObjs& entorno_objs, const Handle<engine::Sky>& sky_en
 
 void iluminar(const EntornoObjs& entorno_objs, const Handle<engine::DirectionalLight>& sol_global,
               const Handle<engine::AmbientLight>& amb_global, bool noche) {
-    for (const auto& foco : entorno_objs.focos) {
-        if (!foco) continue;
-        foco->set_color(noche ? FOCOS_NOCHE : FOCOS_DIA);
-        foco->set_unlit(noche);
-    }
+    encender_focos(entorno_objs, noche);
     if (sol_global) sol_global->set_color(noche ? SOL_NOCHE : SOL_DIA);
     if (amb_global) amb_global->set_color(noche ? AMBIENTE_NOCHE : AMBIENTE_DIA);
-    for (const auto& luz : entorno_objs.luces_estadio)
-        if (luz) luz->set_color(noche ? LUCES_ESTADIO_NOCHE : LUCES_ESTADIO_DIA);
 }
 
 }  // namespace
+
+void encender_focos(const EntornoObjs& objs, bool encendidos) {
+    constexpr Color CABEZA_ENCENDIDA = {1.0f, 1.0f, 0.9f, 1.0f};
+    constexpr Color CABEZA_APAGADA = engine::color::gray;
+    constexpr Color FOCO_ENCENDIDO = {0.5f, 0.5f, 0.45f, 1.0f};
+    constexpr Color FOCO_APAGADO = engine::color::black;
+    for (const auto& cabeza : objs.focos) {
+        if (!cabeza) continue;
+        cabeza->set_color(encendidos ? CABEZA_ENCENDIDA : CABEZA_APAGADA);
+        cabeza->set_unlit(encendidos);
+    }
+    for (const auto& luz : objs.luces_estadio)
+        if (luz) luz->set_color(encendidos ? FOCO_ENCENDIDO : FOCO_APAGADO);
+}
+
+CustomThemeColors colores_clasicos() {
+    const auto texto = [](std::uint32_t rgb) {
+        char t[8];
+        std::snprintf(t, sizeof t, "#%06X", static_cast<unsigned>(rgb));
+        return std::string(t);
+    };
+    return {texto(clasico::PASTO), texto(clasico::INFIELD), texto(clasico::CIRCULOS),
+            texto(clasico::BARDA), texto(clasico::BANDA),   texto(clasico::CIELO)};
+}
+
+std::map<std::string, std::string> por_claves(const CustomThemeColors& c) {
+    std::map<std::string, std::string> colores;
+    for (const auto& [clave, campo] : CLAVES_PERSONALIZADAS) colores.emplace(clave, c.*campo);
+    return colores;
+}
 
 void Estadio::aplicar_niebla_configurada(engine::Scene& escena) const {
     if (ui_manager == nullptr) return;
@@ -184,15 +211,8 @@ std::optional<BaseColors> Estadio::set_tema_campo(std::string_view nombre) {
 }
 
 void Estadio::set_tema_personalizado(const std::map<std::string, std::string>& colores) {
-    CustomThemeColors& c = custom_theme_colors_;
-    const std::array<std::pair<const char*, std::string*>, 6> claves = {{{"pasto", &c.pasto},
-                                                                         {"infield", &c.infield},
-                                                                         {"circulos", &c.circulos},
-                                                                         {"barda", &c.barda},
-                                                                         {"lineas", &c.lineas},
-                                                                         {"cielo", &c.cielo}}};
-    for (const auto& [clave, valor] : claves)
-        if (auto it = colores.find(clave); it != colores.end()) *valor = it->second;
+    for (const auto& [clave, campo] : CLAVES_PERSONALIZADAS)
+        if (auto it = colores.find(clave); it != colores.end()) custom_theme_colors_.*campo = it->second;
 }
 
 }  // namespace quorvex::scene::entorno

@@ -135,6 +135,12 @@ WindowsTest::WindowsTest(engine::AppConfig app_config)
                    calls.push_back("aplicar_graficos " + v.record().dump());
                },
            .colores_campo = [this] { return colores_del_estadio; },
+           .colores_campo_restablecer = {{"pasto", "#2E5C31"},
+                                         {"infield", "#8F653C"},
+                                         {"circulos", "#7A5230"},
+                                         {"barda", "#0B2410"},
+                                         {"lineas", "#FFFF00"},
+                                         {"cielo", "#87CEEB"}},
            .set_tema_personalizado =
                [this](const std::map<std::string, std::string>& c) {
                    calls.push_back("set_tema_personalizado " + Json(c).dump());

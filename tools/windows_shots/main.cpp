@@ -25,6 +25,7 @@
 #include "panel_video.hpp"
 #include "quorvex/engine/application.hpp"
 #include "quorvex/engine/math.hpp"
+#include "quorvex/scene/entorno.hpp"
 #include "quorvex/tools/usage.hpp"
 #include "quorvex/tracker/real_time_tracker.hpp"
 
@@ -126,20 +127,23 @@ int main(int argc, char** argv) {
         "video_settings":{"fullscreen":false,"resolucion":"1600x900","sombras":true,"antialiasing":"4x",
                           "limite_fps":false,"niebla":0.012,"res_sombras":"Media (2048)"}})j";
     ui_config::ConfigUi config(config_file, null_console(), {});
-    const SettingsContext ctx{.qt = qt,
-                              .console = null_console(),
-                              .choosers = {},
-                              .config = config,
-                              .tema_actual = [] { return std::string("Personalizado"); },
-                              .set_tema = [](const std::string&) {},
-                              .aplicar_graficos = [](const ui_config::VideoSettings&) {},
-                              .colores_campo = [] { return std::map<std::string, std::string>{}; },
-                              .set_tema_personalizado = [](const std::map<std::string, std::string>&) {},
-                              .set_logo_barda = [](const std::string&, int) {},
-                              .app = app,
-                              .tracker = tracker,
-                              .change_camera = [](int, int, int, int, bool, bool) { return false; },
-                              .capture_devices = std::make_shared<StandInCamera>()};
+    const SettingsContext ctx{
+        .qt = qt,
+        .console = null_console(),
+        .choosers = {},
+        .config = config,
+        .tema_actual = [] { return std::string("Personalizado"); },
+        .set_tema = [](const std::string&) {},
+        .aplicar_graficos = [](const ui_config::VideoSettings&) {},
+        // The stadium's own custom colours, and those of its default theme.
+        .colores_campo = [] { return scene::entorno::por_claves({}); },
+        .colores_campo_restablecer = scene::entorno::por_claves(scene::entorno::colores_clasicos()),
+        .set_tema_personalizado = [](const std::map<std::string, std::string>&) {},
+        .set_logo_barda = [](const std::string&, int) {},
+        .app = app,
+        .tracker = tracker,
+        .change_camera = [](int, int, int, int, bool, bool) { return false; },
+        .capture_devices = std::make_shared<StandInCamera>()};
 
     bool ok = true;
     for (const Theme& theme : THEMES) {

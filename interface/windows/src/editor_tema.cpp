@@ -25,7 +25,7 @@ Json colores_iniciales(const SettingsContext& ctx) {
     Json table = Json::object();
     for (const FieldThemeColor& c : CUSTOM_FIELD_COLORS) {
         const auto it = estadio.find(std::string(c.key));
-        table[std::string(c.key)] = it != estadio.end() ? it->second : std::string(c.reset);
+        table[std::string(c.key)] = it != estadio.end() ? it->second : std::string();
     }
     if (const std::optional<Json> stored = ctx.config.colores_campo_personalizados())
         for (const auto& [key, value] : stored->items()) table[key] = value;
@@ -60,8 +60,10 @@ void EditorTema::pick_color(const std::string& key, QPushButton* btn_col) {
 void EditorTema::restablecer() {
     safely(ctx_, [&] {
         for (const FieldThemeColor& c : CUSTOM_FIELD_COLORS) {
-            colores_[std::string(c.key)] = std::string(c.reset);
-            paint_color_button(*botones_.at(std::string(c.key)), std::string(c.reset));
+            const auto it = ctx_.colores_campo_restablecer.find(std::string(c.key));
+            const std::string color = it != ctx_.colores_campo_restablecer.end() ? it->second : std::string();
+            colores_[std::string(c.key)] = color;
+            paint_color_button(*botones_.at(std::string(c.key)), color);
         }
         guardar_y_aplicar();
     });

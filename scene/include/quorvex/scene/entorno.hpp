@@ -8,6 +8,7 @@
 // the stadium has not been built (or after its scene has gone).
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -85,6 +86,24 @@ inline constexpr std::string_view TEMAS_CAMPO[] = {
     TEMA_CAMPO_POR_DEFECTO, "Oscuro",    "Ocaso Dorado",
     "Invierno Ártico",      "Synthwave", TEMA_CAMPO_PERSONALIZADO};
 
+// A colour written as 0xRRGGBB, opaque.
+constexpr Color color_de(std::uint32_t rgb) {
+    return engine::color::rgba255(static_cast<float>((rgb >> 16) & 0xFF),
+                                  static_cast<float>((rgb >> 8) & 0xFF), static_cast<float>(rgb & 0xFF));
+}
+
+// "Clásico", the default field theme, as 0xRRGGBB: its grass, infield, dirt circles, fence panels
+// and their band, and its sky and fog, the day's (with which the program starts).
+namespace clasico {
+inline constexpr std::uint32_t PASTO = 0x2E5C31;
+inline constexpr std::uint32_t INFIELD = 0x8F653C;
+inline constexpr std::uint32_t CIRCULOS = 0x7A5230;
+inline constexpr std::uint32_t BARDA = 0x0B2410;
+inline constexpr std::uint32_t BANDA = 0xFFFF00;
+inline constexpr std::uint32_t CIELO = 0x87CEEB;
+inline constexpr std::uint32_t NIEBLA = 0xB4D2E6;
+}  // namespace clasico
+
 // The custom field theme's six colours ("#RRGGBB"; the "#" may be missing, either case).
 struct CustomThemeColors {
     std::string pasto = "#2E5C31";
@@ -94,6 +113,22 @@ struct CustomThemeColors {
     std::string lineas = "#FFFFFF";
     std::string cielo = "#000000";
 };
+// The custom field theme's colours of "Clásico", as "#RRGGBB" texts: what its editor's
+// "Restablecer" gives (the fence lines the band's yellow, the sky the day's).
+CustomThemeColors colores_clasicos();
+// The custom colours by their keys (pasto, infield, circulos, barda, lineas, cielo).
+std::map<std::string, std::string> por_claves(const CustomThemeColors& colores);
+
+// --- lights ---------------------------------------------------------------------------------------
+// The lamp heads and the floodlights, by day (off: grey heads, dark floodlights) or by night (on:
+// heads glowing at full brightness, whatever the scene's lights do).
+void encender_focos(const EntornoObjs& objs, bool encendidos);
+// The sun's shadow over the stadium: the orthographic film and its near and far planes.
+inline constexpr engine::Vec2 PELICULA_SOMBRAS{150.0f, 150.0f};
+inline constexpr float SOMBRAS_CERCA = -200.0f;
+inline constexpr float SOMBRAS_LEJOS = 200.0f;
+// The sun at night and by day, as the field themes and the time of day light it.
+inline constexpr Color SOL_NOCHE{0.7f, 0.7f, 0.8f, 1.0f};
 
 // --- the stadium --------------------------------------------------------------------------------
 class Estadio {

@@ -34,19 +34,15 @@ inline constexpr UiThemeColor CUSTOM_UI_COLORS[] = {
 };
 
 // One colour of the field theme "Personalizado", in the editor's row order: it starts from the
-// stadium's own custom colour of that key, and "Restablecer" writes `reset`.
+// stadium's own custom colour of that key, and "Restablecer" writes that of the default field theme
+// (both handed to the editor by the stadium).
 struct FieldThemeColor {
     std::string_view key;
     std::string_view label;
-    std::string_view reset;
 };
 inline constexpr FieldThemeColor CUSTOM_FIELD_COLORS[] = {
-    {"pasto", "Pasto", "#2E5C31"},
-    {"infield", "Arcilla General", "#8F653C"},
-    {"circulos", "Círculos Pitcher/Home", "#7A5230"},
-    {"barda", "Fondo Barda", "#0B2410"},
-    {"lineas", "Líneas de Barda", "#FFFF00"},
-    {"cielo", "Cielo/Niebla", "#87CEEB"},
+    {"pasto", "Pasto"},       {"infield", "Arcilla General"}, {"circulos", "Círculos Pitcher/Home"},
+    {"barda", "Fondo Barda"}, {"lineas", "Líneas de Barda"},  {"cielo", "Cielo/Niebla"},
 };
 
 }  // namespace quorvex::ui_config

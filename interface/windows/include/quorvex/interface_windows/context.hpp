@@ -74,8 +74,10 @@ struct SettingsContext {
     std::function<void(const ui_config::VideoSettings& video)> aplicar_graficos;
 
     // --- stadium --------------------------------------------------------------------------------
-    // The stadium's custom field colours as they stand (pasto, infield, ...: "#RRGGBB").
+    // The stadium's custom field colours as they stand (pasto, infield, ...: "#RRGGBB"), and those
+    // of its default field theme, which the field theme editor's "Restablecer" writes.
     std::function<std::map<std::string, std::string>()> colores_campo;
+    std::map<std::string, std::string> colores_campo_restablecer;
     // Merges the given custom field colours into the stadium's and, while the custom field theme
     // is shown, applies it again.
     std::function<void(const std::map<std::string, std::string>& colores)> set_tema_personalizado;
