@@ -11,6 +11,15 @@
 #   bench/engine/start_up_time.sh [build folder] [runs] [camera]
 set -euo pipefail
 
+usage="usage: bench/engine/start_up_time.sh [build folder] [runs] [camera]"
+for arg in "$@"; do
+    case "$arg" in
+        -h | --help) echo "$usage"; exit 0 ;;
+        -*) printf 'start_up_time.sh: unexpected argument %s\n%s\n' "$arg" "$usage" >&2; exit 2 ;;
+    esac
+done
+(( $# <= 3 )) || { printf 'start_up_time.sh: too many arguments\n%s\n' "$usage" >&2; exit 2; }
+
 source_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 build="$(cd "${1:-$source_dir/build}" && pwd)"
 runs="${2:-3}"

@@ -28,7 +28,7 @@ void write_picture(const fs::path& path, int w, int h) {
 
 class HelpTest : public testing::InterfaceTest {
 protected:
-    Entity& help() const { return *manager->help_master; }
+    Entity& help() const { return *manager->overlay().help_master; }
     Entity& icon(std::string_view file) const { return *named(help(), file).at(0); }
     // The help panel's text labels that read exactly `s`.
     std::vector<engine::Text*> texts(std::string_view s) const {
@@ -105,29 +105,29 @@ TEST_F(HelpTest, TheGeneratedIconsAreAllFoundAndFitTheirRows) {
 TEST_F(HelpTest, ShownByItsButtonHiddenByCerrarManualAndClosedByARebuild) {
     make_and_render();
     EXPECT_FALSE(help().enabled());
-    EXPECT_EQ(help().parent(), manager->admin_ui.get());
+    EXPECT_EQ(help().parent(), manager->admin_ui().get());
     engine::Button* open = nullptr;
-    for (Entity* e : manager->admin_ui->descendants())
+    for (Entity* e : manager->admin_ui()->descendants())
         if (auto* b = dynamic_cast<engine::Button*>(e); b != nullptr && b->text() == "Manual de Controles")
             open = b;
     ASSERT_NE(open, nullptr);
     click_at(centre_of(*open));
     EXPECT_TRUE(help().enabled());
     // Tab hides it with the operator panels and brings it back as it was.
-    manager->admin_ui->set_enabled(false);
+    manager->admin_ui()->set_enabled(false);
     EXPECT_FALSE(help().enabled_in_tree());
-    manager->admin_ui->set_enabled(true);
+    manager->admin_ui()->set_enabled(true);
     EXPECT_TRUE(help().enabled_in_tree());
     click_at(centre_of(*named(help(), "btn_cerrar_manual").at(0)));
     EXPECT_FALSE(help().enabled());
     click_at(centre_of(*open));
-    manager->set_tema(manager->tema_actual);  // a confirmed pitch
+    manager->set_tema(manager->tema_actual());  // a confirmed pitch
     EXPECT_FALSE(help().enabled());
 }
 
 TEST_F(HelpTest, ItsBackgroundTakesTheClicksMeantForWhatLiesBehind) {
     make_and_render();
-    manager->help_master->set_enabled(true);
+    manager->overlay().help_master->set_enabled(true);
     // The monitor panel's pin button lies behind the help panel.
     PanelMaster* monitor = nullptr;
     for (const auto& p : manager->paneles()._instances())

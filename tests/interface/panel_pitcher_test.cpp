@@ -90,9 +90,11 @@ TEST(PerfilPitcher, Percentages) {
         double want;
     };
     const Case cases[] = {
-        {"85", 85},     {"85.5", 85.5},       {"0", 0},        {"150", 150},    {"-10", -10}, {"1e6", 1e6},
-        {"\"60\"", 60}, {"\" 60.5 \"", 60.5}, {"\"85%\"", 50}, {"\"abc\"", 50}, {"\"\"", 50}, {"true", 50},
-        {"null", 50},   {"[]", 50},           {"\"nan\"", 50}, {"\"inf\"", 50},
+        {"85", 85},      {"85.5", 85.5},  {"0", 0},        {"150", 150},
+        {"-10", -10},    {"1e6", 1e6},    {"\"60\"", 60},  {"\" 60.5 \"", 60.5},
+        {"\"85%\"", 50}, {"\"abc\"", 50}, {"\"\"", 50},    {"true", 50},
+        {"null", 50},    {"[]", 50},      {"\"nan\"", 50}, {"\"inf\"", 50},
+        {"\"+60\"", 60}, {"\"+-6\"", 50},
     };
     for (const Case& c : cases) {
         const Json record = Json::parse(std::string(R"({"stats": [{"label": "X", "pct": )") + c.pct + "}]}");
@@ -190,7 +192,7 @@ TEST_F(PitcherCardTest, WithoutARecordTheBuiltInProfileIsDrawnAndNothingOfItWrit
     };
     EXPECT_EQ(titles(), want);
     EXPECT_EQ(console, std::vector<std::string>{"Archivo no encontrado: assets/pitcher_placeholder.png"});
-    EXPECT_EQ(manager->img_pitcher->color(), engine::color::gray);
+    EXPECT_EQ(manager->overlay().img_pitcher->color(), engine::color::gray);
     EXPECT_FALSE(Json::parse(file_text()).contains("pitcher_profile"));
     // Four rows from y = -0.09 down, 0.04 apart; fills from the track's left end.
     const auto fills = parts("stat_fill");
@@ -211,8 +213,8 @@ TEST_F(PitcherCardTest, RowsTakeTheNextPlaceAndBadValuesDrawTheirDefaults) {
         {"label": "L", "pct": -20},
         {"label": "A"}, {"label": "B"}, {"label": "C"}]})");
     // No photo area and no team, but the band for the name.
-    EXPECT_FALSE(manager->img_pitcher);
-    EXPECT_FALSE(manager->txt_pitcher_equipo);
+    EXPECT_FALSE(manager->overlay().img_pitcher);
+    EXPECT_FALSE(manager->overlay().txt_pitcher_equipo);
     EXPECT_EQ(parts("name_band").size(), 1u);
     EXPECT_TRUE(console.empty());
     // Six labelled rows; the unlabelled one takes no place; the fifth stands on the card's foot.
@@ -248,14 +250,14 @@ TEST_F(PitcherCardTest, ThePhotoShowsUprightAndAnUnreadableOrOversizedOneIsGreyW
     const auto photo = folder.path() / "ana.png";
     write_picture(photo);
     render_with_profile((R"({"name": "Ana", "photo": ")" + photo.string() + R"("})").c_str());
-    const auto texture = manager->img_pitcher->texture();
+    const auto texture = manager->overlay().img_pitcher->texture();
     ASSERT_TRUE(texture);
     EXPECT_EQ(texture->texel(0, 1)[0], 255);  // the picture's top row at the area's top edge
     EXPECT_EQ(texture->texel(0, 0)[2], 255);
-    EXPECT_EQ(manager->img_pitcher->color(), engine::color::white);
+    EXPECT_EQ(manager->overlay().img_pitcher->color(), engine::color::white);
     // The next rebuild reuses the unchanged picture.
-    manager->set_tema(manager->tema_actual);
-    EXPECT_EQ(manager->img_pitcher->texture(), texture);
+    manager->set_tema(manager->tema_actual());
+    EXPECT_EQ(manager->overlay().img_pitcher->texture(), texture);
 
     const auto broken = folder.path() / "rota.png";
     folder.write("rota.png", "not a picture");
@@ -263,8 +265,8 @@ TEST_F(PitcherCardTest, ThePhotoShowsUprightAndAnUnreadableOrOversizedOneIsGreyW
     render_with_profile((R"({"photo": ")" + broken.string() + R"("})").c_str());
     ASSERT_EQ(console.size(), 1u);
     EXPECT_EQ(console[0].rfind("Error cargando foto pitcher: ", 0), 0u) << console[0];
-    EXPECT_EQ(manager->img_pitcher->color(), engine::color::gray);
-    EXPECT_FALSE(manager->img_pitcher->texture());
+    EXPECT_EQ(manager->overlay().img_pitcher->color(), engine::color::gray);
+    EXPECT_FALSE(manager->overlay().img_pitcher->texture());
 
     // A picture larger than a texture holds is refused from its header, which is all the file has.
     const auto huge = folder.path() / "enorme.png";
@@ -273,35 +275,38 @@ TEST_F(PitcherCardTest, ThePhotoShowsUprightAndAnUnreadableOrOversizedOneIsGreyW
     render_with_profile((R"({"photo": ")" + huge.string() + R"("})").c_str());
     EXPECT_EQ(console, std::vector<std::string>{"Imagen demasiado grande: " + huge.string() +
                                                 " (30000 x 8193 píxeles, máximo 8192 por lado)"});
-    EXPECT_EQ(manager->img_pitcher->color(), engine::color::gray);
-    EXPECT_FALSE(manager->img_pitcher->texture());
+    EXPECT_EQ(manager->overlay().img_pitcher->color(), engine::color::gray);
+    EXPECT_FALSE(manager->overlay().img_pitcher->texture());
 }
 
 TEST_F(PitcherCardTest, TheGearOpensTheEditorOnTheRecordShownAndHidesWithThePanelsButtons) {
     std::vector<std::string> opened;
     engine::Color panel_colour{};
     const auto hook = [&] {
-        manager->abridores._abrir_editor_pitcher = [&](Json& profile, engine::Color panel, engine::Color,
-                                                       engine::Color) {
+        AbridoresVentanas abridores;
+        abridores._abrir_editor_pitcher = [&](Json& profile, engine::Color panel, engine::Color,
+                                              engine::Color) {
             opened.push_back(profile.value("name", "?"));
             panel_colour = panel;
             profile["name"] = "EDITADO";
         };
+        manager->set_abridores(std::move(abridores));
     };
     make_and_render();
     hook();
     Entity& gear = *parts("pitcher_gear").at(0);
     EXPECT_EQ(card().extra_controls.size(), 1u);
     click_at(centre_of(gear));
-    // The built-in record of this build: edited in place, not stored.
+    // The built-in record of this build; the editor's changes are stored only when it saves them.
     EXPECT_EQ(opened, std::vector<std::string>{"DARIO QUELLEN"});
     EXPECT_EQ(panel_colour, rgb(0x1E1E22, 230));  // "Dark Glass", the card's theme
-    EXPECT_FALSE(manager->config().contains("pitcher_profile"));
+    EXPECT_EQ(manager->configuracion().perfil_pitcher(), nullptr);
 
     render_with_profile(R"({"name": "Ana"})");
     hook();
     click_at(centre_of(*parts("pitcher_gear").at(0)));
-    EXPECT_EQ(manager->config()["pitcher_profile"]["name"], "EDITADO");  // the stored record itself
+    EXPECT_EQ(opened.back(), "Ana");  // the stored record
+    EXPECT_EQ(manager->configuracion().perfil_pitcher()->at("name"), "Ana");
 
     card().set_controls_visible(false);
     EXPECT_FALSE(parts("pitcher_gear").at(0)->enabled());

@@ -21,7 +21,7 @@ protected:
         throw std::runtime_error("no panel " + std::string(key));
     }
     TextoArrastrable& title(std::string_view key) {
-        return *static_cast<TextoArrastrable*>(named(*manager->admin_ui, key).at(0));
+        return *static_cast<TextoArrastrable*>(named(*manager->admin_ui(), key).at(0));
     }
     // Press at `from`, move to `to` over a few frames, release.
     void drag(Vec2 from, Vec2 to) {
@@ -83,7 +83,7 @@ TEST_F(PanelTest, APressOnAButtonOrATitleStartsNoPanelDrag) {
     const Json stored = Json::parse(file_text());
     EXPECT_EQ(stored["positions"]["txt_monitor"], Json::parse("[0.1, 0.21]"));
     EXPECT_FALSE(stored["positions"].contains("left_panel"));
-    drag(centre_of(*manager->cam_buttons[0]), centre_of(*manager->cam_buttons[0]) + Vec2(0.1f, 0.1f));
+    drag(centre_of(*manager->cam_buttons()[0]), centre_of(*manager->cam_buttons()[0]) + Vec2(0.1f, 0.1f));
     EXPECT_EQ(Vec2(panel("right_panel").position()), Vec2(0.68f, 0.18f));
 }
 
@@ -110,7 +110,7 @@ TEST_F(PanelTest, PinningStoresTheStateAndMovesThePanelToTheInterfaceLayer) {
     EXPECT_EQ(Json::parse(file_text())["pinned"]["pitch_panel"], true);
     click_at(centre_of(*card.b_pin));
     EXPECT_FALSE(card.is_pinned());
-    EXPECT_EQ(card.parent(), manager->admin_ui.get());
+    EXPECT_EQ(card.parent(), manager->admin_ui().get());
     EXPECT_EQ(card.b_pin->color(), PANEL_BUTTON_COLOR);
     EXPECT_EQ(Json::parse(file_text())["pinned"]["pitch_panel"], false);
 }
@@ -125,10 +125,10 @@ TEST_F(PanelTest, StoredPlacesScalesAndPinsComeBackAndAPinnedPanelMovesAMomentLa
     PanelMaster& views = panel("right_panel");
     EXPECT_TRUE(views.is_pinned());
     EXPECT_EQ(views.b_pin->color(), PANEL_PIN_COLOR);
-    EXPECT_EQ(views.parent(), manager->admin_ui.get());
+    EXPECT_EQ(views.parent(), manager->admin_ui().get());
     frame(0.02);
     EXPECT_EQ(views.parent(), &app->ui());
-    EXPECT_EQ(views.original_parent.get(), manager->admin_ui.get());
+    EXPECT_EQ(views.original_parent.get(), manager->admin_ui().get());
 
     // Two rebuilds before a frame (a settings window holding the loop): only the last one's pinned
     // panel moves, and the first one's delayed move finds its panel gone.

@@ -48,11 +48,11 @@ TEST_F(ThemePixels, TitleBarPanelAndActiveViewButtonShowTheThemeTable) {
     write_config(R"({"custom_ui_layout": "Vertical"})");
     make_manager();
     std::vector<Tema> themes(temas_fijos().begin(), temas_fijos().end());
-    themes.push_back(tema_personalizado(manager->config()));
+    themes.push_back(tema_personalizado(manager->configuracion()));
     for (const Tema& t : themes) {
         SCOPED_TRACE(std::string(t.nombre));
         manager->set_tema(t.nombre);
-        manager->btn_click("Seguimiento", manager->cam_buttons[3].get(), t.estilo.vista_activa,
+        manager->btn_click("Seguimiento", manager->cam_buttons()[3].get(), t.estilo.vista_activa,
                            t.paleta.C_BTN_IDLE);
         frame();
         const engine::Image img = app->capture();
@@ -69,9 +69,9 @@ TEST_F(ThemePixels, TitleBarPanelAndActiveViewButtonShowTheThemeTable) {
         expect_colour(img, monitor + Vec2(-0.33f, -0.25f), Vec3Mix(t.paleta.C_PANEL, Color(panel_below, 1)),
                       "monitor panel");
 
-        const Vec2 button = centre_of(*manager->cam_buttons[3]);
+        const Vec2 button = centre_of(*manager->cam_buttons()[3]);
         expect_colour(img, button + Vec2(0.11f, 0.0f), engine::Vec3(t.estilo.vista_activa), "active view");
-        expect_colour(img, centre_of(*manager->cam_buttons[0]) + Vec2(0.11f, 0.0f),
+        expect_colour(img, centre_of(*manager->cam_buttons()[0]) + Vec2(0.11f, 0.0f),
                       engine::Vec3(t.paleta.C_BTN_IDLE), "idle view");
     }
 }
@@ -86,10 +86,10 @@ TEST_F(ThemePixels, TheHorizontalLayoutPutsTheCardTopRightAndTheViewsAlongTheBot
     const Color panel = rgb(0x202020, 240);
     expect_colour(img, {0.68f - 0.12f, 0.15f - 0.2f}, Vec3Mix(panel, CLEAR), "card top right");
     expect_colour(img, {0.0f - 0.4f, -0.42f - 0.03f}, Vec3Mix(panel, CLEAR), "camera strip");
-    expect_colour(img, centre_of(*manager->cam_buttons[0]) + Vec2(0.06f, 0.0f), engine::Vec3(rgb(0x0071E3)),
+    expect_colour(img, centre_of(*manager->cam_buttons()[0]) + Vec2(0.06f, 0.0f), engine::Vec3(rgb(0x0071E3)),
                   "first view button");
     for (int i = 1; i < 4; ++i)
-        expect_colour(img, centre_of(*manager->cam_buttons[i]) + Vec2(0.06f, 0.0f),
+        expect_colour(img, centre_of(*manager->cam_buttons()[i]) + Vec2(0.06f, 0.0f),
                       engine::Vec3(rgb(0x2C2C2E)), "other view buttons");
     expect_colour(img, {0.68f, -0.3f}, engine::Vec3(CLEAR), "no card below the view panel's place");
 }
@@ -100,7 +100,7 @@ TEST_F(ThemePixels, AMissingLogoIsAWhiteSquareAndTheRestIsBuilt) {
     frame();
     const engine::Image img = app->capture();
     expect_colour(img, {-0.858f, 0.475f}, engine::Vec3(1.0f), "header logo");
-    EXPECT_EQ(manager->cam_buttons.size(), 4u);
+    EXPECT_EQ(manager->cam_buttons().size(), 4u);
 }
 
 }  // namespace

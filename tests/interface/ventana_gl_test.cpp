@@ -39,8 +39,10 @@ TEST_F(WindowSettings, TheShadowLineNamesTheSizeTheRendererDraws) {
     const std::string limit = std::to_string(app->max_texture_size());
     const std::string in_use = "Sombras aplicadas: " + limit + "x" + limit;
     console.clear();
-    manager->aplicar_graficos(Json::parse(R"j({"sombras": true, "res_sombras": "Enorme (2147483647)"})j"));
-    manager->aplicar_graficos(Json::parse(R"j({"sombras": true, "res_sombras": "Baja (1024)"})j"));
+    manager->aplicar_graficos(ui_config::VideoSettings(
+        Json::parse(R"j({"sombras": true, "res_sombras": "Enorme (2147483647)"})j")));
+    manager->aplicar_graficos(
+        ui_config::VideoSettings(Json::parse(R"j({"sombras": true, "res_sombras": "Baja (1024)"})j")));
     EXPECT_EQ(console, (std::vector<std::string>{in_use, "Sombras aplicadas: 1024x1024"}));
 }
 

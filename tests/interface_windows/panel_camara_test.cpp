@@ -33,7 +33,7 @@ protected:
         });
     }
     std::unique_ptr<PanelCamara> open() {
-        auto w = testing::shown_window<PanelCamara>(ctx, testing::dark_menu());
+        auto w = testing::shown_window<PanelCamara>(ctx(), testing::dark_menu());
         EXPECT_TRUE(QTest::qWaitFor([&] { return w->controls_built(); }, testing::patience_ms()));
         return w;
     }
@@ -51,7 +51,7 @@ protected:
 
 TEST_F(PanelCamaraTest, ShowsItsStatusUntilTheProbeHandsOverItsLists) {
     devices->hold();
-    auto w = testing::shown_window<PanelCamara>(ctx, testing::dark_menu());
+    auto w = testing::shown_window<PanelCamara>(ctx(), testing::dark_menu());
     EXPECT_EQ(w->windowTitle(), "Ajustes de Cámara");
     EXPECT_EQ(child<QLabel>(*w, "estado")->text(), "Buscando configuraciones...");
     QTest::qWait(20);  // the window keeps responding while the probe waits
@@ -65,7 +65,7 @@ TEST_F(PanelCamaraTest, ShowsItsStatusUntilTheProbeHandsOverItsLists) {
 
 TEST_F(PanelCamaraTest, ClosedWhileProbingTheListsAreDropped) {
     devices->hold();
-    auto w = std::make_unique<PanelCamara>(ctx, testing::dark_menu());
+    auto w = std::make_unique<PanelCamara>(ctx(), testing::dark_menu());
     w.reset();
     devices->release();
     ASSERT_TRUE(QTest::qWaitFor([&] { return devices->probe_finished(); }, testing::patience_ms()));
@@ -158,7 +158,7 @@ TEST_F(PanelCamaraTest, TheWindowSaysWhenTheCameraDidNotOpenUntilOneDoes) {
 // The tracker's own camera change on a device that does not open: the window stays open and says
 // so, the calibration file holds the new settings with the mirrored marks, and the tracker reports it.
 TEST_F(PanelCamaraTest, ACameraThatDoesNotOpenLeavesTheWindowOpenAndTheFileWhole) {
-    ctx.change_camera = nullptr;
+    ctx().change_camera = nullptr;
     tracker->camera_index = 9;  // never a device here
     auto w = open();
     set_checked(*w, "check_flip_h", true);

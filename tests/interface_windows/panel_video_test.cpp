@@ -25,7 +25,7 @@ protected:
         app.set_window_position(7, 7);
     }
     std::unique_ptr<PanelVideo> open() {
-        return testing::shown_window<PanelVideo>(ctx, testing::dark_menu());
+        return testing::shown_window<PanelVideo>(ctx(), testing::dark_menu());
     }
     bool checked(PanelVideo& w, const char* name) { return child<QCheckBox>(w, name)->isChecked(); }
     // The frame loop runs again after the window: frames of 1/60 s.
@@ -97,7 +97,7 @@ TEST_F(PanelVideoTest, StoredValuesShowAsStoredAndApplyKeepsTheRecordsOrder) {
     choose(*w, "combo_antialiasing", "8x");
     click(*w, "btn_aplicar");
     EXPECT_EQ(saved()["video_settings"]["antialiasing"], "8x");
-    EXPECT_EQ(saves.size(), 2u);  // Apply twice: the same settings twice, the window still open
+    EXPECT_EQ(writes(), 2);  // Apply twice: the same settings twice, the window still open
     EXPECT_TRUE(w->isVisible());
 }
 

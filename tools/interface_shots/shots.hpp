@@ -16,7 +16,7 @@ namespace quorvex::interface::shots {
 // as start-up leaves them, and where the pictures go.
 struct Sesion {
     engine::Application& app;
-    scene::programa::Programa& programa;
+    programa::Programa& programa;
     InterfazManager& ui;
     std::filesystem::path dir;
     std::filesystem::path scratch;  // the overlay's configuration file and the files a set makes
@@ -31,8 +31,10 @@ struct Sesion {
 std::string file_stem(std::string_view name);
 
 // The overlay: every theme, both custom layouts, the card with a proposal and with a full count,
-// the panels hidden by Tab, the preview without a camera, panels stored off the window.
+// the panels hidden by Tab, the preview without a camera.
 bool fotos_overlay(Sesion& s);
+// Panels stored far off the window and at scales out of range (taken last: the file keeps them).
+bool fotos_lugares_fuera(Sesion& s);
 
 // The panels: the settings menu open with each of its lists, the help panel, the pitcher card with
 // the built-in profile and with a photo too large to read beside a fence logo too large to read, the

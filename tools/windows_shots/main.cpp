@@ -5,6 +5,7 @@
 // without a display on Qt's offscreen platform; nothing is stored.
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -24,6 +25,8 @@
 #include "panel_video.hpp"
 #include "quorvex/engine/application.hpp"
 #include "quorvex/engine/math.hpp"
+#include "quorvex/scene/entorno.hpp"
+#include "quorvex/tools/usage.hpp"
 #include "quorvex/tracker/real_time_tracker.hpp"
 
 namespace {
@@ -33,6 +36,10 @@ using namespace quorvex;
 using namespace quorvex::interface_windows;
 using engine::color::rgba255;
 using Json = nlohmann::ordered_json;
+
+constexpr tools::Usage USAGE{
+    "quorvex_windows_shots",
+    "usage: quorvex_windows_shots DIR   (writes PNG pictures of the settings windows into DIR)\n"};
 
 struct Theme {
     const char* name;
@@ -92,11 +99,8 @@ bool shoot(QDialog& window, const fs::path& file) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::cerr << "usage: " << argv[0]
-                  << " DIR   (writes PNG pictures of the settings windows into DIR)\n";
-        return EXIT_FAILURE;
-    }
+    if (USAGE.asked_for(argc, argv)) return EXIT_SUCCESS;
+    if (argc != 2 || tools::is_option(argv[1])) return USAGE.error("give one folder to write into");
     const fs::path out = argv[1];
     fs::create_directories(out);
     if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -115,27 +119,31 @@ int main(int argc, char** argv) {
     options.console = null_console();
     tracker::RealTimeTracker tracker(0, std::move(options));
 
-    Json config = Json::parse(R"j({"theme":"Personalizado","custom_ui_layout":"Vertical",
+    // The configuration the windows show, in the scratch folder.
+    const fs::path config_file = scratch / ui_config::UI_CONFIG_FILE;
+    std::ofstream(config_file) << R"j({"theme":"Personalizado","custom_ui_layout":"Vertical",
         "logos_barda":["logo ulvo.png","logos/patrocinador_principal_de_la_liga.png","logo ulvo.png",
                        "estrellas.png","logo ulvo.png"],
         "video_settings":{"fullscreen":false,"resolucion":"1600x900","sombras":true,"antialiasing":"4x",
-                          "limite_fps":false,"niebla":0.012,"res_sombras":"Media (2048)"}})j");
-    const SettingsContext ctx{.qt = qt,
-                              .console = null_console(),
-                              .choosers = {},
-                              .config = config,
-                              .guardar_ui_config = [] {},
-                              .tema_actual = [] { return std::string("Personalizado"); },
-                              .tema_campo_actual = [] { return std::string("Personalizado"); },
-                              .set_tema = [](const std::string&) {},
-                              .aplicar_graficos = [](const Json&) {},
-                              .set_tema_personalizado = [](const std::map<std::string, std::string>&) {},
-                              .set_tema_campo = [](const std::string&) {},
-                              .set_logo_barda = [](const std::string&, int) {},
-                              .app = app,
-                              .tracker = tracker,
-                              .change_camera = [](int, int, int, int, bool, bool) { return false; },
-                              .capture_devices = std::make_shared<StandInCamera>()};
+                          "limite_fps":false,"niebla":0.012,"res_sombras":"Media (2048)"}})j";
+    ui_config::ConfigUi config(config_file, null_console(), {});
+    const SettingsContext ctx{
+        .qt = qt,
+        .console = null_console(),
+        .choosers = {},
+        .config = config,
+        .tema_actual = [] { return std::string("Personalizado"); },
+        .set_tema = [](const std::string&) {},
+        .aplicar_graficos = [](const ui_config::VideoSettings&) {},
+        // The stadium's own custom colours, and those of its default theme.
+        .colores_campo = [] { return scene::entorno::por_claves({}); },
+        .colores_campo_restablecer = scene::entorno::por_claves(scene::entorno::colores_clasicos()),
+        .set_tema_personalizado = [](const std::map<std::string, std::string>&) {},
+        .set_logo_barda = [](const std::string&, int) {},
+        .app = app,
+        .tracker = tracker,
+        .change_camera = [](int, int, int, int, bool, bool) { return false; },
+        .capture_devices = std::make_shared<StandInCamera>()};
 
     bool ok = true;
     for (const Theme& theme : THEMES) {

@@ -73,7 +73,7 @@ InterfazManager& InterfaceTest::make_manager() {
                         .estadio = estadio.get()},
         app->camera(), [this](std::string_view view) { views.emplace_back(view); },
         [this] { views.emplace_back("Seguimiento"); },
-        [this](scene::InterfazManagerEntrada&) { ++theme_changes; });
+        [this](interface::InterfazManagerEntrada&) { ++theme_changes; });
     return *manager;
 }
 

@@ -15,17 +15,6 @@ std::filesystem::path fixture(const std::string& name) {
     return std::filesystem::exists(own) ? own : tests / "data" / name;
 }
 
-TempDir::TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "quorvex-test-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-}
-
-TempDir::~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-}
-
 WorkFolder::WorkFolder(const std::filesystem::path& model) {
     if (!std::filesystem::exists(model))
         throw std::runtime_error("the detector model is missing: " + model.string());

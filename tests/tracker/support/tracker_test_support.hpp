@@ -2,6 +2,8 @@
 // folder, a scripted detector and a small video writer. Test code only; never linked into the program.
 #pragma once
 
+#include "temp_dir.hpp"
+
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -89,18 +91,7 @@ namespace quorvex::tracker::testing {
 std::filesystem::path fixture(const std::string& name);
 
 // A fresh folder below the system's temporary folder, removed with everything in it.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
-private:
-    std::filesystem::path path_;
-};
+using TempDir = test_support::TempDir;
 
 // A fresh working folder for a program under test, holding the detector model `model` (a link)
 // where the program looks for it (MODEL_ASSET). enter() makes it the process's working folder;

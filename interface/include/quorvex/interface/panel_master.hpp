@@ -15,13 +15,14 @@
 #include "quorvex/engine/math.hpp"
 #include "quorvex/engine/text.hpp"
 #include "quorvex/engine/widgets.hpp"
-#include "quorvex/interface/ui_config.hpp"
-#include "quorvex/scene/interfaz.hpp"
+#include "quorvex/interface/paneles.hpp"
+#include "quorvex/ui_config/ui_config.hpp"
 
 namespace quorvex::interface {
 
 using engine::Color;
 using engine::Vec2;
+using ui_config::ConfigUi;
 
 // The panel's three buttons: squares in a row at its top right corner.
 inline constexpr float PANEL_BUTTON_SIZE = 0.025f;
@@ -42,10 +43,7 @@ inline constexpr double PIN_MOVE_DELAY = 0.01;  // seconds of frame time
 inline constexpr float TITLE_SCALE_UP = 1.05f;
 inline constexpr float TITLE_SCALE_DOWN = 0.95f;
 
-// A number rounded to three decimals, as the file stores places and scales.
-double redondear3(double v);
-
-class PanelMaster : public scene::PanelMovible {
+class PanelMaster : public PanelMovible {
 public:
     // Registers itself in `registro`; place, scale and pin state come from the configuration's
     // `positions`, `scales` and `pinned` under `key_name` (each table added when absent), else
@@ -54,7 +52,7 @@ public:
     // the title bar.
     // `z`: its depth under `parent`.
     PanelMaster(std::string key_name, Vec2 default_pos, ConfigUi& config_dict, Vec2 quad_scale,
-                Color quad_color, scene::RegistroPaneles& registro, engine::Entity& parent, float z = 0.0f);
+                Color quad_color, RegistroPaneles& registro, engine::Entity& parent, float z = 0.0f);
 
     // Stores the place, rounded to three decimals, and writes the file (every release after a
     // press on the background, moved or not).

@@ -41,11 +41,11 @@
 #include <opencv2/videoio.hpp>
 
 #include "quorvex/common/console.hpp"
+#include "quorvex/common/settings_file.hpp"
 #include "quorvex/tracker/calibration.hpp"
 #include "quorvex/tracker/detector.hpp"
 #include "quorvex/tracker/pitch.hpp"
 #include "quorvex/tracker/preview.hpp"
-#include "quorvex/tracker/settings_file.hpp"
 
 namespace quorvex::tracker {
 
