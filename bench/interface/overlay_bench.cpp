@@ -35,6 +35,7 @@
 #include "quorvex/engine/texture.hpp"
 #include "quorvex/engine/widgets.hpp"
 #include "quorvex/scene/pelota.hpp"
+#include "quorvex/ui_config/video_settings.hpp"
 
 namespace {
 
@@ -60,12 +61,14 @@ constexpr int PREVIEW_H = 360;
 
 // Shadows as the video settings apply them ("Alta (4096)"), or none.
 void set_shadows(interface::InterfazManager& ui, bool on) {
-    ui.aplicar_graficos(interface::Json{{"sombras", on}, {"res_sombras", "Alta (4096)"}});
+    ui.aplicar_graficos(
+        ui_config::VideoSettings(ui_config::Json{{"sombras", on}, {"res_sombras", "Alta (4096)"}}));
 }
 
 engine::Slider* hour_slider(interface::InterfazManager& ui) {
-    if (!ui.time_panel) return nullptr;
-    for (engine::Entity* e : ui.time_panel->descendants())
+    const auto& panel = ui.overlay().time_panel;
+    if (!panel) return nullptr;
+    for (engine::Entity* e : panel->descendants())
         if (auto* s = dynamic_cast<engine::Slider*>(e)) return s;
     return nullptr;
 }
@@ -73,9 +76,7 @@ engine::Slider* hour_slider(interface::InterfazManager& ui) {
 // The overlay as start-up leaves it, in the default theme, settled.
 void fresh_overlay(bool shadows) {
     interface::InterfazManager& ui = g_escena->ui();
-    ui.tema_actual = "Dark Glass";
-    ui.renderizar();
-    g_escena->programa().on_theme_change(ui);
+    ui.set_tema("Dark Glass");
     set_shadows(ui, shadows);
     for (int i = 0; i < 10; ++i) g_escena->app().step(FRAME_TIME);  // uploads and glyphs
 }
@@ -87,7 +88,7 @@ public:
     explicit Changes(Change what) : what_(what) {
         engine::Application& app = g_escena->app();
         interface::InterfazManager& ui = g_escena->ui();
-        if (what_ == Change::CameraAndBall && ui.preview_panel) ui.preview_panel->set_texture(picture_);
+        if (what_ == Change::CameraAndBall && ui.preview_panel()) ui.preview_panel()->set_texture(picture_);
         slider_ = hour_slider(ui);
         ball_ = app.scene().first_of<scene::PelotaSoftball>();
         rig_ = app.scene().first_of<engine::OrbitCamera>();
@@ -95,8 +96,8 @@ public:
     ~Changes() {
         interface::InterfazManager& ui = g_escena->ui();
         if (what_ == Change::Panel && frame_ % 2 != 0) ui.toggle_config_panel();
-        if (what_ == Change::CameraAndBall && ui.preview_panel)
-            ui.preview_panel->set_texture(std::shared_ptr<engine::Texture>());
+        if (what_ == Change::CameraAndBall && ui.preview_panel())
+            ui.preview_panel()->set_texture(std::shared_ptr<engine::Texture>());
     }
     Changes(const Changes&) = delete;
     Changes& operator=(const Changes&) = delete;
