@@ -3,7 +3,9 @@
 //   2. shadow   - depth of every 3D model from the directional light (while its shadows are on),
 //                 kept from frame to frame and redrawn only where a caster changed
 //   3. scene    - opaque models, sky, transparent models back to front; into the view's own
-//                 target (multisampled), or into the window when that target cannot be made
+//                 target (multisampled), kept from frame to frame and redrawn only where a model
+//                 changed or a changed part of the shadow map falls (all of it when the camera,
+//                 lights, fog or sky did); into the window when that target cannot be made
 //   4. layer    - the overlay, orthographic, farthest first, into a layer of its own kept from
 //                 frame to frame and redrawn only where an overlay entity changed
 //   5. post     - the post-process shader over the view's colour (and depth) on a full-screen

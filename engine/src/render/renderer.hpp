@@ -1,6 +1,7 @@
 // INTERNAL. The renderer: draws one scene into the current GL context in four passes
-// (shadow map, 3D view, overlay layer, post-process with the layer over it). The shadow map and the
-// overlay's layer are kept from frame to frame and redrawn only where something changed.
+// (shadow map, 3D view, overlay layer, post-process with the layer over it). The shadow map, the
+// 3D view and the overlay's layer are kept from frame to frame and redrawn only where something
+// changed.
 // Renderer files only include GL.
 #pragma once
 

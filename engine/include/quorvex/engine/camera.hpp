@@ -18,6 +18,8 @@ namespace quorvex::engine {
 // Inputs the engine provides: attributes `vertex_position` (vec4) and `vertex_texcoord` (vec2),
 // uniforms `model_view_projection` (mat4), `tex` (the view's colour) and `depth_tex` (its depth).
 // An empty vertex source takes the engine's own, which hands `texcoord` (vec2) to the fragment stage.
+// The overlay is laid over the shader's output in the same pass when its fragment stage has one
+// `vec4` output (or writes gl_FragColor); otherwise in a pass of its own.
 struct PostProcessShader {
     std::string vertex_source;
     std::string fragment_source;
