@@ -262,7 +262,6 @@ public:
     engine::Handle<engine::Entity> aviso_sin_camara() const override { return {}; }
     const std::vector<engine::Handle<engine::Button>>& cam_buttons() const override { return botones; }
     const std::string& tema_actual() const override { return tema; }
-    std::optional<ColoresVistas> colores_vistas() const override { return std::nullopt; }
     void renderizar() override {
         events.push_back("renderizar");
         engine::Entity& root = engine::spawn<engine::Entity>(&engine::scene().ui());
