@@ -1,8 +1,10 @@
 // The entry module's keyboard bindings with the program's real interface manager, without a window:
 // every calibration key with its step, floor and auto-repeat, the gate while the operator panels
-// are hidden, one debounced save after a burst of keys, and Tab and P with a pinned panel.
+// are hidden, one debounced save after a burst of keys (each recording the wall clock of its press),
+// and Tab and P with a pinned panel.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <sstream>
 
@@ -149,20 +151,32 @@ TEST_F(ProgramaConTeclas, ShiftWidensByTwentyAndOnlyCalibrationKeysMarkASave) {
     EXPECT_TRUE(marks().is_reversed);
 }
 
+// The wall clock, seconds.
+double wall_clock() {
+    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+// Each key records the wall clock of its press; the frame hook, at frames later than that, writes
+// the file once, in the first frame more than 0.5 s after the last key.
 TEST_F(ProgramaConTeclas, ABurstOfRepeatsIsSavedOnceHalfASecondAfterTheLastOne) {
     const fs::path file = Access::tracker(programa).config_file();
     fs::remove(file);
-    double now = 1000.0;
+    double last = 0.0;
     for (int i = 0; i < 10; ++i) {
+        SCOPED_TRACE(i);
+        const double before = wall_clock();
         programa.input("x hold");
-        Access::last_config_change_time(programa) = now;  // the wall clock of each repeat
-        Access::actualizar(programa, now + 0.1);
-        now += 0.2;
+        const double after = wall_clock();
+        last = Access::last_config_change_time(programa);
+        EXPECT_GE(last, before);
+        EXPECT_LE(last, after);
+        EXPECT_TRUE(Access::pending_config_save(programa));
+        Access::actualizar(programa, last + 0.1);  // the next frame
+        EXPECT_FALSE(fs::exists(file));
     }
+    Access::actualizar(programa, last + 0.49);  // within 0.5 s of the last key: not yet
     EXPECT_FALSE(fs::exists(file));
-    Access::actualizar(programa, now - 0.2 + 0.49);  // within 0.5 s of the last: not yet
-    EXPECT_FALSE(fs::exists(file));
-    Access::actualizar(programa, now - 0.2 + 0.51);
+    Access::actualizar(programa, last + 0.51);
     EXPECT_TRUE(fs::exists(file));
     EXPECT_FALSE(Access::pending_config_save(programa));
 }
