@@ -14,8 +14,8 @@ Usage (from the repository's root):  /usr/bin/python3 tools/detector_free_height
 (OUT defaults to MODEL, replaced in place). Needs Debian's python3-onnx and python3-numpy.
 """
 
+import argparse
 import os
-import sys
 
 import numpy as np
 import onnx
@@ -96,10 +96,13 @@ def free_height(model):
 
 
 def main():
-    if len(sys.argv) not in (2, 3):
-        sys.exit(__doc__.strip().split("\n\n")[-1].split("\n")[0])
-    src = sys.argv[1]
-    out = sys.argv[2] if len(sys.argv) == 3 else src
+    p = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    p.add_argument("model", metavar="MODEL", help="the detector graph to read")
+    p.add_argument("out", metavar="OUT", nargs="?",
+                   help="where to write the graph (default: MODEL, replaced in place)")
+    args = p.parse_args()
+    src = args.model
+    out = args.out or src
     model = free_height(onnx.load(src))
     tmp = out + ".part"
     onnx.save(model, tmp)

@@ -5,10 +5,20 @@
 # fresh working folder with the project's detector model, RUNS times (default 3). The camera is
 # CAMERA: "demo" (default) the demo video that scripts/run starts on (made once into the build
 # folder, as scripts/run makes it), "none" no setting, so camera 0, which on a machine without a
-# camera fails and is tried once more after 1.0 s, or the path of a video file.
+# camera fails and is tried once more after 1.0 s, or the path of a video file. With UI_CONFIG set
+# to a file, each run starts with it as its ui_config.json (a stored photo or fence logos, say).
 # Needs a display: run it under xvfb-run -a -s "-screen 0 1920x1080x24" without one.
 #   bench/engine/start_up_time.sh [build folder] [runs] [camera]
 set -euo pipefail
+
+usage="usage: bench/engine/start_up_time.sh [build folder] [runs] [camera]"
+for arg in "$@"; do
+    case "$arg" in
+        -h | --help) echo "$usage"; exit 0 ;;
+        -*) printf 'start_up_time.sh: unexpected argument %s\n%s\n' "$arg" "$usage" >&2; exit 2 ;;
+    esac
+done
+(( $# <= 3 )) || { printf 'start_up_time.sh: too many arguments\n%s\n' "$usage" >&2; exit 2; }
 
 source_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 build="$(cd "${1:-$source_dir/build}" && pwd)"
@@ -38,6 +48,7 @@ for ((run = 1; run <= runs; run++)); do
         ln -s "$(cd "$(dirname "$camera")" && pwd)/$(basename "$camera")" "$work/camera_video"
         printf '{\n    "camera_index": "camera_video"\n}' >"$work/config_quorvex.json"
     fi
+    [[ -z "${UI_CONFIG:-}" ]] || cp "$UI_CONFIG" "$work/ui_config.json"
     start_ns=$(date +%s%N)
     (cd "$work" && QUORVEX_LOG_LEVEL=debug exec "$program" >stdout.txt 2>stderr.txt) &
     pid=$!

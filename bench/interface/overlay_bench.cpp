@@ -34,14 +34,14 @@ double thread_cpu_seconds() {
 
 void BM_Renderizar(benchmark::State& state, std::string theme) {
     interface::InterfazManager& ui = g_escena->ui();
-    ui.tema_actual = theme;
+    ui.set_tema(theme);  // outside the timing: it stores the theme and rebuilds once
     for (auto _ : state) ui.renderizar();
     g_escena->app().step(FRAME_TIME);  // frees the destroyed overlays
 }
 
 void BM_RebuildFrame(benchmark::State& state) {
     interface::InterfazManager& ui = g_escena->ui();
-    ui.tema_actual = "Dark Glass";
+    ui.set_tema("Dark Glass");
     for (auto _ : state) {
         ui.renderizar();
         g_escena->app().step(FRAME_TIME);
@@ -51,11 +51,11 @@ void BM_RebuildFrame(benchmark::State& state) {
 void BM_Frame(benchmark::State& state) {
     interface::InterfazManager& ui = g_escena->ui();
     engine::Application& app = g_escena->app();
-    ui.tema_actual = "Dark Glass";
+    ui.set_tema("Dark Glass");
     ui.renderizar();
     const bool overlay = state.range(0) != 0;
-    ui.admin_ui->set_enabled(overlay);
-    ui.header_ui->set_enabled(overlay);
+    ui.admin_ui()->set_enabled(overlay);
+    ui.header_ui()->set_enabled(overlay);
     for (int i = 0; i < 10; ++i) app.step(FRAME_TIME);  // uploads and glyphs
     double wall = 0.0;
     for (auto _ : state) {
@@ -96,7 +96,7 @@ int main(int argc, char** argv) {
                                                     .height = 1080},
                                                    scratch, null_console());
         g_escena = &escena;
-        for (const std::string& theme : escena.ui().temas)
+        for (const std::string& theme : escena.ui().temas())
             benchmark::RegisterBenchmark(("BM_Renderizar/" + theme).c_str(), BM_Renderizar, theme)
                 ->Unit(benchmark::kMillisecond);
         for (int i = 0; i < 10; ++i) escena.app().step(FRAME_TIME);

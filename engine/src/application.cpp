@@ -192,13 +192,33 @@ IntSize Application::framebuffer_size() const {
     return window_ ? window_->framebuffer_size() : headless_size_;
 }
 
-void Application::set_window_size(int width, int height) {
-    if (width < 1 || height < 1) return;
-    if (window_)
-        window_->set_size(width, height);
-    else
-        headless_size_ = {width, height};
+IntSize Application::largest_window_size() const {
+    if (!window_ || !window_->decorated()) return main_monitor_size();
+    const IntSize area = window_->main_monitor_workarea_size();
+    if (area.width <= 0 || area.height <= 0) return {};
+    const detail::FrameExtents f = window_->frame_extents();
+    return {std::max(1, area.width - f.left - f.right), std::max(1, area.height - f.top - f.bottom)};
+}
+
+IntSize Application::set_window_size(int width, int height) {
+    if (width < 1 || height < 1) return window_size();
+    const auto fit = [this](IntSize s) {
+        const IntSize limit = largest_window_size();
+        // Without a monitor to go by the size is taken as it is.
+        if (limit.width > 0 && limit.height > 0)
+            s = {std::min(s.width, limit.width), std::min(s.height, limit.height)};
+        return s;
+    };
+    IntSize want = fit({width, height});
+    if (!window_) {
+        headless_size_ = want;
+    } else {
+        // The frame of decorations just turned on shows only once the size is applied.
+        if (window_->resize(want, WINDOW_SETTLE_SECONDS))
+            if (const IntSize fits = fit(want); !(fits == want)) window_->resize(fits, WINDOW_SETTLE_SECONDS);
+    }
     sync_aspect();
+    return window_size();
 }
 
 IntSize Application::window_position() const { return window_ ? window_->position() : headless_position_; }
@@ -211,10 +231,15 @@ void Application::set_window_position(int x, int y) {
 }
 
 void Application::center_window() {
-    const IntSize m = main_monitor_size();
-    const IntSize origin = window_ ? window_->main_monitor_position() : IntSize{};
+    const IntSize origin = window_ ? window_->main_monitor_workarea_position() : IntSize{};
+    const IntSize area = window_ ? window_->main_monitor_workarea_size() : main_monitor_size();
+    const detail::FrameExtents f = window_ ? window_->frame_extents() : detail::FrameExtents{};
     const IntSize w = window_size();
-    set_window_position(origin.width + (m.width - w.width) / 2, origin.height + (m.height - w.height) / 2);
+    // The window's place is that of its client area; its frame reaches beyond it.
+    const int outer_w = w.width + f.left + f.right;
+    const int outer_h = w.height + f.top + f.bottom;
+    set_window_position(origin.width + std::max(0, (area.width - outer_w) / 2) + f.left,
+                        origin.height + std::max(0, (area.height - outer_h) / 2) + f.top);
 }
 
 bool Application::window_decorated() const { return window_ ? window_->decorated() : headless_decorated_; }
@@ -245,6 +270,9 @@ IntSize Application::main_monitor_size() const {
 }
 
 int Application::max_texture_size() const { return renderer_ ? renderer_->max_texture_size() : 0; }
+int Application::shadow_map_size_for(int requested) const {
+    return renderer_ ? renderer_->shadow_map_size_for(requested) : requested;
+}
 
 // --- tests and tools --------------------------------------------------------------------------------
 

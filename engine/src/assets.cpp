@@ -114,4 +114,10 @@ std::optional<fs::path> Assets::find(std::string_view name, bool quiet) {
     return found;
 }
 
+std::optional<fs::path> Assets::file_or_find(std::string_view path_or_name, bool quiet) {
+    std::error_code ec;
+    if (const fs::path file(path_or_name); fs::is_regular_file(file, ec)) return file;
+    return find(path_or_name, quiet);
+}
+
 }  // namespace quorvex::engine

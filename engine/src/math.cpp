@@ -1,6 +1,8 @@
 // Rotation convention (Ry * Rx * Rz, degrees) and colour helpers. No GL.
 #include "quorvex/engine/math.hpp"
 
+#include "quorvex/common/colores.hpp"
+
 #include <glm/gtc/matrix_transform.hpp>
 
 #include <cmath>
@@ -75,27 +77,9 @@ namespace color {
 
 Color from_hex(std::string_view hex, float alpha) {
     if (!hex.empty() && hex.front() == '#') hex.remove_prefix(1);
-    if (hex.size() != 6)
-        throw std::invalid_argument("colour is not six hexadecimal digits: " + std::string(hex));
-    int v[3];
-    for (int i = 0; i < 3; ++i) {
-        int value = 0;
-        for (int k = 0; k < 2; ++k) {
-            const char c = hex[static_cast<std::size_t>(i) * 2 + static_cast<std::size_t>(k)];
-            int d;
-            if (c >= '0' && c <= '9')
-                d = c - '0';
-            else if (c >= 'a' && c <= 'f')
-                d = c - 'a' + 10;
-            else if (c >= 'A' && c <= 'F')
-                d = c - 'A' + 10;
-            else
-                throw std::invalid_argument("colour is not six hexadecimal digits: " + std::string(hex));
-            value = value * 16 + d;
-        }
-        v[i] = value;
-    }
-    return {v[0] / 255.0f, v[1] / 255.0f, v[2] / 255.0f, alpha};
+    const std::optional<Rgb255> v = rgb_de_hex(hex);
+    if (!v) throw std::invalid_argument("colour is not six hexadecimal digits: " + std::string(hex));
+    return {(*v)[0] / 255.0f, (*v)[1] / 255.0f, (*v)[2] / 255.0f, alpha};
 }
 
 Color tint(Color c, float amount) {

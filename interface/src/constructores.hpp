@@ -1,34 +1,34 @@
-// Internal to the interface: the builders that every theme renderer calls during a rebuild, one
-// seam each. Each builder lives in a file of its own (named below); the file first holds a default
-// that builds nothing, so that the overlay is complete without it, and the builder replaces that
-// default there. Each runs on the main thread inside `renderizar`, after `admin_ui` and `header_ui`
-// have been made, and builds into the roots it is given. What each must set on the manager:
+// Internal to the interface: the theme renderer and the builders it calls during a rebuild, one file
+// each. Each runs on the main thread inside `renderizar`, builds into the roots it is given and
+// returns what it made that the manager keeps (the Overlay of interfaz_manager.hpp); none writes the
+// manager's state itself:
 //
-// - `_crear_menu_temas` (menu_temas.cpp): the settings menu "CONFIGURACIÓN" under `parent_ui` (the
-//   header root), hidden, and the header logo button. Sets `config_panel` (the menu's root:
-//   `toggle_config_panel` inverts its enabled flag), `campo_temas` (the six field themes in list
-//   order) and `tema_campo_actual` (the stored `tema_campo`, "Clásico" when absent); applies the
-//   stored custom field colours, field theme and fence logos to the stadium. Colours: idle button,
-//   panel, and the menu accent (title and border).
-// - `_crear_panel_ayuda` (panel_ayuda.cpp): the help panel under `admin_ui`, hidden. Sets and returns
-//   `help_master` (the monitor panel's "Manual de Controles" button enables it; nullptr: the button
-//   does nothing). Colours: panel, button, text, help accent.
+// - `_render_tema` (render_tema.cpp): the monitor panel with the live preview, the title bar, the
+//   view buttons and the strike-zone card in one theme's colours and layout, calling the builders
+//   below; fills in the Overlay whose roots it is given (but its preview logo and time panel,
+//   which the manager adds), piece by piece, so that a failure keeps what was made.
+// - `_crear_menu_temas` (menu_temas.cpp): the settings menu "CONFIGURACIÓN" under the header root,
+//   hidden, and the header logo button; applies the stored custom field colours, field theme
+//   (InterfazManager::set_tema_campo) and fence logos to the stadium. Returns the menu's root
+//   (`toggle_config_panel` inverts its enabled flag).
+// - `_crear_panel_ayuda` (panel_ayuda.cpp): the help panel under the operator root, hidden; returns
+//   its root (the monitor panel's "Manual de Controles" button enables it).
 // - `_crear_panel_pitcher` (panel_pitcher.cpp): the pitcher profile card, its own movable panel
-//   "pitcher_panel" under `admin_ui`. Sets `img_pitcher`, `txt_pitcher_nombre`,
-//   `txt_pitcher_equipo`. Colours: panel, text, accent.
+//   "pitcher_panel"; returns its photo area and name and team titles.
 // - `_crear_panel_hora` (panel_hora.cpp): the time-of-day control, its own movable panel
-//   "time_panel_v3" under `admin_ui`, with its colours read back from the first view button and
-//   the movable panel that carries it as the renderer left them (`panel_vistas`: the view panel, or
-//   the camera strip of the custom "Horizontal" layout). Sets `time_panel`, applies the stored hour
-//   once, and shows the panel only under the field themes "Clásico" and "Personalizado". Called only
-//   when the renderer made its four view buttons.
+//   "time_panel_v3", with its colours read back from the first view button and the movable panel
+//   that carries it as the renderer left them (`panel_vistas`: the view panel, or the camera strip
+//   of the custom "Horizontal" layout); applies the stored hour once, and shows the panel only under
+//   the field themes "Clásico" and "Personalizado". Called only when the renderer made its four
+//   view buttons.
 //
 // The movable panels are PanelMaster (panel_master.hpp), made with `m.configuracion()` and
-// `m.paneles()`; the configuration table is `m.configuracion().tabla()`, written whole by
-// `m.configuracion().guardar()`. The settings windows open through `m.abridores`; what the builders
-// keep from one rebuild to the next lives in `recuerdo_de(m)`.
+// `m.paneles()`; every change of the configuration goes through a setter of `m.configuracion()`.
+// The settings windows open through `m.abridores()`; what the builders keep from one rebuild to the
+// next lives in `m.recuerdo()`.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -40,6 +40,7 @@
 #include "quorvex/engine/widgets.hpp"
 #include "quorvex/interface/interfaz_manager.hpp"
 #include "quorvex/interface/panel_master.hpp"
+#include "temas.hpp"
 
 namespace quorvex::interface {
 
@@ -58,16 +59,26 @@ struct RecuerdoPaneles {
     menu_temas::LogosPuestos logos;
     panel_pitcher::FotoLeida foto;
 };
-inline RecuerdoPaneles& recuerdo_de(InterfazManager& m) {
-    if (!m.recuerdo_paneles) m.recuerdo_paneles = std::make_shared<RecuerdoPaneles>();
-    return *m.recuerdo_paneles;
-}
 
-void _crear_menu_temas(InterfazManager& m, engine::Entity& parent_ui, Color C_BTN_IDLE, Color C_PANEL,
-                       Color C_ACCENT);
-engine::Entity* _crear_panel_ayuda(InterfazManager& m, Color C_PANEL, Color C_BTN_IDLE, Color C_TEXT,
-                                   Color acento_ayuda);
-void _crear_panel_pitcher(InterfazManager& m, Color C_PANEL, Color C_TEXT, Color C_ACCENT);
-void _crear_panel_hora(InterfazManager& m, engine::Button& primer_boton, PanelMaster& panel_vistas);
+// The whole overlay of `tema` into the two new roots of `hecho`; `logo_path`: the header logo's
+// image name.
+void _render_tema(InterfazManager& m, const Tema& tema, std::string_view logo_path, Overlay& hecho);
+engine::Entity& _crear_menu_temas(InterfazManager& m, engine::Entity& parent_ui, Color C_BTN_IDLE,
+                                  Color C_PANEL, Color C_ACCENT);
+engine::Entity& _crear_panel_ayuda(InterfazManager& m, engine::Entity& admin_ui, Color C_PANEL,
+                                   Color C_BTN_IDLE, Color C_TEXT, Color acento_ayuda);
+struct TarjetaPitcher {
+    engine::Handle<engine::Entity> img_pitcher;
+    engine::Handle<TextoArrastrable> txt_pitcher_nombre;
+    engine::Handle<TextoArrastrable> txt_pitcher_equipo;
+};
+TarjetaPitcher _crear_panel_pitcher(InterfazManager& m, engine::Entity& admin_ui, Color C_PANEL, Color C_TEXT,
+                                    Color C_ACCENT);
+PanelMaster& _crear_panel_hora(InterfazManager& m, engine::Entity& admin_ui, engine::Button& primer_boton,
+                               PanelMaster& panel_vistas);
+
+// The field theme editor's change (menu_temas.cpp): the custom field colours merged into the
+// stadium's and, while the custom field theme is shown, that theme applied again.
+void aplicar_colores_campo(InterfazManager& m, const std::map<std::string, std::string>& colores);
 
 }  // namespace quorvex::interface

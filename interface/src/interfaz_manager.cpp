@@ -8,19 +8,21 @@
 #include <exception>
 
 #include "constructores.hpp"
+#include "menu_temas.hpp"
+#include "panel_hora.hpp"
 #include "quorvex/engine/lights.hpp"
 #include "quorvex/engine/mesh.hpp"
 #include "quorvex/engine/scene.hpp"
 #include "quorvex/engine/text.hpp"
 #include "quorvex/engine/texture.hpp"
-#include "quorvex/interface_windows/video_settings.hpp"
+#include "quorvex/interface_windows/ventana_principal.hpp"
+#include "quorvex/scene/camaras.hpp"
 #include "temas.hpp"
 
 namespace quorvex::interface {
 
 namespace {
 
-using namespace interface_windows;  // the video_settings keys
 using engine::Entity;
 using engine::Vec2;
 using engine::Vec3;
@@ -32,33 +34,27 @@ constexpr const char* LOGO = "zelmo.png";
 constexpr Vec2 PREVIEW_LOGO_SIZE{0.14f, 0.2f};
 constexpr Vec3 PREVIEW_LOGO_LUGAR{0.38f, -0.36f, -0.01f};
 
-// The sun's shadow lens.
-constexpr Vec2 PELICULA_SOMBRAS{150.0f, 150.0f};
-constexpr float SOMBRAS_CERCA = -200.0f;
-constexpr float SOMBRAS_LEJOS = 200.0f;
-
 }  // namespace
 
 // --- construction -------------------------------------------------------------------------------------
 
 InterfazManager::InterfazManager(EntornoInterfaz entorno, engine::Camera& camera,
-                                 scene::SetCameraCallback set_camera, scene::SeguimientoCallback seguimiento,
-                                 scene::ThemeChangeCallback theme_change)
-    : camera(camera),
-      set_camera_cb(std::move(set_camera)),
-      set_camara_seguimiento_cb(std::move(seguimiento)),
-      on_theme_change(std::move(theme_change)),
-      temas(TEMAS.begin(), TEMAS.end()),
+                                 SetCameraCallback set_camera, SeguimientoCallback seguimiento,
+                                 ThemeChangeCallback theme_change)
+    : camera_(camera),
+      set_camera_cb_(std::move(set_camera)),
+      set_camara_seguimiento_cb_(std::move(seguimiento)),
+      on_theme_change_(std::move(theme_change)),
+      temas_(TEMAS.begin(), TEMAS.end()),
       entorno_(std::move(entorno)),
-      config_(entorno_.archivo_config, entorno_.consola),
+      config_(entorno_.archivo_config, entorno_.consola, entorno_.registro),
       escena_(&camera.scene()) {
     // A stored name counts only when it is exactly one of the eight.
-    const std::string guardado = texto_de(config(), "theme", TEMA_POR_DEFECTO);
-    tema_actual = std::find(temas.begin(), temas.end(), guardado) != temas.end()
-                      ? guardado
-                      : std::string(TEMA_POR_DEFECTO);
-    const Json* record = config_.valor("video_settings");
-    const Json video = record != nullptr ? *record : Json::object();
+    const std::string guardado = config_.tema(TEMA_POR_DEFECTO);
+    tema_actual_ = std::find(temas_.begin(), temas_.end(), guardado) != temas_.end()
+                       ? guardado
+                       : std::string(TEMA_POR_DEFECTO);
+    const ui_config::VideoSettings video = config_.video();
     aplicar_ventana(video);
     graficos_pendientes_ =
         escena_->timelines().invoke([this, video] { aplicar_graficos(video); }, SOMBRAS_RETARDO);
@@ -70,15 +66,11 @@ InterfazManager::~InterfazManager() {
         s->timelines().cancel_call(graficos_pendientes_);
 }
 
-void InterfazManager::aplicar_ventana(const Json& video) {
+void InterfazManager::aplicar_ventana(const ui_config::VideoSettings& video) {
     engine::Application& a = app();
-    if (const Json* r = valor_de(video, VS_RESOLUCION, CLAVES_VIDEO)) {
-        if (const auto wh = interface_windows::parse_resolucion(r->get<std::string>())) {
-            a.set_window_size(wh->width, wh->height);
-            a.center_window();
-        }
-    }
-    if (booleano_de(video, VS_FULLSCREEN, false)) {
+    // The mode goes first: a framed window's size must leave room for the frame it gets.
+    if (video.fullscreen()) {
+        // Covers the main monitor, whatever `resolucion` holds.
         try {
             a.set_borderless_fullscreen();
         } catch (const std::exception& e) {
@@ -90,55 +82,62 @@ void InterfazManager::aplicar_ventana(const Json& video) {
         } catch (const std::exception& e) {
             consola()(std::string("Error restaurando bordes: ") + e.what());
         }
+        // Centred from the size the window has taken, once the window system has applied it.
+        if (const std::optional<std::string> r = video.resolucion()) {
+            if (interface_windows::ajustar_ventana(a, *r, consola())) a.center_window();
+        } else {
+            // The size it opened with stays, as far as the frame it now has leaves room for it.
+            const engine::IntSize antes = a.window_size();
+            if (!(a.set_window_size(antes.width, antes.height) == antes)) a.center_window();
+        }
     }
-    if (const Json* limite = valor_de(video, VS_LIMITE_FPS, CLAVES_VIDEO))
-        a.set_frame_rate_limit(limite->get<bool>() ? interface_windows::LIMITE_FPS_VALUE : 0.0);
+    if (const std::optional<bool> limite = video.limite_fps())
+        a.set_frame_rate_limit(*limite ? ui_config::LIMITE_FPS_VALUE : 0.0);
 }
 
 // --- rebuild ----------------------------------------------------------------------------------------------
 
 void InterfazManager::renderizar() {
     // 1 and 2. The old overlay, pinned panels (outside both roots) included.
-    if (admin_ui) admin_ui->destroy();
-    if (header_ui) header_ui->destroy();
+    if (overlay_.admin_ui) overlay_.admin_ui->destroy();
+    if (overlay_.header_ui) overlay_.header_ui->destroy();
     paneles_.destroy_all();
+    overlay_ = {};
     // 3. New roots on the interface layer.
-    Entity& capa = camera.scene().ui();
+    Entity& capa = camera_.scene().ui();
     Entity& admin = engine::spawn<Entity>(&capa);
     admin.set_name("admin_ui");
-    admin_ui = admin;
     Entity& header = engine::spawn<Entity>(&capa);
     header.set_name("header_ui");
-    header_ui = header;
-    cam_buttons.clear();
-    preview_panel.reset();
+    overlay_.admin_ui = admin;
+    overlay_.header_ui = header;
     // 4. The theme's renderer; a name outside the eight draws the default theme.
-    const Tema* fijo = tema_fijo(tema_actual);
-    const Tema tema = fijo != nullptr                     ? *fijo
-                      : tema_actual == TEMA_PERSONALIZADO ? tema_personalizado(config())
-                                                          : *tema_fijo(TEMA_POR_DEFECTO);
+    const Tema* fijo = tema_fijo(tema_actual_);
+    const Tema tema = fijo != nullptr                      ? *fijo
+                      : tema_actual_ == TEMA_PERSONALIZADO ? tema_personalizado(config_)
+                                                           : *tema_fijo(TEMA_POR_DEFECTO);
     try {
-        _render_tema(*this, tema, LOGO);
+        _render_tema(*this, tema, LOGO, overlay_);
     } catch (const std::exception& e) {
         // What was built stays; the entry module copes with a missing preview or view button.
         consola()(std::string("Error construyendo la interfaz: ") + e.what());
     }
     // 5. The preview logo near the preview's lower right corner.
-    if (preview_panel) {
-        Entity& logo = engine::spawn<Entity>(preview_panel.get());
+    if (Entity* preview = overlay_.preview_panel.get()) {
+        Entity& logo = engine::spawn<Entity>(preview);
         logo.set_name("preview_logo");
         logo.set_model(engine::meshes::quad());
         logo.set_scale(Vec3(PREVIEW_LOGO_SIZE, 1.0f));
         logo.set_position(PREVIEW_LOGO_LUGAR);
         logo.set_unlit(true);
         if (auto tex = engine::Texture::find(LOGO)) logo.set_texture(std::move(tex));
-        preview_logo = logo;
+        overlay_.preview_logo = logo;
     }
     // 6. The time-of-day control, in the colours of the first view button and its panel.
-    if (!cam_buttons.empty() && cam_buttons.front()) {
-        engine::Button& primero = *cam_buttons.front();
+    if (!overlay_.cam_buttons.empty() && overlay_.cam_buttons.front()) {
+        engine::Button& primero = *overlay_.cam_buttons.front();
         if (auto* panel_vistas = dynamic_cast<PanelMaster*>(primero.parent()))
-            _crear_panel_hora(*this, primero, *panel_vistas);
+            overlay_.time_panel = _crear_panel_hora(*this, admin, primero, *panel_vistas);
     }
 }
 
@@ -146,38 +145,54 @@ void InterfazManager::renderizar() {
 // -------------------------------------------------------------------------------------
 
 void InterfazManager::set_tema(std::string_view nombre) {
-    tema_actual = std::string(nombre);
-    config_.tabla()["theme"] = tema_actual;
-    config_.guardar();
+    tema_actual_ = std::string(nombre);
+    config_.set_tema(tema_actual_);
     renderizar();
-    if (on_theme_change) on_theme_change(*this);
+    if (on_theme_change_) on_theme_change_(*this);
+}
+
+void InterfazManager::set_tema_campo(std::string_view nombre, bool guardar) {
+    tema_campo_actual_ = std::string(nombre);
+    if (auto* e = estadio()) e->set_tema_campo(nombre);
+    // The time of day shows only under its two themes but keeps its hour until the slider moves or
+    // the overlay is rebuilt.
+    if (overlay_.time_panel) overlay_.time_panel->set_enabled(panel_hora::hora_activa(nombre));
+    if (guardar) config_.set_tema_campo(nombre);
+}
+
+RecuerdoPaneles& InterfazManager::recuerdo() {
+    if (!recuerdo_) recuerdo_ = std::make_shared<RecuerdoPaneles>();
+    return *recuerdo_;
 }
 
 void InterfazManager::btn_click(std::string_view view_name, engine::Button* btn, engine::Color c_accent,
                                 engine::Color c_btn_idle) {
-    for (const auto& b : cam_buttons)
-        if (b) b->set_color(c_btn_idle);
-    if (btn != nullptr) btn->set_color(c_accent);
-    if (view_name == "Seguimiento") {
-        if (set_camara_seguimiento_cb) set_camara_seguimiento_cb();
-    } else if (set_camera_cb) {
-        set_camera_cb(view_name);
+    for (const auto& b : overlay_.cam_buttons) {
+        if (!b) continue;
+        b->set_color(c_btn_idle);
+        b->set_text_color(menu_temas::texto_legible(c_btn_idle));
+    }
+    if (btn != nullptr) {
+        btn->set_color(c_accent);
+        btn->set_text_color(menu_temas::texto_legible(c_accent));
+    }
+    if (view_name == scene::camaras::VISTA_SEGUIMIENTO) {
+        if (set_camara_seguimiento_cb_) set_camara_seguimiento_cb_();
+    } else if (set_camera_cb_) {
+        set_camera_cb_(view_name);
     }
 }
 
 void InterfazManager::toggle_config_panel() {
-    if (config_panel) config_panel->set_enabled(!config_panel->enabled());
+    if (Entity* menu = overlay_.config_panel.get()) menu->set_enabled(!menu->enabled());
 }
 
 // --- shadows ---------------------------------------------------------------------------------------------
 
-void InterfazManager::aplicar_graficos(const Json& video) {
-    const bool sombras = booleano_de(video, VS_SOMBRAS, false);
-    // A stored label that is no text gives 2048 texels; an absent one counts as "Alta (4096)".
-    const auto res = video.is_object() ? video.find(VS_RES_SOMBRAS) : video.end();
-    const int n = interface_windows::shadow_map_size(
-        res != video.end() ? *res : Json(interface_windows::DEFAULT_RES_SOMBRAS));
-    for (Entity* e : camera.scene().entities()) {
+void InterfazManager::aplicar_graficos(const ui_config::VideoSettings& video) {
+    const bool sombras = video.sombras();
+    const int n = video.tamano_sombras();
+    for (Entity* e : camera_.scene().entities()) {
         if (auto* sol = dynamic_cast<engine::DirectionalLight*>(e)) {
             if (!sombras) {
                 sol->set_shadows(false);
@@ -187,9 +202,11 @@ void InterfazManager::aplicar_graficos(const Json& video) {
                 sol->set_shadows(false);
                 sol->set_shadow_map_size(n);
                 sol->set_shadows(true);
-                sol->set_shadow_film_size(PELICULA_SOMBRAS);
-                sol->set_shadow_near_far(SOMBRAS_CERCA, SOMBRAS_LEJOS);
-                consola()("Sombras aplicadas: " + std::to_string(n) + "x" + std::to_string(n));
+                sol->set_shadow_film_size(scene::entorno::PELICULA_SOMBRAS);
+                sol->set_shadow_near_far(scene::entorno::SOMBRAS_CERCA, scene::entorno::SOMBRAS_LEJOS);
+                // The size the renderer draws: GL's limit caps what the label asks for.
+                const int usado = app().shadow_map_size_for(n);
+                consola()("Sombras aplicadas: " + std::to_string(usado) + "x" + std::to_string(usado));
             } catch (const std::exception& ex) {
                 consola()(std::string("Error aplicando sombras: ") + ex.what());
             }

@@ -12,6 +12,7 @@
 
 #include "constructores.hpp"
 #include "panel_hora.hpp"
+#include "quorvex/common/colores.hpp"
 #include "quorvex/engine/application.hpp"
 #include "quorvex/engine/assets.hpp"
 #include "quorvex/engine/scene.hpp"
@@ -23,51 +24,10 @@
 
 namespace quorvex::interface::menu_temas {
 
-namespace {
-
-using Json = nlohmann::ordered_json;
-
-// The text stored under `clave`, or nothing when it is absent or of another type.
-const std::string* texto(const Json& tabla, const char* clave) {
-    if (!tabla.is_object()) return nullptr;
-    const auto it = tabla.find(clave);
-    return it != tabla.end() && it->is_string() ? &it->get_ref<const std::string&>() : nullptr;
-}
-
-}  // namespace
-
 engine::Color texto_legible(engine::Color fondo) {
-    constexpr float CLARO = 140.0f / 255.0f;
-    const float luz = 0.299f * fondo.r + 0.587f * fondo.g + 0.114f * fondo.b;
-    return luz < CLARO ? engine::color::white : engine::color::black;
-}
-
-std::string tema_campo_guardado(const Json& config) {
-    const std::string* tema = texto(config, "tema_campo");
-    return tema != nullptr ? *tema : std::string(TEMA_CAMPO_DEFECTO);
-}
-
-std::map<std::string, std::string> colores_campo_guardados(const Json& config) {
-    std::map<std::string, std::string> colores;
-    const auto it = config.is_object() ? config.find("custom_field_theme") : config.end();
-    if (it == config.end() || !it->is_object()) return colores;
-    for (const auto& [clave, valor] : it->items())
-        if (valor.is_string()) colores.emplace(clave, valor.get<std::string>());
-    return colores;
-}
-
-std::vector<LogoBarda> logos_de_barda(const Json& config) {
-    const auto lista = config.is_object() ? config.find(LOGOS_BARDA_KEY) : config.end();
-    if (lista == config.end() || !lista->is_array()) {
-        const std::string* uno = texto(config, LOGO_BARDA_KEY);
-        return {{uno != nullptr ? *uno : std::string(LOGO_BARDA_DEFAULT), std::nullopt}};
-    }
-    std::vector<LogoBarda> logos;
-    for (int slot = 0; slot < FENCE_SLOT_COUNT && slot < static_cast<int>(lista->size()); ++slot) {
-        const Json& ruta = (*lista)[static_cast<std::size_t>(slot)];
-        if (ruta.is_string()) logos.push_back({ruta.get<std::string>(), slot});
-    }
-    return logos;
+    constexpr float CANALES = 255.0f;
+    return fondo_claro(fondo.r * CANALES, fondo.g * CANALES, fondo.b * CANALES) ? engine::color::black
+                                                                                : engine::color::white;
 }
 
 std::optional<SelloArchivo> sello(const std::filesystem::path& archivo) {
@@ -82,11 +42,10 @@ std::optional<SelloArchivo> sello(const std::filesystem::path& archivo) {
 
 void LogosPuestos::aplicar(const LogoBarda& logo, const std::vector<engine::Handle<engine::Entity>>& slots,
                            const std::function<void()>& poner) {
-    // The file the stadium reads: the path itself, else the one the asset lookup finds by name.
-    std::optional<SelloArchivo> ahora = sello(logo.ruta);
-    if (!ahora)
-        if (const auto encontrado = engine::Assets::instance().find(logo.ruta, /*quiet=*/true))
-            ahora = sello(*encontrado);
+    // The file the stadium reads.
+    std::optional<SelloArchivo> ahora;
+    if (const auto archivo = engine::Assets::instance().file_or_find(logo.ruta, /*quiet=*/true))
+        ahora = sello(*archivo);
     const std::size_t desde = logo.slot ? static_cast<std::size_t>(*logo.slot) : 0;
     const std::size_t hasta = logo.slot ? desde + 1 : std::min<std::size_t>(FENCE_SLOT_COUNT, slots.size());
     const auto igual = [&](std::size_t i) {
@@ -254,8 +213,9 @@ void al_elegir(const FilaTema& f, Elegir elegir) {
 // The edit-button rule: "[Editar]" only beside "Personalizado" (the custom interface theme and the
 // custom field theme share the name), which narrows the theme button.
 void regla_editar(const FilaTema& f, std::string_view tema) {
-    static_assert(TEMA_PERSONALIZADO == TEMA_CAMPO_PERSONALIZADO);
-    const bool propio = tema == TEMA_PERSONALIZADO;
+    static_assert(std::string_view(ui_config::TEMA_PERSONALIZADO) ==
+                  scene::entorno::TEMA_CAMPO_PERSONALIZADO);
+    const bool propio = tema == ui_config::TEMA_PERSONALIZADO;
     f.editar->set_enabled(propio);
     const float x = propio ? TEMA_ESTRECHO_X : 0.0f;
     f.boton->set_scale(Vec3(propio ? TEMA_ESTRECHO_SIZE : BOTON_SIZE, 1.0f));
@@ -284,31 +244,26 @@ void toggle_fps(engine::Application& app, Button& fps) {
 }
 
 // A field theme chosen from the list: the stadium recoloured at once and the choice stored, with no
-// rebuild, so the menu stays open. The time of day shows only under its two themes but keeps its
-// hour until the slider moves or the overlay is rebuilt.
+// rebuild, so the menu stays open.
 void set_t_campo(InterfazManager& m, const FilaTema& f, const std::string& nombre) {
-    m.tema_campo_actual = nombre;
     f.nombre->set_text(nombre);
-    if (auto* estadio = m.estadio()) estadio->set_tema_campo(nombre);
     regla_editar(f, nombre);  // actualizar_visibilidad_editar_campo
-    if (m.time_panel) m.time_panel->set_enabled(panel_hora::hora_activa(nombre));
     f.lista->set_enabled(false);
-    m.configuracion().tabla()["tema_campo"] = nombre;
-    m.configuracion().guardar();
+    m.set_tema_campo(nombre, /*guardar=*/true);
 }
 
 // A button's click opens a settings window in this build's panel and button colours.
 void abre(InterfazManager& m, Button& b, AbridoresVentanas::Abridor AbridoresVentanas::*abrir, Color C_PANEL,
           Color C_BTN_IDLE) {
     b.on_click = [&m, abrir, C_PANEL, C_BTN_IDLE] {
-        if (const auto& ventana = m.abridores.*abrir) ventana(C_PANEL, C_BTN_IDLE);
+        if (const auto& ventana = m.abridores().*abrir) ventana(C_PANEL, C_BTN_IDLE);
     };
 }
 
 }  // namespace
 
-void _crear_menu_temas(InterfazManager& m, Entity& parent_ui, Color C_BTN_IDLE, Color C_PANEL,
-                       Color C_ACCENT) {
+Entity& _crear_menu_temas(InterfazManager& m, Entity& parent_ui, Color C_BTN_IDLE, Color C_PANEL,
+                          Color C_ACCENT) {
     auto* estadio = m.estadio();
     // 1. The hidden root, its background (which takes the pointer), border and title.
     Entity& raiz = engine::spawn<Entity>(&parent_ui);
@@ -322,23 +277,25 @@ void _crear_menu_temas(InterfazManager& m, Entity& parent_ui, Color C_BTN_IDLE, 
 
     // 2. The interface theme row.
     etiqueta(raiz, "Tema de Interfaz:", ETIQUETA_UI_Y);
-    const FilaTema ui = fila_tema(raiz, FILA_UI, FILA_UI_Y, m.tema_actual, C_BTN_IDLE, C_PANEL, m.temas);
-    regla_editar(ui, m.tema_actual);  // actualizar_visibilidad_editar_ui
+    const FilaTema ui = fila_tema(raiz, FILA_UI, FILA_UI_Y, m.tema_actual(), C_BTN_IDLE, C_PANEL, m.temas());
+    regla_editar(ui, m.tema_actual());  // actualizar_visibilidad_editar_ui
     abre(m, *ui.editar, &AbridoresVentanas::editar_personalizado_ui, C_PANEL, C_BTN_IDLE);
     // set_t_ui: also the current theme rebuilds the overlay, whose new menu comes closed.
     al_elegir(ui, [&m](const std::string& nombre) { m.set_tema(nombre); });
 
     // 3. The field theme row, which applies the stored field look to the stadium first.
     etiqueta(raiz, "Tema del Campo:", ETIQUETA_CAMPO_Y);
-    m.campo_temas.assign(std::begin(scene::entorno::TEMAS_CAMPO), std::end(scene::entorno::TEMAS_CAMPO));
-    m.tema_campo_actual = tema_campo_guardado(m.config());
-    if (estadio != nullptr) {
-        estadio->set_tema_personalizado(colores_campo_guardados(m.config()));
-        estadio->set_tema_campo(m.tema_campo_actual);
-    }
+    if (estadio != nullptr)
+        estadio->set_tema_personalizado(
+            ui_config::textos_de(m.configuracion().colores_campo_personalizados().value_or(Json::object())));
+    m.set_tema_campo(
+        m.configuracion().tema_campo().value_or(std::string(scene::entorno::TEMA_CAMPO_POR_DEFECTO)),
+        /*guardar=*/false);
     const FilaTema campo =
-        fila_tema(raiz, FILA_CAMPO, FILA_CAMPO_Y, m.tema_campo_actual, C_BTN_IDLE, C_PANEL, m.campo_temas);
-    regla_editar(campo, m.tema_campo_actual);  // actualizar_visibilidad_editar_campo
+        fila_tema(raiz, FILA_CAMPO, FILA_CAMPO_Y, m.tema_campo_actual(), C_BTN_IDLE, C_PANEL,
+                  std::vector<std::string>(std::begin(scene::entorno::TEMAS_CAMPO),
+                                           std::end(scene::entorno::TEMAS_CAMPO)));
+    regla_editar(campo, m.tema_campo_actual());  // actualizar_visibilidad_editar_campo
     abre(m, *campo.editar, &AbridoresVentanas::editar_personalizado, C_PANEL, C_BTN_IDLE);
     al_elegir(campo, [&m, campo](const std::string& nombre) { set_t_campo(m, campo, nombre); });
 
@@ -359,9 +316,9 @@ void _crear_menu_temas(InterfazManager& m, Entity& parent_ui, Color C_BTN_IDLE, 
         abre(m, b, fila.abrir, C_PANEL, C_BTN_IDLE);
     }
     if (estadio != nullptr)
-        for (const LogoBarda& logo : logos_de_barda(m.config()))
-            recuerdo_de(m).logos.aplicar(logo, estadio->entorno_objs().logo_barda,
-                                         [&] { estadio->set_logo_barda(logo.ruta, logo.slot); });
+        for (const LogoBarda& logo : m.configuracion().logos_de_barda())
+            m.recuerdo().logos.aplicar(logo, estadio->entorno_objs().logo_barda,
+                                       [&] { estadio->set_logo_barda(logo.ruta, logo.slot); });
 
     // 7. The header logo button, transparent over the header logo, opens and closes the menu too.
     Button& logo_btn =
@@ -372,7 +329,7 @@ void _crear_menu_temas(InterfazManager& m, Entity& parent_ui, Color C_BTN_IDLE, 
     logo_btn.on_click = [&m] { m.toggle_config_panel(); };
 
     // 8. The manager's settings menu, which Escape and the logo switch.
-    m.config_panel = raiz;
+    return raiz;
 }
 
 }  // namespace quorvex::interface
@@ -385,6 +342,25 @@ namespace {
 
 namespace iw = interface_windows;
 
+// The stadium's custom field colours by their keys (the field theme editor starts from them).
+std::map<std::string, std::string> colores_del_estadio(InterfazManager& m) {
+    const scene::entorno::Estadio* estadio = m.estadio();
+    return estadio != nullptr ? scene::entorno::por_claves(estadio->custom_theme_colors())
+                              : std::map<std::string, std::string>{};
+}
+
+}  // namespace
+
+void aplicar_colores_campo(InterfazManager& m, const std::map<std::string, std::string>& colores) {
+    auto* estadio = m.estadio();
+    if (estadio == nullptr) return;
+    estadio->set_tema_personalizado(colores);
+    if (m.tema_campo_actual() == scene::entorno::TEMA_CAMPO_PERSONALIZADO)
+        estadio->set_tema_campo(m.tema_campo_actual());
+}
+
+namespace {
+
 // What every window uses of the program, kept as long as the openers that share it: the manager's
 // and the stadium's operations, the configuration, the application and the tracker.
 struct Ventanas {
@@ -393,19 +369,15 @@ struct Ventanas {
           ctx{.qt = qt,
               .console = m.consola(),
               .choosers = {},
-              .config = m.configuracion().tabla(),
-              .guardar_ui_config = [&m] { m.configuracion().guardar(); },
-              .tema_actual = [&m] { return m.tema_actual; },
-              .tema_campo_actual = [&m] { return m.tema_campo_actual; },
+              .config = m.configuracion(),
+              .tema_actual = [&m] { return m.tema_actual(); },
               .set_tema = [&m](const std::string& nombre) { m.set_tema(nombre); },
-              .aplicar_graficos = [&m](const Json& video) { m.aplicar_graficos(video); },
+              .aplicar_graficos = [&m](const ui_config::VideoSettings& video) { m.aplicar_graficos(video); },
+              .colores_campo = [&m] { return colores_del_estadio(m); },
+              .colores_campo_restablecer = scene::entorno::por_claves(scene::entorno::colores_clasicos()),
               .set_tema_personalizado =
                   [&m](const std::map<std::string, std::string>& colores) {
-                      if (auto* estadio = m.estadio()) estadio->set_tema_personalizado(colores);
-                  },
-              .set_tema_campo =
-                  [&m](const std::string& nombre) {
-                      if (auto* estadio = m.estadio()) estadio->set_tema_campo(nombre);
+                      aplicar_colores_campo(m, colores);
                   },
               .set_logo_barda =
                   [&m](const std::string& ruta, int slot) {

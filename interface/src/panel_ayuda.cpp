@@ -69,9 +69,9 @@ void make_row(Entity& raiz, const Fila& fila, Color C_TEXT) {
 
 }  // namespace
 
-Entity* _crear_panel_ayuda(InterfazManager& m, Color C_PANEL, Color C_BTN_IDLE, Color C_TEXT,
-                           Color acento_ayuda) {
-    Entity& raiz = engine::spawn<Entity>(m.admin_ui.get());
+Entity& _crear_panel_ayuda(InterfazManager& /*m*/, Entity& admin_ui, Color C_PANEL, Color C_BTN_IDLE,
+                           Color C_TEXT, Color acento_ayuda) {
+    Entity& raiz = engine::spawn<Entity>(&admin_ui);
     raiz.set_name("help_master");
     raiz.set_z(RAIZ_Z);
     raiz.set_enabled(false);
@@ -88,8 +88,7 @@ Entity* _crear_panel_ayuda(InterfazManager& m, Color C_PANEL, Color C_BTN_IDLE, 
     cerrar.on_click = [ayuda = engine::Handle<Entity>(raiz)] {
         if (ayuda) ayuda->set_enabled(false);
     };
-    m.help_master = raiz;
-    return &raiz;
+    return raiz;
 }
 
 }  // namespace quorvex::interface

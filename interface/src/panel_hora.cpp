@@ -35,7 +35,7 @@ struct Keyframe {
     Color ambiente;
 };
 
-constexpr Color SOL_NOCHE{0.7f, 0.7f, 0.8f, 1.0f};
+constexpr Color SOL_NOCHE = scene::entorno::SOL_NOCHE;
 constexpr Color AMBIENTE_NOCHE = engine::color::rgba255(25, 35, 60);
 constexpr Color AMBIENTE_CREPUSCULO = engine::color::rgba255(100, 80, 80);
 constexpr Color SOL_DIA = engine::color::rgba255(255, 255, 255);
@@ -112,28 +112,9 @@ bool focos_encendidos(float h) { return !(FOCOS_APAGADOS_DESDE <= h && h <= FOCO
 
 // --- lighting -------------------------------------------------------------------------------------
 
-namespace {
-// Lamp heads and floodlights by day (off) and by night (on).
-constexpr Color FOCO_APAGADO = engine::color::gray;
-constexpr Color FOCO_ENCENDIDO{1.0f, 1.0f, 0.9f, 1.0f};
-constexpr Color LUZ_APAGADA = engine::color::black;
-constexpr Color LUZ_ENCENDIDA{0.5f, 0.5f, 0.45f, 1.0f};
-
-void aplicar_focos(bool encendidos, const scene::entorno::EntornoObjs& estadio) {
-    for (const auto& foco : estadio.focos) {
-        if (!foco) continue;
-        foco->set_color(encendidos ? FOCO_ENCENDIDO : FOCO_APAGADO);
-        // Lit lamps glow at full brightness whatever the scene's lights do.
-        foco->set_unlit(encendidos);
-    }
-    for (const auto& luz : estadio.luces_estadio)
-        if (luz) luz->set_color(encendidos ? LUZ_ENCENDIDA : LUZ_APAGADA);
-}
-}  // namespace
-
 bool hora_activa(std::string_view tema_campo) {
-    return tema_campo.empty() || tema_campo == menu_temas::TEMA_CAMPO_DEFECTO ||
-           tema_campo == menu_temas::TEMA_CAMPO_PERSONALIZADO;
+    return tema_campo.empty() || tema_campo == scene::entorno::TEMA_CAMPO_POR_DEFECTO ||
+           tema_campo == scene::entorno::TEMA_CAMPO_PERSONALIZADO;
 }
 
 void aplicar_hora(float h, engine::Scene& escena, const scene::entorno::EntornoObjs& estadio,
@@ -151,7 +132,7 @@ void aplicar_hora(float h, engine::Scene& escena, const scene::entorno::EntornoO
     }
     if (auto* ambiente = escena.first_of<engine::AmbientLight>()) ambiente->set_color(c.ambiente);
     try {
-        aplicar_focos(focos_encendidos(h), estadio);
+        scene::entorno::encender_focos(estadio, focos_encendidos(h));
     } catch (const std::exception& e) {
         if (consola) consola(std::string("Error luces estadio: ") + e.what());
     }
@@ -184,7 +165,6 @@ constexpr float TITULO_ESCALA = 0.8f;
 // The slider's 0 h end; at half scale its bar, 0.5 long, runs to 0.125 (24 h).
 constexpr Vec3 SLIDER_LUGAR{-0.125f, -0.04f, -1.0f};
 constexpr float SLIDER_ESCALA = 0.5f;
-constexpr const char* HORA_SOL = "hora_sol";
 
 // The colours the control takes from the view panel (or camera strip) and its first view button,
 // as the theme renderer left them.
@@ -206,7 +186,7 @@ ColoresPanel colores_de(const engine::Button& primero, const PanelMaster& vistas
         }
         const bool plano = dynamic_cast<const engine::Button*>(hijo) == nullptr &&
                            dynamic_cast<const engine::Text*>(hijo) == nullptr &&
-                           dynamic_cast<const scene::PanelMovible*>(hijo) == nullptr;
+                           dynamic_cast<const PanelMovible*>(hijo) == nullptr;
         if (plano && hijo->z() > DETRAS_DEL_FONDO) c.marco = hijo->color();
     }
     return c;
@@ -222,26 +202,26 @@ double hora_guardable(float valor) {
 // A change of the hour: nothing under the other field themes; else the lighting, then `hora_sol`
 // stored and the whole file written.
 void on_slider_change(InterfazManager& m, double hora) {
-    if (!hora_activa(m.tema_campo_actual)) return;
+    if (!hora_activa(m.tema_campo_actual())) return;
     if (auto* estadio = m.estadio())
-        aplicar_hora(static_cast<float>(hora), m.camera.scene(), estadio->entorno_objs(), m.consola());
-    m.configuracion().tabla()[HORA_SOL] = hora;
-    m.configuracion().guardar();
+        aplicar_hora(static_cast<float>(hora), m.camera().scene(), estadio->entorno_objs(), m.consola());
+    m.configuracion().set_hora_sol(hora);
 }
 
 }  // namespace
 
-void _crear_panel_hora(InterfazManager& m, engine::Button& primero, PanelMaster& panel_vistas) {
+PanelMaster& _crear_panel_hora(InterfazManager& m, Entity& admin_ui, engine::Button& primero,
+                               PanelMaster& panel_vistas) {
     const ColoresPanel colores = colores_de(primero, panel_vistas);
     PanelMaster& panel = engine::spawn<PanelMaster>(PANEL_KEY, PANEL_LUGAR, m.configuracion(), PANEL_SIZE,
-                                                    colores.panel, m.paneles(), *m.admin_ui);
+                                                    colores.panel, m.paneles(), admin_ui);
     if (colores.marco) quad(panel, MARCO_SIZE, Vec2(0.0f), MARCO_Z, *colores.marco).set_name("time_frame");
     engine::spawn<TextoArrastrable>(
         TITULO_KEY, TITULO_LUGAR, m.configuracion(), panel,
         Rotulo{.runs = {{TITULO, /*bold=*/true}}, .scale = TITULO_ESCALA, .color = colores.titulo});
 
     // The stored hour is applied as it stands, also outside the slider's 0 to 24.
-    const double guardada = numero_de(m.config(), HORA_SOL, HORA_SOL_DEFECTO);
+    const double guardada = m.configuracion().hora_sol().value_or(HORA_SOL_DEFECTO);
     auto& slider =
         engine::spawn<engine::Slider>(HORA_MIN, HORA_MAX, static_cast<float>(guardada), PASO_HORA, &panel);
     slider.set_name("slider_hora");
@@ -254,9 +234,9 @@ void _crear_panel_hora(InterfazManager& m, engine::Button& primero, PanelMaster&
     slider.on_value_changed = [&m, s = engine::Handle<engine::Slider>(slider)] {
         if (s) on_slider_change(m, hora_guardable(s->value()));
     };
-    m.time_panel = panel;
     on_slider_change(m, guardada);
-    panel.set_enabled(hora_activa(m.tema_campo_actual));
+    panel.set_enabled(hora_activa(m.tema_campo_actual()));
+    return panel;
 }
 
 }  // namespace quorvex::interface

@@ -5,14 +5,12 @@
 
 #include "quorvex/common/console.hpp"
 #include "quorvex/engine/math.hpp"
+#include "quorvex/scene/entorno.hpp"
 
 #include <string_view>
 
 namespace quorvex::engine {
 class Scene;
-}
-namespace quorvex::scene::entorno {
-struct EntornoObjs;
 }
 
 namespace quorvex::interface::panel_hora {
@@ -26,9 +24,9 @@ inline constexpr float HORA_MAX = 24.0f;
 inline constexpr float PASO_HORA = 0.1f;
 inline constexpr float HORA_SOL_DEFECTO = 12.0f;
 
-// Daylight colours when the stadium holds no base colours: #87CEEB sky, #B4D2E6 fog.
-inline constexpr Color CIELO_BASE_DEFECTO = engine::color::rgba255(135, 206, 235);
-inline constexpr Color NIEBLA_BASE_DEFECTO = engine::color::rgba255(180, 210, 230);
+// Daylight colours when the stadium holds no base colours: the default field theme's sky and fog.
+inline constexpr Color CIELO_BASE_DEFECTO = scene::entorno::color_de(scene::entorno::clasico::CIELO);
+inline constexpr Color NIEBLA_BASE_DEFECTO = scene::entorno::color_de(scene::entorno::clasico::NIEBLA);
 
 // (0.1 r, 0.1 g, 0.15 b) and (min(1, 0.8 r + 0.2), 0.5 g, 0.4 b); alpha 1.
 Color tinte_noche(Color c);

@@ -1,6 +1,7 @@
 // Movable panels and movable titles, and their entries in the configuration table.
 #include "quorvex/interface/panel_master.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -16,10 +17,6 @@ namespace {
 using engine::Entity;
 using engine::Vec3;
 
-constexpr const char* POSITIONS = "positions";
-constexpr const char* SCALES = "scales";
-constexpr const char* PINNED = "pinned";
-
 // Depths, in the panel's units: its buttons in front of its contents, their symbols in front of
 // them; the pointer area is as deep as the background is wide.
 constexpr float BUTTON_DEPTH = -2.0f;
@@ -34,19 +31,29 @@ constexpr float PIN_HEAD_Y = 0.1f;
 constexpr Vec2 PIN_STEM_SIZE{0.1f, 0.4f};
 constexpr float PIN_STEM_Y = -0.2f;
 
-// A stored [x, y] of two numbers, else nothing.
-std::optional<Vec2> lugar_guardado(const Json& config, const std::string& key) {
-    const Json* tabla = valor_de(config, POSITIONS, CLAVES_UI);
-    if (tabla == nullptr) return std::nullopt;
-    const Json* lugar = valor_de(*tabla, key, Forma::lista);
-    if (lugar == nullptr || lugar->size() != 2 || !(*lugar)[0].is_number() || !(*lugar)[1].is_number())
-        return std::nullopt;
-    return Vec2((*lugar)[0].get<float>(), (*lugar)[1].get<float>());
+// A stored place as a point, else nothing.
+std::optional<Vec2> lugar_guardado(const ConfigUi& config, const std::string& key) {
+    const std::optional<ui_config::Lugar> lugar = config.lugar(key);
+    if (!lugar) return std::nullopt;
+    return Vec2(static_cast<float>((*lugar)[0]), static_cast<float>((*lugar)[1]));
+}
+
+// A stored scale: a positive number within PANEL_SCALE_MIN to PANEL_SCALE_MAX (the nearer end
+// beyond them); anything else is no scale and gives 1.
+float escala_guardada(double escala) {
+    if (!std::isfinite(escala) || escala <= 0.0) return 1.0f;
+    return static_cast<float>(std::clamp(escala, double{PANEL_SCALE_MIN}, double{PANEL_SCALE_MAX}));
+}
+
+// The place of a panel whose half-size is `medio`, pulled so that PANEL_VISIBLE_MARGIN of it (all of
+// a smaller one) lies inside the part of the interface layer from `desde` to `hasta`.
+Vec2 a_la_vista(Vec2 lugar, Vec2 medio, Vec2 desde, Vec2 hasta) {
+    const Vec2 margen = glm::min(Vec2(PANEL_VISIBLE_MARGIN), 2.0f * medio);
+    return glm::clamp(lugar, desde + margen - medio, hasta - margen + medio);
 }
 
 void guardar_lugar(ConfigUi& config, const std::string& key, Vec2 lugar) {
-    config.tabla_de(POSITIONS)[key] = Json::array({redondear3(lugar.x), redondear3(lugar.y)});
-    config.guardar();
+    config.set_lugar(key, {lugar.x, lugar.y});
 }
 
 // A white symbol on a button, just in front of it, in the button's own units.
@@ -60,13 +67,11 @@ void simbolo(Entity& boton, const Figura& figura) {
 
 }  // namespace
 
-double redondear3(double v) { return std::round(v * 1000.0) / 1000.0; }
-
 // --- PanelMaster -----------------------------------------------------------------------------------
 
 PanelMaster::PanelMaster(std::string key, Vec2 default_pos, ConfigUi& config, Vec2 quad_scale,
-                         Color quad_color, scene::RegistroPaneles& registro, Entity& parent, float z)
-    : scene::PanelMovible(parent), key_name(std::move(key)), config_dict(config) {
+                         Color quad_color, RegistroPaneles& registro, Entity& parent, float z)
+    : PanelMovible(parent), key_name(std::move(key)), config_dict(config) {
     set_name(key_name);
     // Only the children show: the panel itself has no model of its own.
     set_model(std::shared_ptr<const engine::Mesh>{});
@@ -77,14 +82,15 @@ PanelMaster::PanelMaster(std::string key, Vec2 default_pos, ConfigUi& config, Ve
     original_parent = parent;
 
     // The tables that panels use exist from the first panel on.
-    config_dict.tabla_de(POSITIONS);
-    config_dict.tabla_de(SCALES);
-    config_dict.tabla_de(PINNED);
-    const Json& tabla = config_dict.tabla();
-    const Vec2 lugar = lugar_guardado(tabla, key_name).value_or(default_pos);
-    set_position(Vec3(lugar, z));
-    const double escala = numero_de(*valor_de(tabla, SCALES, CLAVES_UI), key_name, 1.0);
-    set_scale(std::isfinite(escala) && escala > 0.0 ? static_cast<float>(escala) : 1.0f);
+    config_dict.anadir_tablas_de_paneles();
+    const float escala = escala_guardada(config_dict.escala(key_name).value_or(1.0));
+    set_scale(escala);
+    // Every parent of a panel sits at the origin of the interface layer.
+    const float medio_ancho = scene().aspect_ratio() / 2;
+    set_position(Vec3(
+        a_la_vista(lugar_guardado(config_dict, key_name).value_or(default_pos), quad_scale * escala / 2.0f,
+                   Vec2(-medio_ancho, -0.5f), Vec2(medio_ancho, 0.5f - TITLE_BAR_HEIGHT)),
+        z));
 
     quad = &engine::spawn<Entity>(this);
     quad->set_name("quad");
@@ -119,7 +125,7 @@ PanelMaster::PanelMaster(std::string key, Vec2 default_pos, ConfigUi& config, Ve
     b_minus->on_click = [this] { _disminuir(); };
     b_pin->on_click = [this] { toggle_pin(); };
 
-    is_pinned_ = booleano_de(*valor_de(tabla, PINNED, CLAVES_UI), key_name, false);
+    is_pinned_ = config_dict.fijado(key_name);
     pintar_pin();
     if (is_pinned_) {
         // The panel moves to the interface layer a moment later; a panel destroyed by then (a second
@@ -137,8 +143,7 @@ void PanelMaster::drop() { guardar_lugar(config_dict, key_name, Vec2(position())
 
 void PanelMaster::escalar(float factor) {
     set_scale(scale() * factor);
-    config_dict.tabla_de(SCALES)[key_name] = redondear3(scale().x);
-    config_dict.guardar();
+    config_dict.set_escala(key_name, scale().x);
 }
 
 void PanelMaster::_aumentar() { escalar(PANEL_SCALE_UP); }
@@ -149,8 +154,7 @@ void PanelMaster::pintar_pin() { b_pin->set_color(is_pinned_ ? PANEL_PIN_COLOR :
 void PanelMaster::toggle_pin() {
     is_pinned_ = !is_pinned_;
     pintar_pin();
-    config_dict.tabla_de(PINNED)[key_name] = is_pinned_;
-    config_dict.guardar();
+    config_dict.set_fijado(key_name, is_pinned_);
     // A change of parent keeps the place and scale as numbers; every parent sits at the origin.
     if (is_pinned_)
         set_parent(&scene().ui());
@@ -184,8 +188,14 @@ TextoArrastrable::TextoArrastrable(std::string key, Vec2 default_pos, ConfigUi& 
     set_origin(rotulo.origin);
     set_scale(rotulo.scale);
     set_color(rotulo.color);
-    config_dict.tabla_de(POSITIONS);
-    set_position(Vec3(lugar_guardado(config_dict.tabla(), key_name).value_or(default_pos), rotulo.z));
+    config_dict.anadir_tablas_de_paneles();
+    Vec2 lugar = lugar_guardado(config_dict, key_name).value_or(default_pos);
+    if (const auto* panel = dynamic_cast<const PanelMaster*>(&parent);
+        panel != nullptr && panel->quad != nullptr) {
+        const Vec2 medio = Vec2(panel->quad->scale()) / 2.0f;
+        lugar = glm::clamp(lugar, -medio, medio);
+    }
+    set_position(Vec3(lugar, rotulo.z));
     // The pointer area: the text's box, wherever its origin puts it.
     const Vec2 size(width(), height());
     set_collider(engine::BoxCollider{Vec3(-rotulo.origin.x * size.x, -rotulo.origin.y * size.y, 0.0f),

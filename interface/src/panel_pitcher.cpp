@@ -14,9 +14,13 @@
 #include <memory>
 #include <numbers>
 #include <string>
+#include <string_view>
 #include <tuple>
 
 #include "constructores.hpp"
+#include "quorvex/common/colores.hpp"
+#include "quorvex/common/imagenes.hpp"
+#include "quorvex/common/texto.hpp"
 #include "quorvex/engine/assets.hpp"
 #include "quorvex/engine/mesh.hpp"
 #include "quorvex/engine/text.hpp"
@@ -27,14 +31,6 @@ namespace quorvex::interface::panel_pitcher {
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-constexpr std::string_view BLANCOS = " \t\r\n\f\v";
-
-std::string_view recortar(std::string_view s) {
-    const auto first = s.find_first_not_of(BLANCOS);
-    if (first == std::string_view::npos) return {};
-    return s.substr(first, s.find_last_not_of(BLANCOS) - first + 1);
-}
 
 // A text field: a text as it is, a number as its JSON text, anything else empty.
 std::string texto(const Json& registro, const char* clave) {
@@ -53,22 +49,13 @@ double pct_de(const Json& fila) {
     if (it->is_number()) {
         v = it->get<double>();
     } else if (it->is_string()) {
-        const std::string_view s = recortar(it->get_ref<const std::string&>());
-        const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-        if (ec != std::errc{} || end != s.data() + s.size()) v = PCT_DEFECTO;
+        v = leer_numero(it->get_ref<const std::string&>(), PCT_DEFECTO);  // "+60" reads as 60
     }
     return std::isfinite(v) ? v : PCT_DEFECTO;
 }
 
 // COLOR_STAT_DEFECTO.
 constexpr Color CIAN = engine::color::rgba255(0, 255, 255);
-
-int digito_hex(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 }  // namespace
 
@@ -87,14 +74,14 @@ Json perfil_incorporado() {
 PerfilPitcher leer_perfil(const Json& registro) {
     PerfilPitcher perfil;
     if (!registro.is_object()) return perfil;
-    perfil.name = recortar(texto(registro, "name"));
-    perfil.team = recortar(texto(registro, "team"));
-    perfil.photo = recortar(texto(registro, "photo"));
+    perfil.name = sin_blancos(texto(registro, "name"));
+    perfil.team = sin_blancos(texto(registro, "team"));
+    perfil.photo = sin_blancos(texto(registro, "photo"));
     const auto stats = registro.find("stats");
     if (stats == registro.end() || !stats->is_array()) return perfil;
     for (const Json& fila : *stats) {
         if (!fila.is_object()) continue;
-        std::string label{recortar(texto(fila, "label"))};
+        std::string label{sin_blancos(texto(fila, "label"))};
         if (label.empty()) continue;
         perfil.stats.push_back(
             {std::move(label), texto(fila, "val"), pct_de(fila), color_stat(texto(fila, "color"))});
@@ -103,17 +90,13 @@ PerfilPitcher leer_perfil(const Json& registro) {
 }
 
 Color color_stat(std::string_view texto) {
-    std::string_view s = recortar(texto);
+    std::string_view s = sin_blancos(texto);
     if (!s.empty() && s.front() == '#') s.remove_prefix(1);
     if (s.size() < 6) s = COLOR_STAT_DEFECTO;
-    int rgb[3];
-    for (int i = 0; i < 3; ++i) {
-        const int hi = digito_hex(s[2 * i]), lo = digito_hex(s[2 * i + 1]);
-        if (hi < 0 || lo < 0) return CIAN;
-        rgb[i] = hi * 16 + lo;
-    }
-    return engine::color::rgba255(static_cast<float>(rgb[0]), static_cast<float>(rgb[1]),
-                                  static_cast<float>(rgb[2]));
+    const std::optional<Rgb255> rgb = rgb_de_hex(s.substr(0, 6));
+    if (!rgb) return CIAN;
+    return engine::color::rgba255(static_cast<float>((*rgb)[0]), static_cast<float>((*rgb)[1]),
+                                  static_cast<float>((*rgb)[2]));
 }
 
 std::shared_ptr<engine::Texture> FotoLeida::textura(const std::filesystem::path& ruta) {
@@ -202,21 +185,23 @@ void dibujar_engranaje(engine::Button& boton) {
 }
 
 // The photo on its area, upright and stretched; grey with its console line when the file is
-// missing or cannot be read. The file is the path itself, else the one the asset lookup finds by
-// name (the built-in placeholder lives beside the program, not in the working folder).
+// missing, cannot be read, or holds a picture larger than a texture holds. The file is the path
+// itself, else the one the asset lookup finds by name (the built-in placeholder lives beside the
+// program, not in the working folder).
 void foto(InterfazManager& m, Entity& area, const std::string& ruta) {
-    std::error_code ec;
-    std::string archivo = ruta;
-    if (!std::filesystem::is_regular_file(archivo, ec))
-        if (const auto encontrado = engine::Assets::instance().find(ruta, /*quiet=*/true))
-            archivo = encontrado->string();
-    if (!std::filesystem::is_regular_file(archivo, ec)) {
+    const std::optional<std::filesystem::path> archivo =
+        engine::Assets::instance().file_or_find(ruta, /*quiet=*/true);
+    if (!archivo) {
         m.consola()("Archivo no encontrado: " + ruta);
         area.set_color(FOTO_GRIS);
         return;
     }
     try {
-        area.set_texture(recuerdo_de(m).foto.textura(archivo));
+        area.set_texture(m.recuerdo().foto.textura(*archivo));
+    } catch (const engine::ImageTooLarge& e) {  // refused from its header, before any decoding
+        m.consola()(imagen_demasiado_grande(e.path().string(), e.size().width, e.size().height,
+                                            engine::MAX_TEXTURE_SIDE));
+        area.set_color(FOTO_GRIS);
     } catch (const std::exception& e) {
         m.consola()(std::string("Error cargando foto pitcher: ") + e.what());
         area.set_color(FOTO_GRIS);
@@ -231,14 +216,37 @@ TextoArrastrable& titulo(InterfazManager& m, PanelMaster& panel, std::string key
 }
 
 // The name and the team share the band: a name too long for the room left beside the team is drawn
-// smaller, so that the two never run into each other.
+// smaller, down to a floor that still reads, and what does not fit even then is cut with "…", so
+// that the two never run into each other.
 constexpr float SEPARACION = 0.01f;
-float escala_nombre(const PerfilPitcher& perfil) {
+constexpr float NOMBRE_ESCALA_MINIMA = 0.55f;
+constexpr std::string_view PUNTOS = "…";
+
+struct NombreEnBanda {
+    std::string texto;
+    float escala;
+};
+
+// `texto` without its last character (all the bytes of its last UTF-8 code point).
+void sin_ultimo_caracter(std::string& texto) {
+    while (!texto.empty() && (static_cast<unsigned char>(texto.back()) & 0xC0) == 0x80) texto.pop_back();
+    if (!texto.empty()) texto.pop_back();
+}
+
+NombreEnBanda nombre_en_banda(const PerfilPitcher& perfil) {
     const float equipo =
         perfil.team.empty() ? 0.0f : engine::text_width(perfil.team) * TEXTO_ESCALA + SEPARACION;
     const float sitio = 2 * TEXTO_X - equipo;
-    const float ancho = engine::text_width(perfil.name) * NOMBRE_ESCALA;
-    return ancho > sitio && ancho > 0.0f ? NOMBRE_ESCALA * sitio / ancho : NOMBRE_ESCALA;
+    const float ancho = engine::text_width(perfil.name);
+    if (ancho * NOMBRE_ESCALA <= sitio) return {perfil.name, NOMBRE_ESCALA};
+    if (ancho * NOMBRE_ESCALA_MINIMA <= sitio) return {perfil.name, sitio / ancho};
+    std::string texto = perfil.name;
+    do {
+        sin_ultimo_caracter(texto);
+        texto = std::string(sin_blancos(texto));
+    } while (!texto.empty() &&
+             engine::text_width(texto + std::string(PUNTOS)) * NOMBRE_ESCALA_MINIMA > sitio);
+    return {texto + std::string(PUNTOS), NOMBRE_ESCALA_MINIMA};
 }
 
 // add_stat_bar: the label, the track, the fill from the track's left end, and the value.
@@ -258,26 +266,27 @@ void add_stat_bar(InterfazManager& m, PanelMaster& panel, float y, const FilaSta
 
 }  // namespace
 
-void _crear_panel_pitcher(InterfazManager& m, Color C_PANEL, Color C_TEXT, Color C_ACCENT) {
+TarjetaPitcher _crear_panel_pitcher(InterfazManager& m, Entity& admin_ui, Color C_PANEL, Color C_TEXT,
+                                    Color C_ACCENT) {
+    TarjetaPitcher hecho;
     // 1. The stored record, or the built-in profile made for this build.
-    const Json* guardado = m.configuracion().valor("pitcher_profile");
-    const auto incorporado =
-        guardado != nullptr ? std::shared_ptr<Json>() : std::make_shared<Json>(perfil_incorporado());
-    const PerfilPitcher perfil = leer_perfil(guardado != nullptr ? *guardado : *incorporado);
+    const Json* guardado = m.configuracion().perfil_pitcher();
+    const auto registro = std::make_shared<Json>(guardado != nullptr ? *guardado : perfil_incorporado());
+    const PerfilPitcher perfil = leer_perfil(*registro);
 
     // 2. The movable panel.
     PanelMaster& panel = engine::spawn<PanelMaster>(PANEL_KEY, PANEL_LUGAR, m.configuracion(),
-                                                    Vec2(WIDTH, HEIGHT), C_PANEL, m.paneles(), *m.admin_ui);
+                                                    Vec2(WIDTH, HEIGHT), C_PANEL, m.paneles(), admin_ui);
 
     // 3. The gear, shown and hidden with the panel's own buttons.
     engine::Button& engranaje =
         boton(panel, {}, Vec2(ENGRANAJE_LADO), ENGRANAJE_LUGAR, ENGRANAJE_Z, NEGRO_180, engine::color::white);
     engranaje.set_name("pitcher_gear");
     dibujar_engranaje(engranaje);
-    // The editor changes in place the record the card shows.
-    engranaje.on_click = [&m, incorporado, C_PANEL, C_TEXT, C_ACCENT] {
-        Json& registro = incorporado ? *incorporado : m.configuracion().tabla()["pitcher_profile"];
-        if (const auto& abrir = m.abridores._abrir_editor_pitcher) abrir(registro, C_PANEL, C_TEXT, C_ACCENT);
+    // The editor edits the record the card shows and stores it.
+    engranaje.on_click = [&m, registro, C_PANEL, C_TEXT, C_ACCENT] {
+        if (const auto& abrir = m.abridores()._abrir_editor_pitcher)
+            abrir(*registro, C_PANEL, C_TEXT, C_ACCENT);
     };
     panel.extra_controls.emplace_back(engranaje);
 
@@ -286,18 +295,20 @@ void _crear_panel_pitcher(InterfazManager& m, Color C_PANEL, Color C_TEXT, Color
         Entity& area = quad(panel, Vec2(WIDTH, PHOTO_HEIGHT), FOTO_LUGAR, FOTO_Z, engine::color::white);
         area.set_name("img_pitcher");
         foto(m, area, perfil.photo);
-        m.img_pitcher = area;
+        hecho.img_pitcher = area;
     }
 
     // 5. The name band with the name and the team.
     if (!perfil.name.empty() || !perfil.team.empty())
         quad(panel, Vec2(WIDTH, BANDA_ALTO), BANDA_LUGAR, BANDA_Z, BANDA_COLOR).set_name("name_band");
-    if (!perfil.name.empty())
-        m.txt_pitcher_nombre = titulo(m, panel, "txt_pitcher_nombre", Vec2(-TEXTO_X, BANDA_LUGAR.y),
-                                      perfil.name, escala_nombre(perfil), engine::color::white, IZQUIERDA);
+    if (!perfil.name.empty()) {
+        const NombreEnBanda nombre = nombre_en_banda(perfil);
+        hecho.txt_pitcher_nombre = titulo(m, panel, "txt_pitcher_nombre", Vec2(-TEXTO_X, BANDA_LUGAR.y),
+                                          nombre.texto, nombre.escala, engine::color::white, IZQUIERDA);
+    }
     if (!perfil.team.empty())
-        m.txt_pitcher_equipo = titulo(m, panel, "txt_pitcher_equipo", Vec2(TEXTO_X, BANDA_LUGAR.y),
-                                      perfil.team, TEXTO_ESCALA, C_ACCENT, DERECHA);
+        hecho.txt_pitcher_equipo = titulo(m, panel, "txt_pitcher_equipo", Vec2(TEXTO_X, BANDA_LUGAR.y),
+                                          perfil.team, TEXTO_ESCALA, C_ACCENT, DERECHA);
 
     // 6 and 7. The stat rows, 0.04 apart from the first labelled one down.
     float y = PRIMERA_FILA_Y;
@@ -305,6 +316,7 @@ void _crear_panel_pitcher(InterfazManager& m, Color C_PANEL, Color C_TEXT, Color
         add_stat_bar(m, panel, y, fila, C_TEXT, C_PANEL);
         y += FILA_PASO;
     }
+    return hecho;
 }
 
 }  // namespace quorvex::interface

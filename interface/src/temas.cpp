@@ -3,7 +3,7 @@
 #include <cctype>
 #include <cstdint>
 
-#include "quorvex/interface_windows/custom_themes.hpp"
+#include "quorvex/common/colores.hpp"
 #include "temas.hpp"
 
 namespace quorvex::interface {
@@ -164,23 +164,22 @@ const Tema* tema_fijo(std::string_view nombre) {
 
 Color h(std::string_view texto, float alpha) {
     const std::size_t start = texto.find_first_not_of('#');
-    const std::string_view digitos =
-        start == std::string_view::npos ? std::string_view{} : texto.substr(start);
-    if (digitos.size() != 6) return Color(1.0f, 1.0f, 1.0f, alpha);
-    for (const char c : digitos)
-        if (!std::isxdigit(static_cast<unsigned char>(c))) return Color(1.0f, 1.0f, 1.0f, alpha);
-    return engine::color::from_hex(digitos, alpha);
+    const std::optional<Rgb255> rgb =
+        rgb_de_hex(start == std::string_view::npos ? std::string_view{} : texto.substr(start));
+    if (!rgb) return Color(1.0f, 1.0f, 1.0f, alpha);
+    return engine::color::rgba255(static_cast<float>((*rgb)[0]), static_cast<float>((*rgb)[1]),
+                                  static_cast<float>((*rgb)[2]), alpha * 255.0f);
 }
 
-Tema tema_personalizado(const Json& config) {
+Tema tema_personalizado(const ui_config::ConfigUi& config) {
     // A stored table is taken as it stands; a key it lacks (or holds as no text) takes the built-in
     // colour, and so does every key while no table is stored.
-    const Json* guardado = valor_de(config, interface_windows::CUSTOM_UI_THEME_KEY, CLAVES_UI);
+    const std::optional<ui_config::Json> guardado = config.colores_ui_personalizados();
     auto color = [&](std::string_view clave, float alpha = 1.0f) {
         std::string_view defecto;
-        for (const interface_windows::UiThemeColor& c : interface_windows::CUSTOM_UI_COLORS)
+        for (const ui_config::UiThemeColor& c : ui_config::CUSTOM_UI_COLORS)
             if (c.key == clave) defecto = c.builtin;
-        return h(guardado != nullptr ? texto_de(*guardado, clave, defecto) : std::string(defecto), alpha);
+        return h(guardado ? ui_config::texto_de(*guardado, clave, defecto) : std::string(defecto), alpha);
     };
     const ThemePalette p{.C_PANEL = color("C_PANEL", CUSTOM_PANEL_ALPHA / 255.0f),
                          .C_ACCENT = color("C_ACCENT"),
@@ -190,11 +189,9 @@ Tema tema_personalizado(const Json& config) {
                          .C_BALL = color("C_BALL"),
                          .C_STRIKE = color("C_STRIKE"),
                          .C_OUT = color("C_OUT")};
-    using interface_windows::LAYOUT_HORIZONTAL;
-    const Disposicion d =
-        texto_de(config, interface_windows::CUSTOM_UI_LAYOUT_KEY, LAYOUT_HORIZONTAL) == LAYOUT_HORIZONTAL
-            ? Disposicion::horizontal
-            : Disposicion::vertical;
+    const Disposicion d = config.diseno_personalizado() == ui_config::LAYOUT_HORIZONTAL
+                              ? Disposicion::horizontal
+                              : Disposicion::vertical;
     Estilo e = como_dark_glass(p);
     e.titulo_vistas = p.C_ACCENT;
     e.titulo_zona = d == Disposicion::vertical ? p.C_ACCENT : p.C_TEXT;

@@ -1,8 +1,8 @@
 // Internal to the interface: the eight interface themes as data. A theme is a palette (its base
 // colours and the strike-zone card's four) and a style (where the one overlay layout puts those
 // colours, and which elements it draws); the seven fixed themes are one table, "Personalizado" is
-// read from the configuration by the colour rule `h`. One renderer (temas.cpp) builds the overlay
-// of any theme from this data. Main thread only.
+// read from the configuration by the colour rule `h`. One renderer (render_tema.cpp) builds the
+// overlay of any theme from this data. Main thread only.
 #pragma once
 
 #include <array>
@@ -11,18 +11,19 @@
 #include <string_view>
 
 #include "quorvex/engine/math.hpp"
-#include "quorvex/interface/ui_config.hpp"
+#include "quorvex/ui_config/custom_themes.hpp"
+#include "quorvex/ui_config/ui_config.hpp"
 
 namespace quorvex::interface {
 
 using engine::Color;
 
 // The interface themes, in the order of the settings menu's list.
-inline constexpr std::array<std::string_view, 8> TEMAS{"Zelmo Zen",    "Dark Glass",    "Cyber Neon",
-                                                       "Light Pro",    "Crimson Forge", "Hacker Matrix",
-                                                       "Oceanic Blue", "Personalizado"};
+inline constexpr std::string_view TEMA_PERSONALIZADO = ui_config::TEMA_PERSONALIZADO;
+inline constexpr std::array<std::string_view, 8> TEMAS{"Zelmo Zen",    "Dark Glass",      "Cyber Neon",
+                                                       "Light Pro",    "Crimson Forge",   "Hacker Matrix",
+                                                       "Oceanic Blue", TEMA_PERSONALIZADO};
 inline constexpr std::string_view TEMA_POR_DEFECTO = "Zelmo Zen";
-inline constexpr std::string_view TEMA_PERSONALIZADO = "Personalizado";
 
 // A colour given as 0xRRGGBB and an opacity out of 255.
 constexpr Color rgb(std::uint32_t hex, int alpha = 255) {
@@ -88,7 +89,7 @@ const std::array<Tema, 7>& temas_fijos();
 
 // "Personalizado": colours from `custom_ui_theme` (the built-in set when absent), layout from
 // `custom_ui_layout` (every value but "Horizontal" gives the vertical one).
-Tema tema_personalizado(const Json& config);
+Tema tema_personalizado(const ui_config::ConfigUi& config);
 // Colour rule `h`: the stored text without its leading "#" characters, when exactly six
 // hexadecimal digits, at the given opacity; white at that opacity otherwise.
 Color h(std::string_view texto, float alpha = 1.0f);
@@ -96,11 +97,6 @@ Color h(std::string_view texto, float alpha = 1.0f);
 // The opacity of the custom theme's C_PANEL.
 inline constexpr int CUSTOM_PANEL_ALPHA = 240;  // of 255
 
-class InterfazManager;
-
-// The renderer (render_tema.cpp): builds the whole overlay of `tema` into the manager's two new
-// roots (`admin_ui`, `header_ui`), sets `preview_panel` and fills `cam_buttons` with the four view
-// buttons in view order. `logo_path`: the header logo's image name.
-void _render_tema(InterfazManager& m, const Tema& tema, std::string_view logo_path);
+// The renderer that builds the overlay of a Tema: `_render_tema` (constructores.hpp, render_tema.cpp).
 
 }  // namespace quorvex::interface

@@ -102,7 +102,6 @@ Entity& InterfazManager::_crear_zona_strike(PanelMaster& parent_panel, Color C_L
     Entity& grid = engine::spawn<Entity>(&parent_panel);
     grid.set_name("zona_strike");
     grid.set_position(GRID_LUGAR);
-    current_zone_master = grid;
     // The outer lines frame the zone, the inner ones split it in three; the added thickness closes
     // the corners. One figure: the eight lines are one draw.
     Figura lineas;
@@ -111,7 +110,7 @@ Entity& InterfazManager::_crear_zona_strike(PanelMaster& parent_panel, Color C_L
     for (const float x : LINEAS_X)
         lineas.rectangulo(Vec2(x, 0.0f), Vec2(LINEA_GROSOR, 2 * CARTA_MEDIO_ALTO + LINEA_GROSOR));
     pieza(grid, lineas.mesh(), Vec2(1.0f), Vec3(0.0f), C_LINE).set_name("lineas");
-    for (const PitchCard& p : pitch_history)
+    for (const PitchCard& p : pitch_history_)
         disco(grid, HISTORIA_DISCO, Vec3(p.x, p.y, HISTORIA_Z), p.is_strike ? VERDE : ROJO);
     return grid;
 }
@@ -125,7 +124,7 @@ void InterfazManager::_crear_conteo_bolitas(PanelMaster& parent_panel, Color cB,
     fila.set_position(FILA_LUGAR);
     const Grupo grupos[] = {
         {"B", -0.14f, {-0.11f, -0.08f, -0.05f}}, {"S", -0.02f, {0.01f, 0.04f}}, {"O", 0.07f, {0.10f, 0.13f}}};
-    const int encendidas[] = {b_count, s_count, o_count};
+    const int encendidas[] = {conteo_.b, conteo_.s, conteo_.o};
     const Color colores[] = {cB, cS, cO};
     for (int g = 0; g < 3; ++g) {
         engine::Text& letra = engine::spawn<engine::Text>(grupos[g].letra, &fila);
@@ -146,46 +145,43 @@ void InterfazManager::_crear_conteo_bolitas(PanelMaster& parent_panel, Color cB,
 // --- proposal and confirmation ---------------------------------------------------------------------------
 
 void InterfazManager::proponer_pitcheo(float final_x, float final_y, bool is_strike) {
-    if (!admin_ui) return;  // no overlay yet: the pitch is not kept
+    if (!overlay_.admin_ui) return;  // no overlay yet: the pitch is not kept
     const PitchCard p = a_unidades_de_tarjeta(final_x, final_y, is_strike);
-    if (temp_pitch_dot) temp_pitch_dot->destroy();
-    if (current_zone_master) {
-        Entity& dot = disco(*current_zone_master, PROPUESTA_DISCO, Vec3(p.x, p.y, PROPUESTA_Z),
-                            is_strike ? VERDE : ROJO);
+    if (temp_pitch_dot_) temp_pitch_dot_->destroy();
+    if (Entity* zona = overlay_.current_zone_master.get()) {
+        Entity& dot = disco(*zona, PROPUESTA_DISCO, Vec3(p.x, p.y, PROPUESTA_Z), is_strike ? VERDE : ROJO);
         dot.set_name("pitch_propuesto");
         // Flashes white every 0.4 s, each flash starting again from the dot's own colour.
         dot.animate_color(engine::color::white, DESTELLO_SEGUNDOS, engine::Easing::InExpo, /*loop=*/true);
-        temp_pitch_dot = dot;
+        temp_pitch_dot_ = dot;
     }
-    pending_pitch = p;
+    pending_pitch_ = p;
 
-    if (btn_confirm_pitch) btn_confirm_pitch->destroy();
-    Entity* tarjeta = current_zone_master ? current_zone_master->parent() : nullptr;
-    engine::Button& b =
-        engine::spawn<engine::Button>(TEXTO_CONFIRMAR, tarjeta != nullptr ? tarjeta : admin_ui.get());
+    if (btn_confirm_pitch_) btn_confirm_pitch_->destroy();
+    Entity* tarjeta = overlay_.current_zone_master ? overlay_.current_zone_master->parent() : nullptr;
+    engine::Button& b = engine::spawn<engine::Button>(TEXTO_CONFIRMAR,
+                                                      tarjeta != nullptr ? tarjeta : overlay_.admin_ui.get());
     b.set_name("btn_confirm_pitch");
     b.set_scale(Vec3(tarjeta != nullptr ? CONFIRMAR_EN_TARJETA_SIZE : CONFIRMAR_SUELTO_SIZE, 1.0f));
     b.set_position(tarjeta != nullptr ? CONFIRMAR_EN_TARJETA : CONFIRMAR_SUELTO);
     b.set_color(AZUR);
     b.set_text_color(engine::color::black);
     b.on_click = [this] { agregar_pitcheo(); };
-    btn_confirm_pitch = b;
+    btn_confirm_pitch_ = b;
 }
 
 void InterfazManager::agregar_pitcheo() {
-    if (!pending_pitch) return;
-    pitch_history.push_back(*pending_pitch);
-    const ConteoTrasPitcheo tras = contar_pitcheo({b_count, s_count, o_count}, pending_pitch->is_strike);
-    b_count = tras.conteo.b;
-    s_count = tras.conteo.s;
-    o_count = tras.conteo.o;
-    if (tras.vaciar_historial) pitch_history.clear();
-    pending_pitch.reset();
-    if (btn_confirm_pitch) btn_confirm_pitch->destroy();
-    if (temp_pitch_dot) temp_pitch_dot->destroy();
-    btn_confirm_pitch.reset();
-    temp_pitch_dot.reset();
-    set_tema(tema_actual);
+    if (!pending_pitch_) return;
+    pitch_history_.push_back(*pending_pitch_);
+    const ConteoTrasPitcheo tras = contar_pitcheo(conteo_, pending_pitch_->is_strike);
+    conteo_ = tras.conteo;
+    if (tras.vaciar_historial) pitch_history_.clear();
+    pending_pitch_.reset();
+    if (btn_confirm_pitch_) btn_confirm_pitch_->destroy();
+    if (temp_pitch_dot_) temp_pitch_dot_->destroy();
+    btn_confirm_pitch_.reset();
+    temp_pitch_dot_.reset();
+    set_tema(tema_actual_);
 }
 
 }  // namespace quorvex::interface

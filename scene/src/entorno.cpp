@@ -5,6 +5,7 @@
 #include "quorvex/scene/entorno.hpp"
 #include "entorno_internal.hpp"
 
+#include "quorvex/common/imagenes.hpp"
 #include "quorvex/engine/assets.hpp"
 #include "quorvex/engine/mesh.hpp"
 #include "quorvex/engine/scene.hpp"
@@ -308,16 +309,16 @@ void Estadio::set_logo_barda(const std::string& ruta_textura, std::optional<int>
     if (!construido() || entorno_objs_.logo_barda.empty()) return;
     // A path of an existing file is read as it is; anything else is a name for the asset lookup,
     // whose miss it reports itself and which leaves every slot as it was.
-    std::filesystem::path archivo = ruta_textura;
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(archivo, ec)) {
-        auto encontrado = engine::Assets::instance().find(ruta_textura);
-        if (!encontrado) return;
-        archivo = *encontrado;
-    }
+    const std::optional<std::filesystem::path> archivo =
+        engine::Assets::instance().file_or_find(ruta_textura);
+    if (!archivo) return;
     std::shared_ptr<engine::Texture> textura;
     try {
-        textura = engine::Texture::load_file(archivo);
+        textura = engine::Texture::load_file(*archivo);
+    } catch (const engine::ImageTooLarge& e) {  // refused from its header, like a missing file
+        consola_(imagen_demasiado_grande(e.path().string(), e.size().width, e.size().height,
+                                         engine::MAX_TEXTURE_SIDE));
+        return;
     } catch (const std::exception& e) {
         consola_(std::string("Error cargando logo de barda: ") + e.what());
         return;

@@ -4,6 +4,7 @@
 
 #include "quorvex/engine/entity.hpp"
 #include "quorvex/engine/math.hpp"
+#include "quorvex/scene/entorno.hpp"
 
 #include <cstdint>
 #include <memory>
@@ -15,10 +16,7 @@ class Mesh;
 namespace quorvex::scene::entorno::detail {
 
 // A colour written as 0xRRGGBB, opaque.
-constexpr engine::Color hex(std::uint32_t rgb) {
-    return engine::color::rgba255(static_cast<float>((rgb >> 16) & 0xFF),
-                                  static_cast<float>((rgb >> 8) & 0xFF), static_cast<float>(rgb & 0xFF));
-}
+constexpr engine::Color hex(std::uint32_t rgb) { return color_de(rgb); }
 
 // A stadium entity (parent nullptr: the world root) with its name, model, transform and colour.
 engine::Entity& pieza(engine::Entity* padre, const char* nombre, std::shared_ptr<const engine::Mesh> modelo,

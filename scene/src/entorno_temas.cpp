@@ -7,7 +7,9 @@
 
 #include "quorvex/engine/scene.hpp"
 
+#include <algorithm>
 #include <array>
+#include <cstdio>
 #include <exception>
 #include <stdexcept>
 #include <string>
@@ -40,9 +42,10 @@ constexpr float DENSIDAD_NIEBLA_INVIERNO = 0.015f;
 
 // The fixed themes; "Personalizado" is made from custom_theme_colors.
 const std::array<TemaFijo, 5> TEMAS_FIJOS = {{
-    {"Clásico",
-     {hex(0x2E5C31), hex(0x8F653C), hex(0x7A5230), hex(0x0B2410), true, hex(0xFFFF00), false, std::nullopt,
-      hex(0x87CEEB), hex(0xB4D2E6), engine::color::white, DENSIDAD_NIEBLA, false}},
+    {TEMA_CAMPO_POR_DEFECTO,
+     {hex(clasico::PASTO), hex(clasico::INFIELD), hex(clasico::CIRCULOS), hex(clasico::BARDA), true,
+      hex(clasico::BANDA), false, std::nullopt, hex(clasico::CIELO), hex(clasico::NIEBLA),
+      engine::color::white, DENSIDAD_NIEBLA, false}},
     {"Oscuro",  // outlines keep the colour they last had
      {hex(0x101010), hex(0x181818), hex(0x111111), hex(0x000000), false, std::nullopt, true, std::nullopt,
       hex(0x000000), hex(0x000000), hex(0x000000), DENSIDAD_NIEBLA, true}},
@@ -56,17 +59,17 @@ const std::array<TemaFijo, 5> TEMAS_FIJOS = {{
      {hex(0x1A0B2E), hex(0x3E0C4A), hex(0x2E0836), hex(0x0D0221), true, hex(0xFF007F), true, hex(0x00FFFF),
       hex(0x0A0217), hex(0x7E00B3), hex(0x120424), DENSIDAD_NIEBLA, true}},
 }};
-constexpr std::string_view TEMA_PERSONALIZADO = "Personalizado";
 
-// Lighting (all colours opaque).
-constexpr Color FOCOS_NOCHE = {1.0f, 1.0f, 0.9f, 1.0f};
-constexpr Color FOCOS_DIA = engine::color::gray;
-constexpr Color SOL_NOCHE = {0.7f, 0.7f, 0.8f, 1.0f};
+// The custom colours' keys, each naming its member.
+constexpr std::pair<const char*, std::string CustomThemeColors::*> CLAVES_PERSONALIZADAS[] = {
+    {"pasto", &CustomThemeColors::pasto},       {"infield", &CustomThemeColors::infield},
+    {"circulos", &CustomThemeColors::circulos}, {"barda", &CustomThemeColors::barda},
+    {"lineas", &CustomThemeColors::lineas},     {"cielo", &CustomThemeColors::cielo}};
+
+// Lighting (all colours opaque); the lamp heads and floodlights: encender_focos.
 constexpr Color SOL_DIA = engine::color::white;
 constexpr Color AMBIENTE_NOCHE = {0.2f, 0.2f, 0.3f, 1.0f};
 constexpr Color AMBIENTE_DIA = {0.5f, 0.5f, 0.5f, 1.0f};
-constexpr Color LUCES_ESTADIO_NOCHE = {0.5f, 0.5f, 0.45f, 1.0f};
-constexpr Color LUCES_ESTADIO_DIA = engine::color::black;
 
 // A custom colour; a text that is not six hexadecimal digits leaves its element as it is.
 std::optional<Color> color_personalizado(const char* clave, const std::string& texto,
@@ -95,7 +98,7 @@ Tema tema_personalizado(const CustomThemeColors& c, const ConsoleSink& consola) 
 
 // The theme of a name; a name outside the six changes no colour (day lighting, base fog).
 Tema tema_de(std::string_view nombre, const CustomThemeColors& personalizados, const ConsoleSink& consola) {
-    if (nombre == TEMA_PERSONALIZADO) return tema_personalizado(personalizados, consola);
+    if (nombre == TEMA_CAMPO_PERSONALIZADO) return tema_personalizado(personalizados, consola);
     for (const TemaFijo& f : TEMAS_FIJOS)
         if (f.nombre == nombre) return f.tema;
     return Tema{};
@@ -141,29 +144,47 @@ void colorear(const EntornoObjs& entorno_objs, const Handle<engine::Sky>& sky_en
 
 void iluminar(const EntornoObjs& entorno_objs, const Handle<engine::DirectionalLight>& sol_global,
               const Handle<engine::AmbientLight>& amb_global, bool noche) {
-    for (const auto& foco : entorno_objs.focos) {
-        if (!foco) continue;
-        foco->set_color(noche ? FOCOS_NOCHE : FOCOS_DIA);
-        foco->set_unlit(noche);
-    }
+    encender_focos(entorno_objs, noche);
     if (sol_global) sol_global->set_color(noche ? SOL_NOCHE : SOL_DIA);
     if (amb_global) amb_global->set_color(noche ? AMBIENTE_NOCHE : AMBIENTE_DIA);
-    for (const auto& luz : entorno_objs.luces_estadio)
-        if (luz) luz->set_color(noche ? LUCES_ESTADIO_NOCHE : LUCES_ESTADIO_DIA);
 }
 
 }  // namespace
 
+void encender_focos(const EntornoObjs& objs, bool encendidos) {
+    constexpr Color CABEZA_ENCENDIDA = {1.0f, 1.0f, 0.9f, 1.0f};
+    constexpr Color CABEZA_APAGADA = engine::color::gray;
+    constexpr Color FOCO_ENCENDIDO = {0.5f, 0.5f, 0.45f, 1.0f};
+    constexpr Color FOCO_APAGADO = engine::color::black;
+    for (const auto& cabeza : objs.focos) {
+        if (!cabeza) continue;
+        cabeza->set_color(encendidos ? CABEZA_ENCENDIDA : CABEZA_APAGADA);
+        cabeza->set_unlit(encendidos);
+    }
+    for (const auto& luz : objs.luces_estadio)
+        if (luz) luz->set_color(encendidos ? FOCO_ENCENDIDO : FOCO_APAGADO);
+}
+
+CustomThemeColors colores_clasicos() {
+    const auto texto = [](std::uint32_t rgb) {
+        char t[8];
+        std::snprintf(t, sizeof t, "#%06X", static_cast<unsigned>(rgb));
+        return std::string(t);
+    };
+    return {texto(clasico::PASTO), texto(clasico::INFIELD), texto(clasico::CIRCULOS),
+            texto(clasico::BARDA), texto(clasico::BANDA),   texto(clasico::CIELO)};
+}
+
+std::map<std::string, std::string> por_claves(const CustomThemeColors& c) {
+    std::map<std::string, std::string> colores;
+    for (const auto& [clave, campo] : CLAVES_PERSONALIZADAS) colores.emplace(clave, c.*campo);
+    return colores;
+}
+
 void Estadio::aplicar_niebla_configurada(engine::Scene& escena) const {
     if (ui_manager == nullptr) return;
-    const auto& config = ui_manager->config();
-    if (!config.is_object()) return;
-    const auto video = config.find("video_settings");
-    if (video == config.end()) return;
-    if (!video->is_object()) throw std::runtime_error("video_settings no es una tabla");
-    const auto niebla = video->find("niebla");
-    if (niebla == video->end()) return;
-    escena.set_fog_density(niebla->get<float>());
+    if (const std::optional<double> niebla = ui_manager->niebla())
+        escena.set_fog_density(static_cast<float>(*niebla));
 }
 
 std::optional<BaseColors> Estadio::set_tema_campo(std::string_view nombre) {
@@ -190,15 +211,8 @@ std::optional<BaseColors> Estadio::set_tema_campo(std::string_view nombre) {
 }
 
 void Estadio::set_tema_personalizado(const std::map<std::string, std::string>& colores) {
-    CustomThemeColors& c = custom_theme_colors_;
-    const std::array<std::pair<const char*, std::string*>, 6> claves = {{{"pasto", &c.pasto},
-                                                                         {"infield", &c.infield},
-                                                                         {"circulos", &c.circulos},
-                                                                         {"barda", &c.barda},
-                                                                         {"lineas", &c.lineas},
-                                                                         {"cielo", &c.cielo}}};
-    for (const auto& [clave, valor] : claves)
-        if (auto it = colores.find(clave); it != colores.end()) *valor = it->second;
+    for (const auto& [clave, campo] : CLAVES_PERSONALIZADAS)
+        if (auto it = colores.find(clave); it != colores.end()) custom_theme_colors_.*campo = it->second;
 }
 
 }  // namespace quorvex::scene::entorno

@@ -1,6 +1,7 @@
-// The ball entity: its model and trail pool, the frame hook that follows the tracker, the live
-// mapping of pixel positions into stadium metres, and the pitch end (plate crossing, simulated
-// flight, replay start and hand-off to the interface, the strike-zone grid and the camera rig).
+// The ball entity: its model and trail pool, the frame hook that follows the tracker, the ease
+// towards each live target, and the pitch end (replay start and hand-off to the interface, the
+// strike-zone grid and the camera rig). The maths (live target, plate crossing, flight) are the
+// plain functions of mapeo.cpp.
 // Reads the tracker's record of its latest pitch through read_pitch (state, number, the positions
 // published since the last frame) and one snapshot of its calibration per use; writes nothing of the
 // tracker but reset_state. Main thread only; creates entities only in its constructor.
@@ -14,12 +15,14 @@
 #include "quorvex/scene/camaras.hpp"
 #include "quorvex/scene/campo.hpp"
 #include "quorvex/scene/entorno.hpp"
+#include "quorvex/scene/mapeo.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <exception>
 #include <string>
+#include <utility>
 
 #include <glm/geometric.hpp>
 
@@ -39,61 +42,18 @@ constexpr float TRAIL_THICKNESS = 0.04f;      // metres, width and height of a s
 constexpr float TRAIL_MIN_STEP_SQ = 0.0025f;  // squared metres: a segment once past 0.05 m
 constexpr Color LIVE_TRAIL_COLOR = engine::color::rgba255(255, 255, 255, 120);
 
-// Live mapping.
-constexpr double PLATE_TO_RUBBER = campo::DISTANCIA_PITCHER;
-constexpr double PROGRESS_MIN = -0.2;  // clamp of z_progress for the depth and scales
-constexpr double PROGRESS_MAX = 1.3;
-constexpr double ZONE_WIDTH_M = 0.6;     // what the strike-zone box stands for across
-constexpr double ZONE_HEIGHT_M = 0.7;    // ... and upwards
-constexpr double RUBBER_WIDTH_M = 0.61;  // what the pitcher's line stands for
-constexpr double ZONE_CENTRE_Y = campo::ALTURA_CENTRO_ZONA;
-constexpr double LIVE_HEIGHT_GAIN = 0.4;   // the live height offset is damped ...
-constexpr double LIVE_HEIGHT_LIMIT = 0.5;  // ... and kept within this many metres
-constexpr double EASE_RATE = 25.0;         // per second; factor = rate x frame time
+// Easing towards the live target.
+constexpr double EASE_RATE = 25.0;  // per second; factor = rate x frame time
 // A frame longer than 1/25 s carries the ball past its target. Beyond this factor (frames longer
 // than 0.06 s) each step would overshoot by more than half the distance, and at a factor of 2 or
 // more (frame rates below 12.5 fps) the ball would swing out further every frame instead of
 // settling; the factor stops here so that a run of long frames still brings the ball in.
 constexpr double MAX_EASE_FACTOR = 1.5;
 
-// Pitch end.
-constexpr size_t MIN_SAMPLES = 3;         // this many samples or fewer: the pitch is discarded
-constexpr double FILTER_START = -999.0;   // running maximum of the progress filter
-constexpr double CROSSING_X_LIMIT = 0.8;  // |final_x| at most, metres
-constexpr double CROSSING_Y_MIN = 0.05;
-constexpr double CROSSING_Y_MAX = 1.6;
-
-// Simulated flight.
-constexpr int FLIGHT_STRETCHES = 25;  // 26 points
-constexpr float DROP_BELOW_Y = 0.4f;
-constexpr float DROP_BEND = 0.1f;
-constexpr float RISER_ABOVE_Y = 0.8f;
-constexpr float RISER_BEND = 0.05f;
-
 constexpr const char* LIVE_MODE_TEXT = "🎯 Mapeo Híbrido: Intersección Vectorial Exacta Activada.";
 constexpr const char* DISCARDED_TEXT = "⚠️ Pitcheo descartado: muy pocos datos de YOLO.";
 constexpr const char* HANDOFF_FAILED_TEXT = "No se pudo notificar a la UI del pitcheo:";
 constexpr const char* UNKNOWN_ERROR_TEXT = "error desconocido";
-
-using tracker::Calibration;
-
-// Metres per pixel at the plate, across and upwards.
-double across_at_home(const Calibration& c) { return ZONE_WIDTH_M / std::max(1, c.sz_width); }
-double upwards_at_home(const Calibration& c) { return ZONE_HEIGHT_M / std::max(1, c.sz_height); }
-
-// The lateral sign rule: negated by invert_x, and again when the picture shows home above the
-// pitcher (the two are independent).
-double lateral_sign(const Calibration& c) {
-    double sign = c.invert_x ? -1.0 : 1.0;
-    if (c.pitcher_y > c.home_y) sign = -sign;
-    return sign;
-}
-
-// Height offsets are positive above the reference in the picture (smaller y), unless the camera's
-// picture is flipped upside down.
-double upward_pixels(bool flip_v, double reference_y, double y) {
-    return flip_v ? y - reference_y : reference_y - y;
-}
 
 }  // namespace
 
@@ -209,7 +169,7 @@ void PelotaSoftball::update() {
     if (!trace_.positions.empty()) {
         const tracker::Corridor corridor = tracker::corridor_of(tracker_.calibration());
         for (const tracker::BallPosition& pos : trace_.positions)
-            pitch_pixels.push_back({pos.x, pos.y, corridor.z_progress(pos.x, pos.y)});
+            pitch_pixels.push_back(mapeo::muestra(corridor, pos));
         seen_positions_ += trace_.positions.size();
     }
     if (current == TrackerState::TRACKING && trace_.latest_pos)
@@ -226,29 +186,7 @@ void PelotaSoftball::update() {
 // --- live mapping -------------------------------------------------------------------------------
 
 void PelotaSoftball::mapear_en_vivo(const tracker::BallPosition& pos, double dt) {
-    const Calibration c = tracker_.calibration();
-    const bool flip_v = tracker_.flip_v;
-    const tracker::Corridor corridor = tracker::corridor_of(c);
-    const double px = pos.x;
-    const double py = pos.y;
-
-    const double z_progress = corridor.z_progress(px, py);
-
-    const double p = std::clamp(z_progress, PROGRESS_MIN, PROGRESS_MAX);
-    const double mapped_z = PLATE_TO_RUBBER - p * PLATE_TO_RUBBER;
-    const double center_px = corridor.x_at(p);
-    const double ground_py = corridor.y_at(p);
-
-    const double rubber = RUBBER_WIDTH_M / std::max(1, c.pitcher_width);
-    const double scale_x = rubber + (across_at_home(c) - rubber) * p;
-    const double scale_y = rubber + (upwards_at_home(c) - rubber) * p;
-
-    const double lateral = (px - center_px) * scale_x * lateral_sign(c);
-    const double offset = std::clamp(upward_pixels(flip_v, ground_py, py) * scale_y * LIVE_HEIGHT_GAIN,
-                                     -LIVE_HEIGHT_LIMIT, LIVE_HEIGHT_LIMIT);
-    const Vec3 target(static_cast<float>(lateral), static_cast<float>(ZONE_CENTRE_Y + offset),
-                      static_cast<float>(mapped_z));
-
+    const Vec3 target = mapeo::objetivo_en_vivo(tracker_.calibration(), tracker_.flip_v, pos.x, pos.y).target;
     const Vec3 old = position();
     mover_con_rastro(old + (target - old) * static_cast<float>(std::min(EASE_RATE * dt, MAX_EASE_FACTOR)),
                      LIVE_TRAIL_COLOR);
@@ -272,74 +210,29 @@ void PelotaSoftball::entregar_pitcheo(float final_x, float final_y) {
 }
 
 void PelotaSoftball::fin_de_pitcheo() {
-    if (pitch_pixels.size() <= MIN_SAMPLES) {
-        consola_(DISCARDED_TEXT);
-        return;
-    }
+    const mapeo::CrucePlaca cruce =
+        mapeo::cruce_de_placa(pitch_pixels, tracker_.calibration(), tracker_.flip_v);
+    if (cruce.desenlace == mapeo::Desenlace::pocos_datos) consola_(DISCARDED_TEXT);
+    if (cruce.desenlace != mapeo::Desenlace::cruce) return;
 
-    // Keep the samples that each reached further along the corridor than all before them.
-    const PitchSample* p1 = nullptr;
-    const PitchSample* p2 = nullptr;
-    double maximo = FILTER_START;
-    for (const PitchSample& s : pitch_pixels) {
-        if (s.z_progress > maximo) {
-            maximo = s.z_progress;
-            p1 = p2;
-            p2 = &s;
-        }
-    }
-    if (p1 == nullptr) return;
-
-    // The line through the last two kept samples, taken at progress 1 (the plate).
-    const double t = (1.0 - p1->z_progress) / (p2->z_progress - p1->z_progress);
-    const double cross_x = p1->x + t * (p2->x - p1->x);
-    const double cross_y = p1->y + t * (p2->y - p1->y);
-
-    const Calibration c = tracker_.calibration();
-    const bool flip_v = tracker_.flip_v;
-    const double final_x = std::clamp((cross_x - c.home_x) * across_at_home(c) * lateral_sign(c),
-                                      -CROSSING_X_LIMIT, CROSSING_X_LIMIT);
-    const double final_y =
-        std::clamp(ZONE_CENTRE_Y + upward_pixels(flip_v, c.home_y, cross_y) * upwards_at_home(c),
-                   CROSSING_Y_MIN, CROSSING_Y_MAX);
-    const auto fx = static_cast<float>(final_x);
-    const auto fy = static_cast<float>(final_y);
-
-    repeticion_.set_ultima_grabacion(generar_curva_bezier(RELEASE_POINT, Vec3(fx, fy, 0.0f)));
+    repeticion_.set_ultima_grabacion(
+        generar_curva_bezier(RELEASE_POINT, Vec3(cruce.final_x, cruce.final_y, 0.0f)));
     repeticion_.set_camara_lenta(false);
     repeticion_.iniciar(*this);
 
-    entregar_pitcheo(fx, fy);
+    entregar_pitcheo(cruce.final_x, cruce.final_y);
 }
 
 // --- flight -------------------------------------------------------------------------------------
 
 std::vector<Vec3> PelotaSoftball::generar_curva_bezier(Vec3 p_inicio, Vec3 p_fin) const {
-    const Vec3 p0(p_inicio.x, p_inicio.y, static_cast<float>(PLATE_TO_RUBBER));
-    const Vec3 p2(p_fin.x, p_fin.y, 0.0f);
-    Vec3 p1 = (p0 + p2) * 0.5f;
-
-    const char* tipo = "RECTA";
-    if (p2.y < DROP_BELOW_Y) {
-        p1.y -= DROP_BEND;
-        tipo = "DROP";
-    } else if (p2.y > RISER_ABOVE_Y) {
-        p1.y += RISER_BEND;
-        tipo = "RISER";
-    }
+    mapeo::CurvaBezier curva = mapeo::generar_curva_bezier(p_inicio, p_fin);
     char linea[160];
-    std::snprintf(linea, sizeof linea, "✨ Trayectoria Simulada: %s (Coordenada Final X:%.2f, Y:%.2f)", tipo,
-                  static_cast<double>(p2.x), static_cast<double>(p2.y));
+    std::snprintf(linea, sizeof linea, "✨ Trayectoria Simulada: %.*s (Coordenada Final X:%.2f, Y:%.2f)",
+                  static_cast<int>(curva.tipo.size()), curva.tipo.data(), static_cast<double>(p_fin.x),
+                  static_cast<double>(p_fin.y));
     consola_(linea);
-
-    std::vector<Vec3> puntos;
-    puntos.reserve(FLIGHT_STRETCHES + 1);
-    for (int i = 0; i <= FLIGHT_STRETCHES; ++i) {
-        const float t = static_cast<float>(i) / FLIGHT_STRETCHES;
-        const float u = 1.0f - t;
-        puntos.push_back(u * u * p0 + 2.0f * u * t * p1 + t * t * p2);
-    }
-    return puntos;
+    return std::move(curva.puntos);
 }
 
 // --- reset and replay ---------------------------------------------------------------------------

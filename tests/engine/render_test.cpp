@@ -144,6 +144,30 @@ TEST_F(RenderTest, ShadowDarkensOnlyAShadowReceivingModelAndOnlyWithShadowsOn) {
     EXPECT_NEAR(sample(), lit, 1.0);
 }
 
+TEST_F(RenderTest, TheWindowNeverExceedsTheMainMonitorAndShadowMapsKeepToTheGlLimit) {
+    // Beyond what a window system or a GL driver takes: the window becomes as large as the
+    // monitor's work area lets a framed window be, draws, and centres inside it.
+    const IntSize monitor = app.main_monitor_size();
+    ASSERT_GT(monitor.width, kW);
+    const IntSize got = app.set_window_size(100000, 100000);
+    EXPECT_EQ(got, app.largest_window_size());
+    EXPECT_EQ(app.window_size(), got);
+    EXPECT_LE(got.width, monitor.width);
+    EXPECT_LE(got.height, monitor.height);
+    app.center_window();
+    EXPECT_GE(app.window_position().width, 0);
+    EXPECT_GE(app.window_position().height, 0);
+    app.scene().set_clear_color(Color(0, 0, 1, 1));
+    const Image img = frame();
+    EXPECT_EQ(img.width, got.width);
+    EXPECT_EQ(img.pixel(got.width - 1, got.height - 1), (std::array<std::uint8_t, 4>{0, 0, 255, 255}));
+    // A size below 1 x 1 changes nothing.
+    EXPECT_EQ(app.set_window_size(0, 500), got);
+
+    EXPECT_EQ(app.shadow_map_size_for(512), 512);
+    EXPECT_EQ(app.shadow_map_size_for(2147483647), app.max_texture_size());
+}
+
 TEST_F(RenderTest, PostProcessChangesTheViewButNotTheOverlay) {
     app.scene().set_clear_color(Color(0.5f, 0.5f, 0.5f, 1));
     Entity& panel = spawn<Entity>(&app.ui());

@@ -26,7 +26,7 @@ TEST_F(OverlayFrames, SteadyFramesWithTheWholeOverlayAllocateNothing) {
         SCOPED_TRACE(theme);
         make_manager().set_tema(theme);
         manager->proponer_pitcheo(0.1f, 0.9f, true);
-        app->inject_pointer(centre_of(*manager->cam_buttons[1]));
+        app->inject_pointer(centre_of(*manager->cam_buttons()[1]));
         for (int i = 0; i < 40; ++i) frame();  // warm-up: uploads, glyphs, capacities
 
         constexpr int FRAMES = 120;

@@ -63,12 +63,14 @@ public:
         }
         switch (phase_) {
             case Phase::waiting:
-                if (!ui_.btn_confirm_pitch) return;
+                if (!ui_.btn_confirm_pitch()) return;
                 seen_.proposed = true;
-                seen_.strike = ui_.pending_pitch->is_strike;
-                seen_.dot_on_card =
-                    ui_.temp_pitch_dot && ui_.temp_pitch_dot->parent() == ui_.current_zone_master.get();
-                app.inject_pointer(engine::Vec2(ui_.btn_confirm_pitch->world_position()));
+                seen_.strike = ui_.pending_pitch()->is_strike;
+                seen_.dot_on_card = false;
+                if (const engine::Entity* zona = ui_.overlay().current_zone_master.get())
+                    for (const engine::Entity* e : zona->children())
+                        seen_.dot_on_card = seen_.dot_on_card || e->name() == "pitch_propuesto";
+                app.inject_pointer(engine::Vec2(ui_.btn_confirm_pitch()->world_position()));
                 app.inject_key("left mouse", engine::KeyAction::Press);
                 to(Phase::pressed);
                 return;
@@ -77,10 +79,10 @@ public:
                 to(Phase::counted);
                 return;
             case Phase::counted: {
-                seen_.balls = ui_.b_count;
-                seen_.strikes = ui_.s_count;
+                seen_.balls = ui_.conteo().b;
+                seen_.strikes = ui_.conteo().s;
                 // The count row holds B's three lights, then S's two (after each letter).
-                const engine::Entity& row = *ui_.current_zone_master->parent()->find("conteo");
+                const engine::Entity& row = *ui_.overlay().current_zone_master->parent()->find("conteo");
                 int light = 0;
                 for (engine::Entity* e : row.children()) {
                     if (e->children().empty()) continue;  // a letter
@@ -127,7 +129,7 @@ protected:
               << VIDEO_SEED << " --hold " << HOLD << " > /dev/null";
         ASSERT_EQ(std::system(video.str().c_str()), 0) << video.str();
         std::ofstream(*work_ / tracker::CONFIG_FILE_NAME) << R"({"camera_index": "camera.avi"})";
-        std::ofstream(*work_ / UI_CONFIG_FILE) << UI_CONFIG;
+        std::ofstream(*work_ / ui_config::UI_CONFIG_FILE) << UI_CONFIG;
     }
     std::optional<tracker::testing::WorkFolder> work_;
 };
@@ -137,18 +139,17 @@ TEST_F(OverlayEndToEnd, APitchIsProposedOnTheCardAndAClickOnAnadirPitcheoCountsI
     engine::Assets::instance().set_root(QUORVEX_BIN_DIR);  // the program's files, as installed
     Seen seen;
     std::ostringstream console;
-    scene::programa::Opciones opciones;
+    programa::Opciones opciones;
     opciones.consola = [&](std::string_view line) { console << line << '\n'; };
-    opciones.crear_interfaz = [&](engine::Camera& camera, scene::programa::ViewCallback set_camera,
-                                  scene::programa::FollowCallback follow,
-                                  scene::programa::ThemeChangedCallback theme,
-                                  const scene::programa::ContextoInterfaz& contexto) {
-        auto ui = scene::programa::crear_interfaz_del_programa(camera, std::move(set_camera),
-                                                               std::move(follow), std::move(theme), contexto);
+    opciones.crear_interfaz = [&](engine::Camera& camera, interface::SetCameraCallback set_camera,
+                                  interface::SeguimientoCallback follow, interface::ThemeChangeCallback theme,
+                                  const programa::ContextoInterfaz& contexto) {
+        auto ui = programa::crear_interfaz_del_programa(camera, std::move(set_camera), std::move(follow),
+                                                        std::move(theme), contexto);
         engine::spawn<Operator>(*ui, seen);
         return ui;
     };
-    const int status = scene::programa::Programa(std::move(opciones)).iniciar();
+    const int status = programa::Programa(std::move(opciones)).iniciar();
     const std::string out = console.str();
     std::cout << out;
 
@@ -162,7 +163,8 @@ TEST_F(OverlayEndToEnd, APitchIsProposedOnTheCardAndAClickOnAnadirPitcheoCountsI
     EXPECT_EQ(seen.first_light, seen.group_colour);
     const engine::Color lit = seen.group_colour;
     for (int c = 0; c < 3; ++c) EXPECT_NEAR(seen.pixel[c], lit[c] * 255.0f, 12.0f) << "channel " << c;
-    EXPECT_EQ(nlohmann::json::parse(std::ifstream(*work_ / UI_CONFIG_FILE))["theme"], "Dark Glass");
+    EXPECT_EQ(nlohmann::json::parse(std::ifstream(*work_ / ui_config::UI_CONFIG_FILE))["theme"],
+              "Dark Glass");
 }
 
 }  // namespace

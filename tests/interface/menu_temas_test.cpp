@@ -1,71 +1,17 @@
-// What the settings menu re-applies to the stadium at every build, read from the configuration:
-// the fence logos into the five slots, the field theme and the custom field colours.
+// The settings menu in the overlay (its background taking the clicks meant for what lies behind it),
+// and what it re-applies to the stadium at every build from the configuration: the fence logos into
+// the five slots, the field theme and the custom field colours.
 #include "menu_temas.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
-namespace mt = quorvex::interface::menu_temas;
-using Json = nlohmann::ordered_json;
-
-namespace {
-
-// "path@slot" for each application, "path@all" for one image in all five slots.
-std::string applied(const char* config) {
-    std::string out;
-    for (const mt::LogoBarda& l : mt::logos_de_barda(Json::parse(config))) {
-        if (!out.empty()) out += ", ";
-        out += l.ruta + "@" + (l.slot ? std::to_string(*l.slot) : "all");
-    }
-    return out;
-}
-
-}  // namespace
-
-TEST(MenuTemas, FenceLogosIntoTheFiveSlots) {
-    struct Case {
-        const char* name;
-        const char* config;
-        const char* want;
-    };
-    const Case cases[] = {
-        {"nothing stored: the default in all five", R"({})", "logo ulvo.png@all"},
-        {"logo_barda in all five", R"({"logo_barda": "club.png"})", "club.png@all"},
-        {"logos_barda wins over logo_barda",
-         R"({"logo_barda": "club.png", "logos_barda": ["a", "b", "c", "d", "e"]})",
-         "a@0, b@1, c@2, d@3, e@4"},
-        {"a shorter list leaves the other slots alone", R"({"logos_barda": ["a", "b"]})", "a@0, b@1"},
-        {"entries past the fifth are passed over", R"({"logos_barda": ["a", "b", "c", "d", "e", "f", "g"]})",
-         "a@0, b@1, c@2, d@3, e@4"},
-        {"an entry that is not a text keeps its slot", R"({"logos_barda": ["a", 3, null, "d", "e"]})",
-         "a@0, d@3, e@4"},
-        {"an empty list changes no slot", R"({"logos_barda": []})", ""},
-        {"a logos_barda that is not a list counts as absent",
-         R"({"logos_barda": "x.png", "logo_barda": "club.png"})", "club.png@all"},
-        {"a logo_barda that is not a text gives the default", R"({"logo_barda": 5})", "logo ulvo.png@all"},
-    };
-    for (const Case& c : cases) EXPECT_EQ(applied(c.config), c.want) << c.name;
-}
-
-TEST(MenuTemas, StoredFieldTheme) {
-    EXPECT_EQ(mt::tema_campo_guardado(Json::parse(R"({})")), "Clásico");
-    EXPECT_EQ(mt::tema_campo_guardado(Json::parse(R"({"tema_campo": "Synthwave"})")), "Synthwave");
-    EXPECT_EQ(mt::tema_campo_guardado(Json::parse(R"({"tema_campo": 3})")), "Clásico");
-    EXPECT_EQ(mt::tema_campo_guardado(Json::parse(R"([])")), "Clásico");
-}
-
-TEST(MenuTemas, StoredCustomFieldColoursKeepOnlyTexts) {
-    const auto colores = mt::colores_campo_guardados(
-        Json::parse(R"({"custom_field_theme": {"pasto": "#112233", "cielo": 7, "barda": "#445566"}})"));
-    EXPECT_EQ(colores, (std::map<std::string, std::string>{{"barda", "#445566"}, {"pasto", "#112233"}}));
-    EXPECT_TRUE(mt::colores_campo_guardados(Json::parse(R"({})")).empty());
-    EXPECT_TRUE(mt::colores_campo_guardados(Json::parse(R"({"custom_field_theme": ["#112233"]})")).empty());
-}
-
 // --- the menu in the overlay --------------------------------------------------------------------
 
+#include "constructores.hpp"
 #include "interface_fixture.hpp"
 #include "quorvex/engine/scene.hpp"
 #include "quorvex/engine/text.hpp"
@@ -83,7 +29,7 @@ using engine::Vec2;
 class MenuTest : public testing::InterfaceTest {
 protected:
     // The menu's entity of that name (the header root holds the menu and the logo button).
-    Entity& part(std::string_view name) const { return *named(*manager->header_ui, name).at(0); }
+    Entity& part(std::string_view name) const { return *named(*manager->header_ui(), name).at(0); }
     engine::Button& button(std::string_view name) const { return dynamic_cast<engine::Button&>(part(name)); }
     std::string text_of(std::string_view name) const {
         return dynamic_cast<engine::Text&>(part(name)).text();
@@ -104,9 +50,9 @@ protected:
 
 TEST_F(MenuTest, EscapeAndTheHeaderLogoOpenAndCloseTheSameMenu) {
     make_and_render();
-    Entity& menu = *manager->config_panel;
+    Entity& menu = *manager->overlay().config_panel;
     EXPECT_FALSE(menu.enabled());
-    EXPECT_EQ(menu.parent(), manager->header_ui.get());  // Tab and P leave it alone
+    EXPECT_EQ(menu.parent(), manager->header_ui().get());  // Tab and P leave it alone
     manager->toggle_config_panel();
     EXPECT_TRUE(menu.enabled());
     click_at(centre_of(part("logo_btn")));
@@ -117,33 +63,76 @@ TEST_F(MenuTest, EscapeAndTheHeaderLogoOpenAndCloseTheSameMenu) {
     EXPECT_FALSE(menu.enabled());
 }
 
+// Whether `p` lies on the box that `e` draws (a quad of its scale, centred on its place).
+bool inside(const Entity& e, Vec2 p) {
+    const engine::Mat4 m = e.world_matrix();
+    const Vec2 centre(m[3]), half(std::abs(m[0][0]) / 2, std::abs(m[1][1]) / 2);
+    return std::abs(p.x - centre.x) < half.x && std::abs(p.y - centre.y) < half.y;
+}
+
+// The open menu's background, from (-0.9, 0.435) to (-0.6, -0.215), lies over the monitor panel
+// and the left end of its "Manual de Controles": a click on the background there reaches neither
+// (the panel's place is not stored, the help panel stays hidden) and leaves the menu open; with
+// the menu closed the same clicks do reach them.
+TEST_F(MenuTest, TheOpenMenusBackgroundTakesTheClicksMeantForWhatLiesBehind) {
+    write_config(R"({"theme": "Dark Glass"})");
+    make_and_render();
+    Entity& menu = *manager->overlay().config_panel;
+    Entity& help = *manager->overlay().help_master;
+    const Entity& help_button = *named(*manager->admin_ui(), "btn_ayuda").at(0);
+    const Entity& monitor = *named(*manager->admin_ui(), "left_panel").at(0);
+    const Vec2 on_the_panel{-0.75f, 0.215f};          // between the two theme rows
+    const Vec2 on_the_help_button{-0.6125f, -0.18f};  // right of "[Cámara]"
+    manager->toggle_config_panel();
+    for (const Vec2 p : {on_the_panel, on_the_help_button}) {
+        ASSERT_TRUE(p.x > -0.9f && p.x < -0.6f && p.y > -0.215f && p.y < 0.435f);
+        for (const Entity* e : menu.descendants())
+            if (dynamic_cast<const engine::Button*>(e) != nullptr && e->enabled_in_tree())
+                ASSERT_FALSE(inside(*e, p)) << "a control of the menu lies there: " << e->name();
+    }
+    ASSERT_TRUE(inside(*dynamic_cast<const PanelMaster&>(monitor).quad, on_the_panel));
+    ASSERT_TRUE(inside(help_button, on_the_help_button));
+
+    click_at(on_the_panel);
+    click_at(on_the_help_button);
+    EXPECT_FALSE(manager->configuracion().lugar("left_panel"));
+    EXPECT_FALSE(help.enabled());
+    EXPECT_TRUE(menu.enabled());
+
+    manager->toggle_config_panel();
+    click_at(on_the_panel);
+    EXPECT_TRUE(manager->configuracion().lugar("left_panel"));
+    click_at(on_the_help_button);
+    EXPECT_TRUE(help.enabled());
+}
+
 TEST_F(MenuTest, AFieldThemeRecoloursAtOnceIsStoredAndKeepsTheMenuOpenWithoutARebuild) {
     build_stadium();
     make_and_render();
-    const Entity* operator_panels = manager->admin_ui.get();
+    const Entity* operator_panels = manager->admin_ui().get();
     manager->toggle_config_panel();
     choose("btn_campo", "campo_lista", "Synthwave");
-    EXPECT_EQ(manager->tema_campo_actual, "Synthwave");
+    EXPECT_EQ(manager->tema_campo_actual(), "Synthwave");
     EXPECT_EQ(text_of("txt_campo"), "Synthwave");
     EXPECT_EQ(sky_tint(), engine::color::from_hex("#120424"));
     EXPECT_EQ(stored()["tema_campo"], "Synthwave");
-    EXPECT_TRUE(manager->config_panel->enabled());
+    EXPECT_TRUE(manager->overlay().config_panel->enabled());
     EXPECT_FALSE(part("campo_lista").enabled());
-    EXPECT_EQ(manager->admin_ui.get(), operator_panels);
+    EXPECT_EQ(manager->admin_ui().get(), operator_panels);
     EXPECT_EQ(theme_changes, 0);
-    EXPECT_FALSE(manager->time_panel->enabled());
+    EXPECT_FALSE(manager->overlay().time_panel->enabled());
 }
 
 TEST_F(MenuTest, BackToClasicoShowsTheTimeOfDayButKeepsTheThemesLightUntilARebuild) {
     write_config(R"({"tema_campo": "Oscuro", "hora_sol": 22.0})");
     build_stadium();
     make_and_render();
-    EXPECT_FALSE(manager->time_panel->enabled());
+    EXPECT_FALSE(manager->overlay().time_panel->enabled());
     manager->toggle_config_panel();
     choose("btn_campo", "campo_lista", "Clásico");
-    EXPECT_TRUE(manager->time_panel->enabled());
+    EXPECT_TRUE(manager->overlay().time_panel->enabled());
     EXPECT_EQ(sky_tint(), engine::color::white);  // plain daylight
-    manager->set_tema(manager->tema_actual);      // a rebuild applies the stored night
+    manager->set_tema(manager->tema_actual());    // a rebuild applies the stored night
     EXPECT_LT(sky_tint().r, 0.2f);
 }
 
@@ -157,7 +146,7 @@ TEST_F(MenuTest, AnInterfaceThemeChoiceRebuildsAndTheNewMenuIsClosed) {
         EXPECT_EQ(theme_changes, before + 1);
         EXPECT_EQ(stored()["theme"], theme);
         EXPECT_EQ(text_of("txt_tema"), theme);
-        EXPECT_FALSE(manager->config_panel->enabled());
+        EXPECT_FALSE(manager->overlay().config_panel->enabled());
         EXPECT_FALSE(part("tema_lista").enabled());
     }
 }
@@ -198,7 +187,7 @@ TEST_F(MenuTest, TheCounterButtonsTextFollowsItsClicksAndTheNextRebuildNotF1) {
     engine::Text& counter = app->fps_counter();
     EXPECT_EQ(button("btn_fps").text(), app->fps_counter_visible() ? "ON" : "OFF");
     app->set_fps_counter_visible(false);  // what F1 does
-    manager->set_tema(manager->tema_actual);
+    manager->set_tema(manager->tema_actual());
     manager->toggle_config_panel();
     EXPECT_EQ(button("btn_fps").text(), "OFF");
     click_at(centre_of(part("btn_fps")));
@@ -232,8 +221,8 @@ TEST_F(MenuTest, TheWindowButtonsOpenTheirWindowsInTheMenusColoursAndNothingWith
             opened.emplace_back(name);
         };
     };
-    manager->abridores = {record("interfaz"), record("campo"),  record("logos"),
-                          record("video"),    record("camara"), {}};
+    manager->set_abridores(
+        {record("interfaz"), record("campo"), record("logos"), record("video"), record("camara"), {}});
     for (const char* b : buttons) click_at(centre_of(part(b)));
     EXPECT_EQ(opened, (std::vector<std::string>{"interfaz", "campo", "logos", "video", "camara"}));
 }
@@ -261,19 +250,19 @@ TEST_F(MenuTest, EachBuildAppliesTheStoredFenceLogosAndReadsAChangedFileAgain) {
 
     // A rebuild with the files unchanged keeps the pictures; a changed file is read again.
     const engine::Texture* first = slots[1]->texture().get();
-    manager->set_tema(manager->tema_actual);
+    manager->set_tema(manager->tema_actual());
     EXPECT_EQ(slots[1]->texture().get(), first);
     const auto changed = folder.path() / "logo1.png";
     write_picture(changed, 200, 7, 9);
     std::filesystem::last_write_time(changed,
                                      std::filesystem::last_write_time(changed) + std::chrono::seconds(2));
-    manager->set_tema(manager->tema_actual);
+    manager->set_tema(manager->tema_actual());
     EXPECT_EQ(slots[1]->texture()->texel(0, 0)[0], 200);
 
     // Without `logos_barda` one picture goes to all five.
-    manager->configuracion().tabla().erase("logos_barda");
-    manager->configuracion().tabla()["logo_barda"] = (folder.path() / "logo3.png").string();
-    manager->set_tema(manager->tema_actual);
+    manager.reset();
+    write_config(Json{{"logo_barda", (folder.path() / "logo3.png").string()}}.dump());
+    make_and_render();
     for (const auto& slot : slots) EXPECT_EQ(slot->texture()->texel(0, 0)[0], 120);
 }
 
@@ -284,8 +273,27 @@ TEST_F(MenuTest, EveryRebuildReappliesTheStoredCustomFieldColoursAndKeepsTheOthe
     const auto& objs = estadio->entorno_objs();
     EXPECT_EQ(objs.pasto->color(), engine::color::from_hex("#112233"));
     EXPECT_EQ(objs.infield->color(), engine::color::from_hex("#8F653C"));  // the stadium's own
-    manager->configuracion().tabla()["custom_field_theme"]["pasto"] = "#445566";
-    manager->set_tema(manager->tema_actual);  // a confirmed pitch rebuilds the same way
+    manager->configuracion().set_colores_campo_personalizados({{"pasto", "#445566"}});
+    manager->set_tema(manager->tema_actual());  // a confirmed pitch rebuilds the same way
+    EXPECT_EQ(objs.pasto->color(), engine::color::from_hex("#445566"));
+}
+
+// The field theme editor's change: under the custom field theme the stadium shows it at once, under
+// another theme only the custom colours change.
+TEST_F(MenuTest, ACustomFieldColourChangeShowsAtOnceOnlyUnderTheCustomFieldTheme) {
+    build_stadium();
+    write_config(R"({"tema_campo": "Clásico"})");
+    make_and_render();
+    const auto& objs = estadio->entorno_objs();
+    aplicar_colores_campo(*manager, {{"pasto", "#112233"}});
+    EXPECT_EQ(objs.pasto->color(), engine::color::from_hex("#2E5C31"));  // "Clásico" stays
+    EXPECT_EQ(estadio->custom_theme_colors().pasto, "#112233");
+    click_at(centre_of(part("btn_campo")));
+    for (engine::Entity* e : part("campo_lista").children())
+        if (auto* b = dynamic_cast<engine::Button*>(e); b != nullptr && b->text() == "Personalizado")
+            b->on_click();
+    EXPECT_EQ(objs.pasto->color(), engine::color::from_hex("#112233"));
+    aplicar_colores_campo(*manager, {{"pasto", "#445566"}});
     EXPECT_EQ(objs.pasto->color(), engine::color::from_hex("#445566"));
 }
 

@@ -147,7 +147,7 @@ protected:
         make_and_render();
     }
     engine::Slider& slider() const {
-        return *static_cast<engine::Slider*>(named(*manager->time_panel, "slider_hora").at(0));
+        return *static_cast<engine::Slider*>(named(*manager->overlay().time_panel, "slider_hora").at(0));
     }
     void slide_to(float hour) {
         slider().set_value(hour);
@@ -178,7 +178,7 @@ private:
 
 TEST_F(TimeOfDayTest, UnderClasicoEachBuildAppliesTheStoredHourAndWritesIt) {
     render(R"({"hora_sol": 0.0})");
-    EXPECT_TRUE(manager->time_panel->enabled());
+    EXPECT_TRUE(manager->overlay().time_panel->enabled());
     expect_color(scene().first_of<engine::Sky>()->color(), frac(0.1f, 0.1f, 0.15f), "sky");
     expect_color(scene().fog_color(), hd::tinte_noche(FOG), "fog");
     expect_color(scene().first_of<engine::DirectionalLight>()->color(), frac(0.7f, 0.7f, 0.8f), "sun");
@@ -187,8 +187,8 @@ TEST_F(TimeOfDayTest, UnderClasicoEachBuildAppliesTheStoredHourAndWritesIt) {
     expect_lamps(true);
     EXPECT_EQ(stored()["hora_sol"], 0.0);
 
-    manager->configuracion().tabla()["hora_sol"] = 12.0;
-    manager->set_tema(manager->tema_actual);
+    manager->configuracion().set_hora_sol(12.0);
+    manager->set_tema(manager->tema_actual());
     expect_color(scene().first_of<engine::Sky>()->color(), SKY, "sky at noon");
     expect_color(scene().fog_color(), FOG, "fog at noon");
     expect_color(scene().first_of<engine::AmbientLight>()->color(), c255(150, 150, 150), "ambient at noon");
@@ -197,7 +197,7 @@ TEST_F(TimeOfDayTest, UnderClasicoEachBuildAppliesTheStoredHourAndWritesIt) {
 
 TEST_F(TimeOfDayTest, UnderAnotherFieldThemeThePanelIsHiddenAndNoHourIsAppliedOrWritten) {
     render(R"({"tema_campo": "Oscuro", "hora_sol": 12.0})");
-    EXPECT_FALSE(manager->time_panel->enabled());
+    EXPECT_FALSE(manager->overlay().time_panel->enabled());
     expect_color(scene().first_of<engine::AmbientLight>()->color(), frac(0.2f, 0.2f, 0.3f),
                  "the theme's night");
     expect_lamps(true);
@@ -246,10 +246,10 @@ TEST_F(TimeOfDayTest, ItsColoursComeFromTheViewPanelAndItsFirstButton) {
         SCOPED_TRACE(c.config);
         write_config(c.config);
         make_and_render();
-        const auto frames = named(*manager->time_panel, "time_frame");
+        const auto frames = named(*manager->overlay().time_panel, "time_frame");
         ASSERT_EQ(frames.size(), c.frame ? 1u : 0u);
         if (c.frame) expect_color(frames[0]->color(), *c.frame, "frame");
-        for (Entity* e : manager->time_panel->children())
+        for (Entity* e : manager->overlay().time_panel->children())
             if (auto* t = dynamic_cast<TextoArrastrable*>(e)) expect_color(t->color(), c.title, "title");
         expect_color(slider().knob().color(), c.knob, "knob");
         expect_color(slider().bar().color(), c.bar, "bar");

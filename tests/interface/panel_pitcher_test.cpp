@@ -90,9 +90,11 @@ TEST(PerfilPitcher, Percentages) {
         double want;
     };
     const Case cases[] = {
-        {"85", 85},     {"85.5", 85.5},       {"0", 0},        {"150", 150},    {"-10", -10}, {"1e6", 1e6},
-        {"\"60\"", 60}, {"\" 60.5 \"", 60.5}, {"\"85%\"", 50}, {"\"abc\"", 50}, {"\"\"", 50}, {"true", 50},
-        {"null", 50},   {"[]", 50},           {"\"nan\"", 50}, {"\"inf\"", 50},
+        {"85", 85},      {"85.5", 85.5},  {"0", 0},        {"150", 150},
+        {"-10", -10},    {"1e6", 1e6},    {"\"60\"", 60},  {"\" 60.5 \"", 60.5},
+        {"\"85%\"", 50}, {"\"abc\"", 50}, {"\"\"", 50},    {"true", 50},
+        {"null", 50},    {"[]", 50},      {"\"nan\"", 50}, {"\"inf\"", 50},
+        {"\"+60\"", 60}, {"\"+-6\"", 50},
     };
     for (const Case& c : cases) {
         const Json record = Json::parse(std::string(R"({"stats": [{"label": "X", "pct": )") + c.pct + "}]}");
@@ -190,7 +192,7 @@ TEST_F(PitcherCardTest, WithoutARecordTheBuiltInProfileIsDrawnAndNothingOfItWrit
     };
     EXPECT_EQ(titles(), want);
     EXPECT_EQ(console, std::vector<std::string>{"Archivo no encontrado: assets/pitcher_placeholder.png"});
-    EXPECT_EQ(manager->img_pitcher->color(), engine::color::gray);
+    EXPECT_EQ(manager->overlay().img_pitcher->color(), engine::color::gray);
     EXPECT_FALSE(Json::parse(file_text()).contains("pitcher_profile"));
     // Four rows from y = -0.09 down, 0.04 apart; fills from the track's left end.
     const auto fills = parts("stat_fill");
@@ -211,8 +213,8 @@ TEST_F(PitcherCardTest, RowsTakeTheNextPlaceAndBadValuesDrawTheirDefaults) {
         {"label": "L", "pct": -20},
         {"label": "A"}, {"label": "B"}, {"label": "C"}]})");
     // No photo area and no team, but the band for the name.
-    EXPECT_FALSE(manager->img_pitcher);
-    EXPECT_FALSE(manager->txt_pitcher_equipo);
+    EXPECT_FALSE(manager->overlay().img_pitcher);
+    EXPECT_FALSE(manager->overlay().txt_pitcher_equipo);
     EXPECT_EQ(parts("name_band").size(), 1u);
     EXPECT_TRUE(console.empty());
     // Six labelled rows; the unlabelled one takes no place; the fifth stands on the card's foot.
@@ -237,6 +239,51 @@ TEST_F(PitcherCardTest, NoNameAndNoTeamNoBand) {
     EXPECT_TRUE(titles().empty());
 }
 
+// A long name is drawn smaller, never below a size that still reads, and what does not fit then is
+// cut at a whole character with "…"; in every case it ends before the team begins (or the card's
+// text edge when there is no team).
+TEST_F(PitcherCardTest, ALongNameShrinksToAFloorAndIsCutWithDotsBeforeTheTeam) {
+    struct Case {
+        const char* name;
+        const char* team;
+        bool cut;
+    };
+    const Case cases[] = {
+        {"DARIO QUELLEN", "ZORZALES", false},
+        {"MARÍA FERNÁNDEZ", "ZORZALES", false},               // a little smaller, whole
+        {"MARÍA FERNANDA DE LOS ÁNGELES", "ZORZALES", true},  // 29 characters
+        {"MARÍA FERNANDA DE LOS ÁNGELES RÍOS", "", true},
+        {"ÁÉÍÓÚÑÜÁÉÍÓÚÑÜÁÉÍÓÚÑÜÁÉÍÓÚÑÜÁÉ", "Z", true},  // two bytes each: cut between characters
+    };
+    constexpr float FLOOR = 0.55f;  // of the name's usual 0.9
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        render_with_profile((std::string(R"({"name": ")") + c.name + R"(", "team": ")" + c.team +
+                             R"(", "photo": "", "stats": []})")
+                                .c_str());
+        const engine::Text& name = *manager->overlay().txt_pitcher_nombre;
+        const std::string shown = name.text();
+        const float scale = name.scale().x;
+        EXPECT_GE(scale, FLOOR);
+        EXPECT_LE(scale, 0.9f);
+        if (c.cut) {
+            ASSERT_TRUE(shown.ends_with("…")) << shown;
+            const std::string kept = shown.substr(0, shown.size() - std::string_view("…").size());
+            EXPECT_TRUE(std::string_view(c.name).starts_with(kept)) << shown;
+            EXPECT_NE(static_cast<unsigned char>(c.name[kept.size()]) & 0xC0, 0x80)
+                << "cut inside a character";
+            EXPECT_FLOAT_EQ(scale, FLOOR);
+        } else {
+            EXPECT_EQ(shown, c.name);
+        }
+        const float right_edge = name.x() + name.width() * scale;  // drawn from its left edge
+        const float limit = *c.team == '\0' ? 0.12f
+                                            : manager->overlay().txt_pitcher_equipo->x() -
+                                                  manager->overlay().txt_pitcher_equipo->width() * 0.7f;
+        EXPECT_LE(right_edge, limit + 1e-5f);
+    }
+}
+
 // A picture whose top row is red and bottom row blue, in a format the image reader takes whatever
 // the file is called.
 void write_picture(const std::filesystem::path& path) {
@@ -244,18 +291,18 @@ void write_picture(const std::filesystem::path& path) {
     out << "P6\n1 2\n255\n" << '\xff' << '\0' << '\0' << '\0' << '\0' << '\xff';
 }
 
-TEST_F(PitcherCardTest, ThePhotoShowsUprightAndAnUnreadableOneIsGreyWithItsLine) {
+TEST_F(PitcherCardTest, ThePhotoShowsUprightAndAnUnreadableOrOversizedOneIsGreyWithItsLine) {
     const auto photo = folder.path() / "ana.png";
     write_picture(photo);
     render_with_profile((R"({"name": "Ana", "photo": ")" + photo.string() + R"("})").c_str());
-    const auto texture = manager->img_pitcher->texture();
+    const auto texture = manager->overlay().img_pitcher->texture();
     ASSERT_TRUE(texture);
     EXPECT_EQ(texture->texel(0, 1)[0], 255);  // the picture's top row at the area's top edge
     EXPECT_EQ(texture->texel(0, 0)[2], 255);
-    EXPECT_EQ(manager->img_pitcher->color(), engine::color::white);
+    EXPECT_EQ(manager->overlay().img_pitcher->color(), engine::color::white);
     // The next rebuild reuses the unchanged picture.
-    manager->set_tema(manager->tema_actual);
-    EXPECT_EQ(manager->img_pitcher->texture(), texture);
+    manager->set_tema(manager->tema_actual());
+    EXPECT_EQ(manager->overlay().img_pitcher->texture(), texture);
 
     const auto broken = folder.path() / "rota.png";
     folder.write("rota.png", "not a picture");
@@ -263,35 +310,48 @@ TEST_F(PitcherCardTest, ThePhotoShowsUprightAndAnUnreadableOneIsGreyWithItsLine)
     render_with_profile((R"({"photo": ")" + broken.string() + R"("})").c_str());
     ASSERT_EQ(console.size(), 1u);
     EXPECT_EQ(console[0].rfind("Error cargando foto pitcher: ", 0), 0u) << console[0];
-    EXPECT_EQ(manager->img_pitcher->color(), engine::color::gray);
-    EXPECT_FALSE(manager->img_pitcher->texture());
+    EXPECT_EQ(manager->overlay().img_pitcher->color(), engine::color::gray);
+    EXPECT_FALSE(manager->overlay().img_pitcher->texture());
+
+    // A picture larger than a texture holds is refused from its header, which is all the file has.
+    const auto huge = folder.path() / "enorme.png";
+    folder.write("enorme.png", "P6\n30000 8193\n255\n");
+    console.clear();
+    render_with_profile((R"({"photo": ")" + huge.string() + R"("})").c_str());
+    EXPECT_EQ(console, std::vector<std::string>{"Imagen demasiado grande: " + huge.string() +
+                                                " (30000 x 8193 píxeles, máximo 8192 por lado)"});
+    EXPECT_EQ(manager->overlay().img_pitcher->color(), engine::color::gray);
+    EXPECT_FALSE(manager->overlay().img_pitcher->texture());
 }
 
 TEST_F(PitcherCardTest, TheGearOpensTheEditorOnTheRecordShownAndHidesWithThePanelsButtons) {
     std::vector<std::string> opened;
     engine::Color panel_colour{};
     const auto hook = [&] {
-        manager->abridores._abrir_editor_pitcher = [&](Json& profile, engine::Color panel, engine::Color,
-                                                       engine::Color) {
+        AbridoresVentanas abridores;
+        abridores._abrir_editor_pitcher = [&](Json& profile, engine::Color panel, engine::Color,
+                                              engine::Color) {
             opened.push_back(profile.value("name", "?"));
             panel_colour = panel;
             profile["name"] = "EDITADO";
         };
+        manager->set_abridores(std::move(abridores));
     };
     make_and_render();
     hook();
     Entity& gear = *parts("pitcher_gear").at(0);
     EXPECT_EQ(card().extra_controls.size(), 1u);
     click_at(centre_of(gear));
-    // The built-in record of this build: edited in place, not stored.
+    // The built-in record of this build; the editor's changes are stored only when it saves them.
     EXPECT_EQ(opened, std::vector<std::string>{"DARIO QUELLEN"});
     EXPECT_EQ(panel_colour, rgb(0x1E1E22, 230));  // "Dark Glass", the card's theme
-    EXPECT_FALSE(manager->config().contains("pitcher_profile"));
+    EXPECT_EQ(manager->configuracion().perfil_pitcher(), nullptr);
 
     render_with_profile(R"({"name": "Ana"})");
     hook();
     click_at(centre_of(*parts("pitcher_gear").at(0)));
-    EXPECT_EQ(manager->config()["pitcher_profile"]["name"], "EDITADO");  // the stored record itself
+    EXPECT_EQ(opened.back(), "Ana");  // the stored record
+    EXPECT_EQ(manager->configuracion().perfil_pitcher()->at("name"), "Ana");
 
     card().set_controls_visible(false);
     EXPECT_FALSE(parts("pitcher_gear").at(0)->enabled());

@@ -55,20 +55,20 @@ TEST_F(PanelPixels, TheOpenMenuAndItsOpenListShowInThePanelColour) {
     const auto background_closed = at(background), entry_closed = at(entry);
     manager->toggle_config_panel();
     expect_near(at(background), over(background_closed), "menu background");
-    click_at(centre_of(*named(*manager->header_ui, "btn_campo").at(0)));
+    click_at(centre_of(*named(*manager->header_ui(), "btn_campo").at(0)));
     expect_near(at(entry), over(entry_closed), "open list");
 }
 
 TEST_F(PanelPixels, KeyIconsShowTheirCapsAndAMissingOneAWhiteRectangle) {
     make_and_render();  // the test installation holds no icons
-    manager->help_master->set_enabled(true);
-    Entity& missing = *named(*manager->help_master, "arrows.png").at(0);
+    manager->overlay().help_master->set_enabled(true);
+    Entity& missing = *named(*manager->overlay().help_master, "arrows.png").at(0);
     expect_near(at(centre_of(missing)), engine::Vec3(1.0f), "missing icon");
 
     const testing::AssetRoot program(QUORVEX_BIN_DIR);
-    manager->set_tema(manager->tema_actual);
-    manager->help_master->set_enabled(true);
-    Entity& arrows = *named(*manager->help_master, "arrows.png").at(0);
+    manager->set_tema(manager->tema_actual());
+    manager->overlay().help_master->set_enabled(true);
+    Entity& arrows = *named(*manager->overlay().help_master, "arrows.png").at(0);
     // The up key's light face beside its dark arrow, upright at the top of the picture.
     const Vec2 c = centre_of(arrows), size(arrows.scale());
     const auto face = at(c + Vec2(-0.11f * size.x, 0.27f * size.y));

@@ -21,7 +21,7 @@ protected:
         throw std::runtime_error("no panel " + std::string(key));
     }
     TextoArrastrable& title(std::string_view key) {
-        return *static_cast<TextoArrastrable*>(named(*manager->admin_ui, key).at(0));
+        return *static_cast<TextoArrastrable*>(named(*manager->admin_ui(), key).at(0));
     }
     // Press at `from`, move to `to` over a few frames, release.
     void drag(Vec2 from, Vec2 to) {
@@ -83,7 +83,7 @@ TEST_F(PanelTest, APressOnAButtonOrATitleStartsNoPanelDrag) {
     const Json stored = Json::parse(file_text());
     EXPECT_EQ(stored["positions"]["txt_monitor"], Json::parse("[0.1, 0.21]"));
     EXPECT_FALSE(stored["positions"].contains("left_panel"));
-    drag(centre_of(*manager->cam_buttons[0]), centre_of(*manager->cam_buttons[0]) + Vec2(0.1f, 0.1f));
+    drag(centre_of(*manager->cam_buttons()[0]), centre_of(*manager->cam_buttons()[0]) + Vec2(0.1f, 0.1f));
     EXPECT_EQ(Vec2(panel("right_panel").position()), Vec2(0.68f, 0.18f));
 }
 
@@ -110,7 +110,7 @@ TEST_F(PanelTest, PinningStoresTheStateAndMovesThePanelToTheInterfaceLayer) {
     EXPECT_EQ(Json::parse(file_text())["pinned"]["pitch_panel"], true);
     click_at(centre_of(*card.b_pin));
     EXPECT_FALSE(card.is_pinned());
-    EXPECT_EQ(card.parent(), manager->admin_ui.get());
+    EXPECT_EQ(card.parent(), manager->admin_ui().get());
     EXPECT_EQ(card.b_pin->color(), PANEL_BUTTON_COLOR);
     EXPECT_EQ(Json::parse(file_text())["pinned"]["pitch_panel"], false);
 }
@@ -125,10 +125,10 @@ TEST_F(PanelTest, StoredPlacesScalesAndPinsComeBackAndAPinnedPanelMovesAMomentLa
     PanelMaster& views = panel("right_panel");
     EXPECT_TRUE(views.is_pinned());
     EXPECT_EQ(views.b_pin->color(), PANEL_PIN_COLOR);
-    EXPECT_EQ(views.parent(), manager->admin_ui.get());
+    EXPECT_EQ(views.parent(), manager->admin_ui().get());
     frame(0.02);
     EXPECT_EQ(views.parent(), &app->ui());
-    EXPECT_EQ(views.original_parent.get(), manager->admin_ui.get());
+    EXPECT_EQ(views.original_parent.get(), manager->admin_ui().get());
 
     // Two rebuilds before a frame (a settings window holding the loop): only the last one's pinned
     // panel moves, and the first one's delayed move finds its panel gone.
@@ -176,6 +176,51 @@ TEST_F(PanelTest, TablesOfAnotherShapeCountAsAbsentAndAreReplacedByTheFirstWrite
     const Json stored = Json::parse(file_text());
     EXPECT_EQ(stored["positions"], Json::parse(R"({"left_panel": [-0.45, 0.05]})"));
     EXPECT_EQ(stored["scales"]["left_panel"], "big");  // untouched until a scale is stored
+}
+
+TEST_F(PanelTest, PlacesOffTheWindowAndScalesOutOfRangeAreReadAsTheNearestUsableOnes) {
+    // Headless the window is 1280 x 720: the interface layer spans x -0.889 .. 0.889 and y -0.5 ..
+    // 0.5, the title bar its top 0.05. A panel keeps 0.05 of itself inside the window below the
+    // title bar on each axis (all of one that is smaller).
+    const char* stored = R"({"theme": "Dark Glass",
+        "positions": {"left_panel": [1e9, 1e9], "pitch_panel": [-1e9, -1e9], "time_panel_v3": [1e39, 0],
+                      "txt_monitor": [1e9, -1e9], "pitcher_panel": [-0.3, 0.1]},
+        "scales": {"pitcher_panel": 1e9, "time_panel_v3": 0.001, "right_panel": 0.25, "pitch_panel": 5.01},
+        "pinned": {"pitch_panel": true}})";
+    write_config(stored);
+    make_and_render();
+    frame(0.02);  // the pinned one moves to the interface layer, where it keeps its place
+    struct Case {
+        const char* key;
+        Vec2 place;
+        float scale;
+    };
+    const Case cases[] = {
+        {"left_panel", {0.889f - 0.05f + 0.375f, 0.45f - 0.05f + 0.3f}, 1.0f},  // 0.75 x 0.6
+        {"pitch_panel", {-0.889f + 0.05f - 0.75f, -0.5f + 0.05f - 1.125f}, 5.0f},
+        {"pitcher_panel", {-0.3f, 0.1f}, 5.0f},
+        {"time_panel_v3", {0.889f - 0.05f + 0.03f, 0.0f}, 0.2f},  // 0.06 x 0.026: wider than 0.05
+        {"right_panel", {0.68f, 0.18f}, 0.25f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        EXPECT_NEAR(panel(c.key).world_position().x, c.place.x, 1e-3f);
+        EXPECT_NEAR(panel(c.key).world_position().y, c.place.y, 1e-3f);
+        EXPECT_FLOAT_EQ(panel(c.key).scale().x, c.scale);
+    }
+    // A title stays on its panel's background: at its corner.
+    EXPECT_EQ(Vec2(title("txt_monitor").position()), Vec2(0.375f, -0.3f));
+    // The file keeps what it holds (the rebuild writes the hour of the day, nothing else changes).
+    Json kept = Json::parse(file_text());
+    kept.erase("hora_sol");
+    EXPECT_EQ(kept, Json::parse(stored));
+
+    // The monitor's corner at the window's top right, below the title bar, is grabbed and the
+    // panel dragged back.
+    drag({0.86f, 0.42f}, {0.0f, 0.0f});
+    EXPECT_NEAR(panel("left_panel").x(), 1.214f - 0.86f, 1e-3f);
+    EXPECT_NEAR(panel("left_panel").y(), 0.7f - 0.42f, 1e-3f);
+    EXPECT_EQ(Json::parse(file_text())["positions"]["left_panel"], Json::parse("[0.354, 0.28]"));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "interface_fixture.hpp"
+#include "interfaz_manager_test_access.hpp"
 #include "quorvex/engine/scene.hpp"
 #include "temas.hpp"
 
@@ -53,15 +54,15 @@ TEST(CardUnits, TheZoneMapsOntoTheGridAndOutsideItByTheSameScale) {
 class CardTest : public InterfaceTest {
 protected:
     std::vector<engine::Entity*> proposal_dots() const {
-        return named(*manager->admin_ui, "pitch_propuesto");
+        return named(*manager->admin_ui(), "pitch_propuesto");
     }
     std::vector<engine::Entity*> confirm_buttons() const {
-        return named(*manager->admin_ui, "btn_confirm_pitch");
+        return named(*manager->admin_ui(), "btn_confirm_pitch");
     }
     // The inner discs of the count lights, left to right: balls, strikes, outs.
     std::vector<engine::Color> inner_lights() const {
         std::vector<engine::Color> out;
-        engine::Entity& row = *named(*manager->admin_ui, "conteo").at(0);
+        engine::Entity& row = *named(*manager->admin_ui(), "conteo").at(0);
         for (engine::Entity* light : row.children())
             if (!light->children().empty()) out.push_back(light->children()[0]->color());
         return out;
@@ -71,7 +72,7 @@ protected:
 TEST_F(CardTest, AProposalBeforeTheOverlayIsDroppedAndTheNextReplacesTheLast) {
     make_manager();
     manager->proponer_pitcheo(0.0f, 0.85f, true);
-    EXPECT_FALSE(manager->pending_pitch);
+    EXPECT_FALSE(manager->pending_pitch());
     manager->renderizar();
     manager->proponer_pitcheo(0.0f, 0.85f, true);
     manager->proponer_pitcheo(0.215f, 1.2f, false);
@@ -79,11 +80,11 @@ TEST_F(CardTest, AProposalBeforeTheOverlayIsDroppedAndTheNextReplacesTheLast) {
     ASSERT_EQ(proposal_dots().size(), 1u);
     ASSERT_EQ(confirm_buttons().size(), 1u);
     engine::Entity& dot = *proposal_dots()[0];
-    EXPECT_EQ(dot.parent(), manager->current_zone_master.get());
+    EXPECT_EQ(dot.parent(), manager->overlay().current_zone_master.get());
     EXPECT_NEAR(dot.x(), 0.09f, 1e-6f);
     EXPECT_NEAR(dot.y(), 0.12f, 1e-6f);
     EXPECT_EQ(dot.scale().x, 0.03f);
-    EXPECT_EQ(manager->pending_pitch->is_strike, false);
+    EXPECT_EQ(manager->pending_pitch()->is_strike, false);
     // It flashes: red towards white over 0.4 s, then red again, twice in 0.9 s.
     int flashes = 0;
     float last_g = dot.color().g;
@@ -95,7 +96,7 @@ TEST_F(CardTest, AProposalBeforeTheOverlayIsDroppedAndTheNextReplacesTheLast) {
     EXPECT_EQ(flashes, 2);
     engine::Button& confirm = *static_cast<engine::Button*>(confirm_buttons()[0]);
     EXPECT_EQ(confirm.text(), "Añadir Pitcheo");
-    EXPECT_EQ(confirm.parent(), manager->current_zone_master->parent());
+    EXPECT_EQ(confirm.parent(), manager->overlay().current_zone_master->parent());
     EXPECT_EQ(Vec2(confirm.scale()), Vec2(0.28f, 0.04f));
 }
 
@@ -106,10 +107,10 @@ TEST_F(CardTest, AClickOnTheButtonCountsThePitchRebuildsAndWritesTheFile) {
     manager->proponer_pitcheo(0.0f, 0.85f, true);
     frame();
     std::filesystem::remove(config_path());
-    click_at(centre_of(*manager->btn_confirm_pitch));
-    EXPECT_EQ(manager->s_count, 1);
-    ASSERT_EQ(manager->pitch_history.size(), 1u);
-    EXPECT_FALSE(manager->pending_pitch);
+    click_at(centre_of(*manager->btn_confirm_pitch()));
+    EXPECT_EQ(manager->conteo().s, 1);
+    ASSERT_EQ(manager->pitch_history().size(), 1u);
+    EXPECT_FALSE(manager->pending_pitch());
     EXPECT_TRUE(std::filesystem::exists(config_path()));
     EXPECT_EQ(theme_changes, 1);
     EXPECT_TRUE(proposal_dots().empty());
@@ -119,27 +120,25 @@ TEST_F(CardTest, AClickOnTheButtonCountsThePitchRebuildsAndWritesTheFile) {
     EXPECT_EQ(lights[3], rgb(0xFF3B30));
     EXPECT_EQ(lights[4], rgb(0x1E1E22, 230));
     int green = 0;
-    for (engine::Entity* e : manager->current_zone_master->children())
+    for (engine::Entity* e : manager->overlay().current_zone_master->children())
         if (e->color() == engine::Color(0, 1, 0, 1)) ++green;
     EXPECT_EQ(green, 1);
 }
 
 TEST_F(CardTest, FullCountsLightEveryLightAndAFourthBallEmptiesTheHistory) {
     make_and_render();
-    manager->b_count = 3;
-    manager->s_count = 2;
-    manager->o_count = 1;
-    manager->pitch_history = {{0, 0, true}, {0.05f, 0.05f, false}};
+    InterfazManagerTestAccess::conteo(*manager) = {3, 2, 1};
+    InterfazManagerTestAccess::pitch_history(*manager) = {{0, 0, true}, {0.05f, 0.05f, false}};
     manager->renderizar();
     const std::vector<engine::Color> lit = inner_lights();
     const engine::Color ball = rgb(0x0071E3), strike = rgb(0xFF3B30), out = rgb(0xFF9500);
     EXPECT_EQ(lit, (std::vector<engine::Color>{ball, ball, ball, strike, strike, out, rgb(0x1E1E22, 230)}));
-    EXPECT_EQ(manager->current_zone_master->children().size(), 1u + 2u);  // the lines and two dots
+    EXPECT_EQ(manager->overlay().current_zone_master->children().size(), 1u + 2u);  // the lines and two dots
     manager->proponer_pitcheo(-0.5f, 0.3f, false);
     manager->agregar_pitcheo();
-    EXPECT_EQ((Conteo{manager->b_count, manager->s_count, manager->o_count}), (Conteo{0, 0, 1}));
-    EXPECT_TRUE(manager->pitch_history.empty());
-    EXPECT_EQ(manager->current_zone_master->children().size(), 1u);
+    EXPECT_EQ(manager->conteo(), (Conteo{0, 0, 1}));
+    EXPECT_TRUE(manager->pitch_history().empty());
+    EXPECT_EQ(manager->overlay().current_zone_master->children().size(), 1u);
 }
 
 TEST_F(CardTest, ARebuildWhileAPitchWaitsDropsItsDotAndButtonUntilTheNextProposal) {
@@ -147,10 +146,10 @@ TEST_F(CardTest, ARebuildWhileAPitchWaitsDropsItsDotAndButtonUntilTheNextProposa
     manager->proponer_pitcheo(0.0f, 0.85f, true);
     manager->set_tema("Crimson Forge");
     frame();
-    EXPECT_TRUE(manager->pending_pitch);
+    EXPECT_TRUE(manager->pending_pitch());
     EXPECT_TRUE(proposal_dots().empty());
     EXPECT_TRUE(confirm_buttons().empty());
-    EXPECT_FALSE(manager->btn_confirm_pitch);
+    EXPECT_FALSE(manager->btn_confirm_pitch());
     manager->proponer_pitcheo(0.1f, 0.9f, false);
     frame();
     EXPECT_EQ(proposal_dots().size(), 1u);
@@ -159,13 +158,13 @@ TEST_F(CardTest, ARebuildWhileAPitchWaitsDropsItsDotAndButtonUntilTheNextProposa
 
 TEST_F(CardTest, WithoutAGridTheButtonStandsOnTheOperatorPanels) {
     make_and_render();
-    manager->current_zone_master->destroy();
+    manager->overlay().current_zone_master->destroy();
     manager->proponer_pitcheo(0.0f, 0.85f, true);
     EXPECT_TRUE(proposal_dots().empty());
-    ASSERT_TRUE(manager->btn_confirm_pitch);
-    EXPECT_EQ(manager->btn_confirm_pitch->parent(), manager->admin_ui.get());
-    EXPECT_EQ(manager->btn_confirm_pitch->position(), engine::Vec3(0.68f, -0.1f, -5.0f));
-    EXPECT_EQ(Vec2(manager->btn_confirm_pitch->scale()), Vec2(0.18f, 0.05f));
+    ASSERT_TRUE(manager->btn_confirm_pitch());
+    EXPECT_EQ(manager->btn_confirm_pitch()->parent(), manager->admin_ui().get());
+    EXPECT_EQ(manager->btn_confirm_pitch()->position(), engine::Vec3(0.68f, -0.1f, -5.0f));
+    EXPECT_EQ(Vec2(manager->btn_confirm_pitch()->scale()), Vec2(0.18f, 0.05f));
 }
 
 }  // namespace

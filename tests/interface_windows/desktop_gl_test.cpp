@@ -25,14 +25,14 @@ TEST_F(DesktopGlTest, TheVideoWindowResizesThe3DWindowAndTheFrameLoopGoesOn) {
     app.step(1.0 / 60.0);
     config["video_settings"] = {{"resolucion", "400x240"}, {"niebla", 0.0}};
     bool drawn = false;
-    ctx.aplicar_graficos = [&](const nlohmann::ordered_json&) {};
+    ctx().aplicar_graficos = [&](const ui_config::VideoSettings&) {};
     when_shown([&](QDialog& w) {
         EXPECT_NE(QApplication::platformName(), "offscreen");
         click(w, "btn_aplicar");
         drawn = app.window_size().width == 400;  // applied while the settings window is open
         click(w, "btn_cerrar");
     });
-    abrir_panel_video(ctx, testing::dark_menu());
+    abrir_panel_video(ctx(), testing::dark_menu());
     EXPECT_TRUE(drawn);
     for (int i = 0; i < 10; ++i) app.step(1.0 / 60.0);
     const engine::Image img = app.capture();

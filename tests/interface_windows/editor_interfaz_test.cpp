@@ -20,7 +20,7 @@ const char* const KEYS[] = {"C_PANEL", "C_BTN_IDLE", "C_ACCENT", "C_TEXT",
 class EditorInterfazTest : public testing::WindowsTest {
 protected:
     std::unique_ptr<EditorInterfaz> open() {
-        return testing::shown_window<EditorInterfaz>(ctx, testing::dark_menu());
+        return testing::shown_window<EditorInterfaz>(ctx(), testing::dark_menu());
     }
     QString layout_text(EditorInterfaz& w) { return child<QPushButton>(w, "btn_layout")->text(); }
 };
@@ -37,16 +37,16 @@ TEST_F(EditorInterfazTest, WithoutAStoredThemeShowsTheBuiltInSetAndStoresAllEigh
     EXPECT_EQ(text_color_of(*child<QPushButton>(*w, "color_C_ACCENT")), "#ffffff");
     EXPECT_EQ(pixel_of(*child<QPushButton>(*w, "color_C_TEXT"), 4, 4), "#ffffff");
     EXPECT_EQ(text_color_of(*child<QPushButton>(*w, "color_C_TEXT")), "#000000");
-    EXPECT_TRUE(saves.empty());
+    EXPECT_TRUE(writes() == 0);
 
     color_answers = {std::nullopt};  // cancelled: nothing changes
     click(*w, "color_C_ACCENT");
     EXPECT_EQ(color_requests, std::vector<std::string>{"Seleccionar Color #0071E3"});
-    EXPECT_TRUE(saves.empty());
+    EXPECT_TRUE(writes() == 0);
 
     color_answers = {"#ff8800"};
     click(*w, "color_C_ACCENT");
-    ASSERT_EQ(saves.size(), 1u);
+    ASSERT_EQ(writes(), 1);
     const auto stored = saved()["custom_ui_theme"];
     ASSERT_EQ(stored.size(), 8u);
     std::size_t i = 0;
@@ -65,18 +65,18 @@ TEST_F(EditorInterfazTest, UnderTheCustomThemeEveryChangeWritesOnceAndRebuildsOn
     auto w = open();
     color_answers = {"#123456"};
     click(*w, "color_C_PANEL");
-    EXPECT_EQ(saves.size(), 1u);
+    EXPECT_EQ(writes(), 1);
     EXPECT_EQ(calls, std::vector<std::string>{"set_tema Personalizado"});
     // The stored table is the one worked on: its own keys only, the changed one replaced.
     EXPECT_EQ(saved()["custom_ui_theme"].dump(), R"({"C_PANEL":"#123456","C_ACCENT":"#00ff00"})");
 
     click(*w, "btn_layout");
-    EXPECT_EQ(saves.size(), 2u);
+    EXPECT_EQ(writes(), 2);
     EXPECT_EQ(saved()["custom_ui_layout"], "Vertical");
     EXPECT_EQ(calls.size(), 2u);
 
     click(*w, "btn_restablecer");
-    EXPECT_EQ(saves.size(), 3u);
+    EXPECT_EQ(writes(), 3);
     EXPECT_EQ(calls.size(), 3u);
     EXPECT_EQ(saved()["custom_ui_layout"], "Horizontal");
     EXPECT_EQ(saved()["custom_ui_theme"]["C_PANEL"], "#202020");
@@ -105,7 +105,7 @@ TEST_F(EditorInterfazTest, StoredTablesOfAnyShapeOpen) {
     {
         auto w = open();
         EXPECT_EQ(pixel_of(*child<QPushButton>(*w, "color_C_BALL"), 4, 4), "#4cd964");
-        EXPECT_EQ(layout_text(*w), "Diseño: 3");
+        EXPECT_EQ(layout_text(*w), "Diseño: Horizontal");  // a layout that is no text: the default
     }
     // Missing keys and texts that are not colours show white, as the overlay draws them; a
     // change stores only what the table holds, plus the choice.

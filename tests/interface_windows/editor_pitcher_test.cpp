@@ -46,7 +46,7 @@ class EditorPitcherTest : public testing::WindowsTest {
 protected:
     std::unique_ptr<EditorPitcher> open(Json& profile) {
         return testing::shown_window<EditorPitcher>(
-            ctx, profile, pitcher_look(rgba255(30, 30, 34), rgba255(240, 240, 245), rgba255(10, 132, 255)));
+            ctx(), profile, pitcher_look(rgba255(30, 30, 34), rgba255(240, 240, 245), rgba255(10, 132, 255)));
     }
     static QString text(EditorPitcher& w, const std::string& name) {
         return child<QLineEdit>(w, name.c_str())->text();
@@ -87,7 +87,7 @@ TEST_F(EditorPitcherTest, TheBuiltInProfileShowsAndIsStoredOnlyBySaving) {
     auto cancelled = open(other);
     type_into(*cancelled, "entry_name", "OTRO");
     click(*cancelled, "btn_cancelar");
-    EXPECT_EQ(saves.size(), 1u);
+    EXPECT_EQ(writes(), 1);
     EXPECT_EQ(other, built_in_profile());
 }
 
@@ -170,7 +170,7 @@ TEST_F(EditorPitcherTest, ThePhotoIsReplacedOnlyByAChosenFileAndLongNamesAreCut)
     file_answers = {"otras/" + name40};
     click(*w, "btn_seleccionar");
     EXPECT_EQ(child<QLabel>(*w, "label_foto")->text().toStdString(), name40.substr(0, 30) + "...");
-    EXPECT_TRUE(saves.empty());
+    EXPECT_TRUE(writes() == 0);
     click(*w, "btn_guardar");
     EXPECT_EQ(saved()["pitcher_profile"]["photo"], "otras/" + name40);
 }

@@ -16,7 +16,7 @@ using testing::pixel_of;
 class EditorTemaTest : public testing::WindowsTest {
 protected:
     std::unique_ptr<EditorTema> open() {
-        return testing::shown_window<EditorTema>(ctx, testing::dark_menu());
+        return testing::shown_window<EditorTema>(ctx(), testing::dark_menu());
     }
     std::string shown(EditorTema& w, const char* key) {
         return pixel_of(*child<QPushButton>(w, (std::string("color_") + key).c_str()), 4, 4);
@@ -30,7 +30,7 @@ TEST_F(EditorTemaTest, StartsFromTheStadiumsColoursAndWritesNothingUntilAChange)
     EXPECT_EQ(shown(*w, "pasto"), "#2e5c31");
     EXPECT_EQ(shown(*w, "lineas"), "#ffffff");  // white fence lines
     EXPECT_EQ(shown(*w, "cielo"), "#000000");   // a black sky
-    EXPECT_TRUE(saves.empty());
+    EXPECT_TRUE(writes() == 0);
 
     color_answers = {"#336699"};
     click(*w, "color_infield");
@@ -46,7 +46,6 @@ TEST_F(EditorTemaTest, StartsFromTheStadiumsColoursAndWritesNothingUntilAChange)
 }
 
 TEST_F(EditorTemaTest, ResetGivesYellowLinesAndALightBlueSkyAndRecoloursAtOnce) {
-    tema_campo = "Personalizado";
     auto w = open();
     click(*w, "btn_restablecer");
     EXPECT_EQ(saved()["custom_field_theme"]["lineas"], "#FFFF00");
@@ -54,13 +53,13 @@ TEST_F(EditorTemaTest, ResetGivesYellowLinesAndALightBlueSkyAndRecoloursAtOnce) 
     EXPECT_EQ(saved()["custom_field_theme"].size(), 6u);
     EXPECT_EQ(shown(*w, "lineas"), "#ffff00");
     EXPECT_EQ(shown(*w, "cielo"), "#87ceeb");
-    ASSERT_EQ(calls.size(), 2u);
-    EXPECT_EQ(calls[1], "set_tema_campo Personalizado");
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].rfind("set_tema_personalizado ", 0), 0u) << calls[0];
 
     color_answers = {std::nullopt};
     click(*w, "color_pasto");
-    EXPECT_EQ(saves.size(), 1u);  // a cancelled chooser leaves everything
-    EXPECT_EQ(calls.size(), 2u);
+    EXPECT_EQ(writes(), 1);  // a cancelled chooser leaves everything
+    EXPECT_EQ(calls.size(), 1u);
     EXPECT_TRUE(w->isVisible());  // no rebuild, the window stays
 }
 

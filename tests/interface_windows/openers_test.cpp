@@ -79,20 +79,20 @@ TEST_F(OpenersTest, EveryMenuWindowTakesTheLookOfTheMenusPaletteInADarkAndALight
                           QString::fromStdString(get_contrast(button)).toLower().toStdString());
                 click(w, "btn_cerrar");
             });
-            opener.open(ctx, colors);
+            opener.open(ctx(), colors);
             EXPECT_TRUE(seen);
             EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
             // Back in the frame loop: the keys held when the window opened are released.
             EXPECT_FALSE(app.scene().input().held("shift"));
         }
     }
-    EXPECT_TRUE(saves.empty());  // opening and closing writes nothing
+    EXPECT_TRUE(writes() == 0);  // opening and closing writes nothing
 }
 
 TEST_F(OpenersTest, ThePitcherEditorRebuildsOnlyAfterASaveAndOnlyOnceItHasClosed) {
     tema = "Light Pro";
     bool open_during_rebuild = true;
-    ctx.set_tema = [&](const std::string& nombre) {
+    ctx().set_tema = [&](const std::string& nombre) {
         calls.push_back("set_tema " + nombre);
         open_during_rebuild = QApplication::activeModalWidget() != nullptr;
     };
@@ -106,23 +106,23 @@ TEST_F(OpenersTest, ThePitcherEditorRebuildsOnlyAfterASaveAndOnlyOnceItHasClosed
         EXPECT_EQ(text_color_of(*name), "#1e1e23");
         click(w, "btn_cancelar");
     });
-    _abrir_editor_pitcher(ctx, profile, panel, text, accent);
+    _abrir_editor_pitcher(ctx(), profile, panel, text, accent);
     EXPECT_TRUE(calls.empty());
-    EXPECT_TRUE(saves.empty());
+    EXPECT_TRUE(writes() == 0);
 
     press_shift();
     when_shown([&](QDialog& w) { click(w, "btn_guardar"); });
-    _abrir_editor_pitcher(ctx, profile, panel, text, accent);
+    _abrir_editor_pitcher(ctx(), profile, panel, text, accent);
     EXPECT_EQ(calls, std::vector<std::string>{"set_tema Light Pro"});
     EXPECT_FALSE(open_during_rebuild);
-    EXPECT_EQ(saves.size(), 1u);
+    EXPECT_EQ(writes(), 1);
     EXPECT_FALSE(app.scene().input().held("shift"));
 }
 
 TEST_F(OpenersTest, TheInterfaceEditorRebuildsWhileItIsOpen) {
     tema = "Personalizado";
     int rebuilds_while_open = 0;
-    ctx.set_tema = [&](const std::string&) {
+    ctx().set_tema = [&](const std::string&) {
         rebuilds_while_open += QApplication::activeModalWidget() != nullptr;
     };
     color_answers = {"#111111", "#222222"};
@@ -131,9 +131,9 @@ TEST_F(OpenersTest, TheInterfaceEditorRebuildsWhileItIsOpen) {
         click(w, "color_C_TEXT");
         click(w, "btn_cerrar");
     });
-    editar_personalizado_ui(ctx, testing::dark_menu());
+    editar_personalizado_ui(ctx(), testing::dark_menu());
     EXPECT_EQ(rebuilds_while_open, 2);
-    EXPECT_EQ(saves.size(), 2u);
+    EXPECT_EQ(writes(), 2);
 }
 
 }  // namespace

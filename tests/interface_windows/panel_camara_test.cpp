@@ -33,7 +33,7 @@ protected:
         });
     }
     std::unique_ptr<PanelCamara> open() {
-        auto w = testing::shown_window<PanelCamara>(ctx, testing::dark_menu());
+        auto w = testing::shown_window<PanelCamara>(ctx(), testing::dark_menu());
         EXPECT_TRUE(QTest::qWaitFor([&] { return w->controls_built(); }, testing::patience_ms()));
         return w;
     }
@@ -51,7 +51,7 @@ protected:
 
 TEST_F(PanelCamaraTest, ShowsItsStatusUntilTheProbeHandsOverItsLists) {
     devices->hold();
-    auto w = testing::shown_window<PanelCamara>(ctx, testing::dark_menu());
+    auto w = testing::shown_window<PanelCamara>(ctx(), testing::dark_menu());
     EXPECT_EQ(w->windowTitle(), "Ajustes de Cámara");
     EXPECT_EQ(child<QLabel>(*w, "estado")->text(), "Buscando configuraciones...");
     QTest::qWait(20);  // the window keeps responding while the probe waits
@@ -65,7 +65,7 @@ TEST_F(PanelCamaraTest, ShowsItsStatusUntilTheProbeHandsOverItsLists) {
 
 TEST_F(PanelCamaraTest, ClosedWhileProbingTheListsAreDropped) {
     devices->hold();
-    auto w = std::make_unique<PanelCamara>(ctx, testing::dark_menu());
+    auto w = std::make_unique<PanelCamara>(ctx(), testing::dark_menu());
     w.reset();
     devices->release();
     ASSERT_TRUE(QTest::qWaitFor([&] { return devices->probe_finished(); }, testing::patience_ms()));
@@ -129,6 +129,9 @@ TEST_F(PanelCamaraTest, AnUnprobedDeviceIsShownAndPassedAndAVideoFileChangesNoth
     tracker->camera_index = std::string("pitch video.avi");
     auto file = open();
     EXPECT_EQ(shown_in(*file, "combo_camara"), "Cámara pitch video.avi");
+    // Shown in the list's own text colour, not greyed like a hint: it is the value in use.
+    const QPalette palette = child<QComboBox>(*file, "combo_camara")->palette();
+    EXPECT_EQ(palette.color(QPalette::PlaceholderText), palette.color(QPalette::Text));
     click(*file, "btn_aplicar");
     EXPECT_EQ(calls.size(), 1u);
     EXPECT_TRUE(file->isVisible());
@@ -138,16 +141,35 @@ TEST_F(PanelCamaraTest, AnUnprobedDeviceIsShownAndPassedAndAVideoFileChangesNoth
     EXPECT_EQ(calls.back(), "change_camera 0 1920x1080 30 --");
 }
 
-// The tracker's own camera change on a device that does not open: the window stays open, the
-// calibration file holds the new settings with the mirrored marks, and the tracker reports it.
+// A camera that does not open is said in the window, under its buttons, until a change opens one.
+TEST_F(PanelCamaraTest, TheWindowSaysWhenTheCameraDidNotOpenUntilOneDoes) {
+    auto w = open();
+    auto* aviso = child<QLabel>(*w, "aviso_camara");
+    EXPECT_FALSE(aviso->isVisible()) << "nothing is said before Aplicar";
+    camera_opens = false;
+    choose(*w, "combo_resolucion", "640x480 @ 30 FPS");
+    click(*w, "btn_aplicar");
+    EXPECT_TRUE(aviso->isVisible());
+    EXPECT_EQ(aviso->text(), "No se pudo abrir la cámara 0");
+    EXPECT_TRUE(w->isVisible());
+    camera_opens = true;
+    click(*w, "btn_aplicar");
+    EXPECT_FALSE(aviso->isVisible());
+    EXPECT_EQ(calls.size(), 2u);
+}
+
+// The tracker's own camera change on a device that does not open: the window stays open and says
+// so, the calibration file holds the new settings with the mirrored marks, and the tracker reports it.
 TEST_F(PanelCamaraTest, ACameraThatDoesNotOpenLeavesTheWindowOpenAndTheFileWhole) {
-    ctx.change_camera = nullptr;
+    ctx().change_camera = nullptr;
     tracker->camera_index = 9;  // never a device here
     auto w = open();
     set_checked(*w, "check_flip_h", true);
     click(*w, "btn_aplicar");
     EXPECT_TRUE(w->isVisible());
     EXPECT_NE(tracker_console.str().find("No se pudo abrir la cámara 9"), std::string::npos);
+    EXPECT_TRUE(child<QLabel>(*w, "aviso_camara")->isVisible());
+    EXPECT_EQ(child<QLabel>(*w, "aviso_camara")->text(), "No se pudo abrir la cámara 9");
     std::ifstream in(dir / "config_quorvex.json");
     const nlohmann::ordered_json file = nlohmann::ordered_json::parse(in);
     EXPECT_EQ(file.size(), 19u);

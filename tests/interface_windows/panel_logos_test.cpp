@@ -15,7 +15,7 @@ using testing::click;
 class PanelLogosTest : public testing::WindowsTest {
 protected:
     std::unique_ptr<PanelLogos> open() {
-        return testing::shown_window<PanelLogos>(ctx, testing::dark_menu());
+        return testing::shown_window<PanelLogos>(ctx(), testing::dark_menu());
     }
     static std::string shown(PanelLogos& w, int slot) {
         return child<QLabel>(w, ("archivo_" + std::to_string(slot)).c_str())->text().toStdString();
@@ -29,11 +29,11 @@ TEST_F(PanelLogosTest, WithoutStoredLogosAllFiveShowTheDefaultAndTheFirstChangeS
     EXPECT_GE(w->height(), 320);
     for (int i = 0; i < 5; ++i) EXPECT_EQ(shown(*w, i), "logo ulvo.png");
     EXPECT_EQ(child<QLabel>(*w, "slot_4")->text(), "Derecho Lejano (30°)");
-    EXPECT_TRUE(saves.empty());
+    EXPECT_TRUE(writes() == 0);
 
     file_answers = {std::nullopt};
     click(*w, "cambiar_2");
-    EXPECT_TRUE(saves.empty());
+    EXPECT_TRUE(writes() == 0);
     EXPECT_TRUE(calls.empty());
     ASSERT_EQ(file_titles.size(), 1u);
     EXPECT_EQ(file_titles[0], "Selecciona logo para: Centro (0°)");

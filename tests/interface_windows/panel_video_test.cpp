@@ -25,7 +25,7 @@ protected:
         app.set_window_position(7, 7);
     }
     std::unique_ptr<PanelVideo> open() {
-        return testing::shown_window<PanelVideo>(ctx, testing::dark_menu());
+        return testing::shown_window<PanelVideo>(ctx(), testing::dark_menu());
     }
     bool checked(PanelVideo& w, const char* name) { return child<QCheckBox>(w, name)->isChecked(); }
     // The frame loop runs again after the window: frames of 1/60 s.
@@ -66,6 +66,28 @@ TEST_F(PanelVideoTest, WithoutARecordShowsTheDefaultsAndApplyWritesAllSevenKeysI
     EXPECT_TRUE(w->isVisible());
 }
 
+// The rows keep the window's margin on both sides, and the shadow row's check box, label and list
+// sit side by side whole, even where the toolkit would cap a new window to part of a small screen.
+TEST_F(PanelVideoTest, EveryRowKeepsTheMarginsAndTheShadowRowIsNotCrowded) {
+    auto w = open();
+    constexpr int MARGIN = 30;
+    for (const char* name : {"combo_resolucion", "check_fullscreen", "check_sombras", "combo_res_sombras",
+                             "combo_antialiasing", "check_limite_fps", "slider_niebla"}) {
+        SCOPED_TRACE(name);
+        const QRect r = child<QWidget>(*w, name)->geometry();
+        EXPECT_GE(r.left(), MARGIN);
+        EXPECT_LE(r.right(), w->width() - 1 - MARGIN);
+    }
+    auto* sombras = child<QCheckBox>(*w, "check_sombras");
+    EXPECT_GE(sombras->width(), sombras->sizeHint().width()) << "its text cut";
+    QLabel* label = nullptr;  // the shadow row's own, set off by its leading blanks
+    for (QLabel* l : w->findChildren<QLabel*>())
+        if (l->text() == "  Resolución:") label = l;
+    ASSERT_NE(label, nullptr);
+    EXPECT_GE(label->x(), sombras->geometry().right());
+    EXPECT_GE(child<QWidget>(*w, "combo_res_sombras")->x(), label->geometry().right());
+}
+
 TEST_F(PanelVideoTest, StoredValuesShowAsStoredAndApplyKeepsTheRecordsOrder) {
     config["video_settings"] = {{"niebla", 0.02},
                                 {"res_sombras", "Media (2048)"},
@@ -85,7 +107,11 @@ TEST_F(PanelVideoTest, StoredValuesShowAsStoredAndApplyKeepsTheRecordsOrder) {
         saved()["video_settings"].dump(),
         R"j({"niebla":0.02,"res_sombras":"Media (2048)","resolucion":"2560x1440","antialiasing":"16x",)j"
         R"("sombras":true,"limite_fps":true,"fullscreen":false})");
-    EXPECT_EQ(app.window_size().width, 2560);
+    // Sized to it as far as the main monitor (headless: 1920 x 1080) takes it, and said so.
+    EXPECT_EQ(app.window_size().width, 1920);
+    EXPECT_EQ(app.window_size().height, 1080);
+    EXPECT_EQ(console, std::vector<std::string>{
+                           "Resolución \"2560x1440\" no cabe en la pantalla: ventana de 1920x1080"});
     EXPECT_EQ(app.frame_rate_limit(), 30.0);
     EXPECT_FLOAT_EQ(app.scene().fog_density(), 0.02f);
 
@@ -93,7 +119,7 @@ TEST_F(PanelVideoTest, StoredValuesShowAsStoredAndApplyKeepsTheRecordsOrder) {
     choose(*w, "combo_antialiasing", "8x");
     click(*w, "btn_aplicar");
     EXPECT_EQ(saved()["video_settings"]["antialiasing"], "8x");
-    EXPECT_EQ(saves.size(), 2u);  // Apply twice: the same settings twice, the window still open
+    EXPECT_EQ(writes(), 2);  // Apply twice: the same settings twice, the window still open
     EXPECT_TRUE(w->isVisible());
 }
 
@@ -124,6 +150,8 @@ TEST_F(PanelVideoTest, ARecordThatIsNotAnObjectCountsAsAbsentAndIsReplaced) {
 }
 
 TEST_F(PanelVideoTest, FogOffAndAHandEditedResolutionThatSkipsOnlyTheWindowStep) {
+    config["video_settings"] = {{"niebla", 1e9}};
+    EXPECT_EQ(child<QLabel>(*open(), "valor_niebla")->text(), "0.030");  // beyond the slider: its end
     config["video_settings"] = {{"resolucion", "grande"}, {"niebla", "espesa"}};
     auto w = open();
     EXPECT_EQ(child<QLabel>(*w, "valor_niebla")->text(), "0.008");  // not a number: the default
@@ -134,7 +162,7 @@ TEST_F(PanelVideoTest, FogOffAndAHandEditedResolutionThatSkipsOnlyTheWindowStep)
     EXPECT_EQ(app.window_size().width, 1000);
     EXPECT_EQ(app.scene().fog_density(), 0.0f);
     EXPECT_EQ(calls.size(), 1u);  // the shadow step still runs
-    EXPECT_TRUE(console.empty());
+    EXPECT_EQ(console, std::vector<std::string>{"Resolución \"grande\" no válida: ventana de 1000x500"});
 }
 
 }  // namespace

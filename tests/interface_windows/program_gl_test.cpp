@@ -97,9 +97,9 @@ public:
                 to(Phase::menu);
                 return;
             case Phase::menu: {
-                if (!ui_.config_panel || !ui_.config_panel->enabled()) return;
+                if (!ui_.overlay().config_panel || !ui_.overlay().config_panel->enabled()) return;
                 seen_.menu_opened = true;
-                const engine::Entity* video = ui_.config_panel->find("btn_video");
+                const engine::Entity* video = ui_.overlay().config_panel->find("btn_video");
                 if (video == nullptr) {
                     app.quit();
                     return;
@@ -139,7 +139,7 @@ protected:
         if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs a display (the test command runs one)";
         work_.emplace(tracker::testing::fixture("tracker_fixed_output.onnx"));
         std::ofstream(*work_ / tracker::CONFIG_FILE_NAME) << R"({"camera_index": "no_camera.avi"})";
-        std::ofstream(*work_ / UI_CONFIG_FILE) << UI_CONFIG;
+        std::ofstream(*work_ / ui_config::UI_CONFIG_FILE) << UI_CONFIG;
     }
     std::optional<tracker::testing::WorkFolder> work_;
 };
@@ -152,18 +152,17 @@ TEST_F(SettingsWindowsInTheProgram, TheMenuOpensTheVideoWindowWhichClosesAndTheF
     g_seen = &seen;
     qAddPreRoutine(arm_closer);
     std::ostringstream console;
-    scene::programa::Opciones opciones;
+    programa::Opciones opciones;
     opciones.consola = [&](std::string_view line) { console << line << '\n'; };
-    opciones.crear_interfaz = [&](engine::Camera& camera, scene::programa::ViewCallback set_camera,
-                                  scene::programa::FollowCallback follow,
-                                  scene::programa::ThemeChangedCallback theme,
-                                  const scene::programa::ContextoInterfaz& contexto) {
-        auto ui = scene::programa::crear_interfaz_del_programa(camera, std::move(set_camera),
-                                                               std::move(follow), std::move(theme), contexto);
+    opciones.crear_interfaz = [&](engine::Camera& camera, SetCameraCallback set_camera,
+                                  SeguimientoCallback follow, ThemeChangeCallback theme,
+                                  const programa::ContextoInterfaz& contexto) {
+        auto ui = programa::crear_interfaz_del_programa(camera, std::move(set_camera), std::move(follow),
+                                                        std::move(theme), contexto);
         engine::spawn<Operator>(*ui, seen);
         return ui;
     };
-    const int status = scene::programa::Programa(std::move(opciones)).iniciar();
+    const int status = programa::Programa(std::move(opciones)).iniciar();
     g_seen = nullptr;
     const std::string out = console.str();
     std::cout << out;

@@ -14,6 +14,11 @@
 
 #include <opencv2/videoio.hpp>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <fstream>
+
 #include "quorvex/engine/math.hpp"
 
 namespace quorvex::interface_windows::testing {
@@ -118,35 +123,44 @@ WindowsTest::WindowsTest(engine::AppConfig app_config)
     : dir(fresh_dir()),
       app(std::move(app_config)),
       tracker(make_tracker(dir, tracker_console)),
-      ctx{.qt = test_qt(),
-          .console = [this](std::string_view line) { console.emplace_back(line); },
-          .choosers = {},
-          .config = config,
-          .guardar_ui_config = [this] { saves.push_back(config.dump(4, ' ', true)); },
-          .tema_actual = [this] { return tema; },
-          .tema_campo_actual = [this] { return tema_campo; },
-          .set_tema = [this](const std::string& n) { calls.push_back("set_tema " + n); },
-          .aplicar_graficos = [this](const Json& v) { calls.push_back("aplicar_graficos " + v.dump()); },
-          .set_tema_personalizado =
-              [this](const std::map<std::string, std::string>& c) {
-                  calls.push_back("set_tema_personalizado " + Json(c).dump());
-              },
-          .set_tema_campo = [this](const std::string& n) { calls.push_back("set_tema_campo " + n); },
-          .set_logo_barda =
-              [this](const std::string& ruta, int slot) {
-                  calls.push_back("set_logo_barda " + std::to_string(slot) + " " + ruta);
-              },
-          .app = app,
-          .tracker = *tracker,
-          .change_camera =
-              [this](int i, int w, int h, int fps, bool fh, bool fv) {
-                  calls.push_back("change_camera " + std::to_string(i) + " " + std::to_string(w) + "x" +
-                                  std::to_string(h) + " " + std::to_string(fps) + (fh ? " H" : " -") +
-                                  (fv ? "V" : "-"));
-              },
-          .capture_devices = devices} {
+      ui_config_(config_file(), null_console(), {}),
+      ctx_{.qt = test_qt(),
+           .console = [this](std::string_view line) { console.emplace_back(line); },
+           .choosers = {},
+           .config = ui_config_,
+           .tema_actual = [this] { return tema; },
+           .set_tema = [this](const std::string& n) { calls.push_back("set_tema " + n); },
+           .aplicar_graficos =
+               [this](const ui_config::VideoSettings& v) {
+                   calls.push_back("aplicar_graficos " + v.record().dump());
+               },
+           .colores_campo = [this] { return colores_del_estadio; },
+           .colores_campo_restablecer = {{"pasto", "#2E5C31"},
+                                         {"infield", "#8F653C"},
+                                         {"circulos", "#7A5230"},
+                                         {"barda", "#0B2410"},
+                                         {"lineas", "#FFFF00"},
+                                         {"cielo", "#87CEEB"}},
+           .set_tema_personalizado =
+               [this](const std::map<std::string, std::string>& c) {
+                   calls.push_back("set_tema_personalizado " + Json(c).dump());
+               },
+           .set_logo_barda =
+               [this](const std::string& ruta, int slot) {
+                   calls.push_back("set_logo_barda " + std::to_string(slot) + " " + ruta);
+               },
+           .app = app,
+           .tracker = *tracker,
+           .change_camera =
+               [this](int i, int w, int h, int fps, bool fh, bool fv) {
+                   calls.push_back("change_camera " + std::to_string(i) + " " + std::to_string(w) + "x" +
+                                   std::to_string(h) + " " + std::to_string(fps) + (fh ? " H" : " -") +
+                                   (fv ? "V" : "-"));
+                   return camera_opens;
+               },
+           .capture_devices = devices} {
     test_qt().application();
-    ctx.choosers.color = [this](QWidget*, const std::string& title, const std::string& initial) {
+    ctx_.choosers.color = [this](QWidget*, const std::string& title, const std::string& initial) {
         color_requests.push_back(title + " " + initial);
         std::optional<std::string> answer;
         if (!color_answers.empty()) {
@@ -155,8 +169,8 @@ WindowsTest::WindowsTest(engine::AppConfig app_config)
         }
         return answer;
     };
-    ctx.choosers.image_file = [this](QWidget*, const std::string& title,
-                                     const std::vector<FileFilter>& filters) {
+    ctx_.choosers.image_file = [this](QWidget*, const std::string& title,
+                                      const std::vector<FileFilter>& filters) {
         file_titles.push_back(title);
         file_filters.push_back(filters);
         std::optional<std::string> answer;
@@ -170,13 +184,48 @@ WindowsTest::WindowsTest(engine::AppConfig app_config)
 
 WindowsTest::~WindowsTest() {
     devices->release();
+    if (watch_fd_ >= 0) ::close(watch_fd_);
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
 }
 
-Json WindowsTest::saved() const {
-    EXPECT_FALSE(saves.empty());
-    return saves.empty() ? Json() : Json::parse(saves.back());
+SettingsContext& WindowsTest::ctx() {
+    if (loaded_once_ && config == loaded_) return ctx_;
+    std::ofstream(config_file()) << ui_config::texto_ui_config(config);
+    ui_config_ = ui_config::ConfigUi(config_file(), null_console(), {});
+    loaded_ = config;
+    loaded_once_ = true;
+    if (watch_fd_ < 0) {
+        watch_fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        // Each write makes its temporary file, then renames it onto ui_config.json: the events
+        // alternate, so that the queue merges none of them (it merges equal events in a row).
+        EXPECT_GE(::inotify_add_watch(watch_fd_, dir.c_str(), IN_CREATE | IN_MOVED_TO), 0);
+    }
+    writes();  // the fixture's own write is not counted
+    writes_ = 0;
+    return ctx_;
+}
+
+int WindowsTest::writes() {
+    alignas(inotify_event) char buffer[4096];
+    for (;;) {
+        const ssize_t n = watch_fd_ < 0 ? -1 : ::read(watch_fd_, buffer, sizeof buffer);
+        if (n <= 0) break;
+        for (ssize_t at = 0; at < n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            if ((event->mask & IN_MOVED_TO) != 0 && event->len > 0 &&
+                std::string_view(event->name) == ui_config::UI_CONFIG_FILE)
+                ++writes_;
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+    }
+    return writes_;
+}
+
+Json WindowsTest::saved() {
+    EXPECT_GT(writes(), 0) << "nothing was written";
+    std::ifstream in(config_file());
+    return Json::parse(in, nullptr, /*allow_exceptions=*/false);
 }
 
 void when_shown(std::function<void(QDialog&)> script) {

@@ -1,6 +1,7 @@
 // Test fixture of the settings windows: a headless engine application, a tracker of its own (no
-// camera, no model, its calibration file in a temporary folder), a configuration table, scripted
-// choosers, fake capture devices, and a record of every call a window makes. Test code only.
+// camera, no model, its calibration file in a temporary folder), the configuration file the
+// windows read and write (its writes counted as they land), scripted choosers, fake capture
+// devices, and a record of every call a window makes. Test code only.
 #pragma once
 
 #include <chrono>
@@ -76,8 +77,8 @@ protected:
     explicit WindowsTest(engine::AppConfig app_config = {.headless = true});
     ~WindowsTest() override;
 
-    // The configuration as each guardar_ui_config wrote it (the file's text).
-    std::vector<std::string> saves;
+    // What ui_config.json holds when a window opens (written there by ctx()).
+    Json config = Json::object();
     // Every other call, in order: "set_tema Personalizado", "set_logo_barda 2 /x/a.png", ...
     std::vector<std::string> calls;
     std::vector<std::string> console;
@@ -89,18 +90,34 @@ protected:
     std::vector<std::string> file_titles;
     std::vector<std::vector<FileFilter>> file_filters;
     std::string tema = "Dark Glass";
-    std::string tema_campo = "Clásico";
+    // The stadium's custom field colours the field theme editor starts from (its defaults).
+    std::map<std::string, std::string> colores_del_estadio = {{"pasto", "#2E5C31"},    {"infield", "#8F653C"},
+                                                              {"circulos", "#7A5230"}, {"barda", "#0B2410"},
+                                                              {"lineas", "#FFFFFF"},   {"cielo", "#000000"}};
+    bool camera_opens = true;  // what the scripted camera change answers
 
     std::filesystem::path dir;
-    Json config = Json::object();
     engine::Application app;
     std::ostringstream tracker_console;
     std::unique_ptr<tracker::RealTimeTracker> tracker;
     std::shared_ptr<FakeDevices> devices = std::make_shared<FakeDevices>();
-    SettingsContext ctx;
 
-    // The last file written, parsed.
-    Json saved() const;
+    // The windows' context, its configuration read afresh from `config` whenever `config` changed
+    // since the last time (the file written first, and the count of writes started again).
+    SettingsContext& ctx();
+    // The whole-file writes of ui_config.json since the configuration was last read.
+    int writes();
+    // The file as last written, parsed.
+    Json saved();
+
+private:
+    std::filesystem::path config_file() const { return dir / ui_config::UI_CONFIG_FILE; }
+    ui_config::ConfigUi ui_config_;
+    Json loaded_;  // the `config` last read
+    bool loaded_once_ = false;
+    int watch_fd_ = -1;  // inotify on the folder: every write renames a new file onto ui_config.json
+    int writes_ = 0;
+    SettingsContext ctx_;
 };
 
 // A widget of a window by object name; fails the test when there is none.

@@ -148,25 +148,27 @@ TEST_F(TemasTest, UnknownNameOnlyResetsTheCommonPartsAndLightsByDay) {
 TEST_F(TemasTest, FogDensityFromTheOperatorsSetting) {
     struct Caso {
         const char* tema;
-        const char* config;  // nullptr: no interface manager
+        bool con_manager;
+        std::optional<double> niebla;  // what the manager holds
+        const char* falla;             // the manager fails to give it
         float densidad;
         bool aviso;
     };
     const Caso casos[] = {
-        {"Invierno Ártico", nullptr, 0.015f, false},
-        {"Invierno Ártico", R"({"video_settings": {"niebla": 0.008}})", 0.008f, false},
-        {"Invierno Ártico", R"({"video_settings": {"sombras": true}})", 0.015f, false},
-        {"Invierno Ártico", R"({})", 0.015f, false},
-        {"Clásico", R"({"video_settings": {"niebla": 0.03}})", 0.03f, false},
-        {"Synthwave", R"({"video_settings": {"niebla": 0}})", 0.0f, false},
-        {"Invierno Ártico", R"({"video_settings": {"niebla": "densa"}})", 0.015f, true},
-        {"Clásico", R"({"video_settings": 5})", 0.008f, true},
+        {"Invierno Ártico", false, std::nullopt, "", 0.015f, false},
+        {"Invierno Ártico", true, 0.008, "", 0.008f, false},
+        {"Invierno Ártico", true, std::nullopt, "", 0.015f, false},
+        {"Clásico", true, 0.03, "", 0.03f, false},
+        {"Synthwave", true, 0.0, "", 0.0f, false},
+        {"Invierno Ártico", true, std::nullopt, "densa", 0.015f, true},
+        {"Clásico", true, std::nullopt, "video_settings no es una tabla", 0.008f, true},
     };
     testing_stadium::FakeInterfaz ui;
     for (const Caso& c : casos) {
-        SCOPED_TRACE(testing::Message() << c.tema << " " << (c.config ? c.config : "(no manager)"));
-        estadio.set_ui_manager(c.config ? &ui : nullptr);
-        if (c.config) ui.cfg = nlohmann::ordered_json::parse(c.config);
+        SCOPED_TRACE(testing::Message() << c.tema << " " << c.niebla.value_or(-1) << " " << c.falla);
+        estadio.set_ui_manager(c.con_manager ? &ui : nullptr);
+        ui.densidad = c.niebla;
+        ui.falla = c.falla;
         const std::string antes = consola_texto();
         estadio.set_tema_campo(c.tema);
         EXPECT_NEAR(app.scene().fog_density(), c.densidad, 1e-7f);

@@ -333,4 +333,14 @@ TEST_F(EstadioTest, LogoSlots) {
     estadio.set_logo_barda(roto.string());
     EXPECT_EQ(colores(), antes);
     EXPECT_EQ(consola_texto().rfind("Error cargando logo de barda: ", 0), 0u) << consola_texto();
+
+    // A picture larger than a texture holds is refused from its header, which is all the file has,
+    // and leaves the slots as a name found nowhere does.
+    const auto enorme = carpeta / "enorme.png";
+    std::ofstream(enorme) << "P6\n16385 16385\n255\n";
+    const std::size_t escrito = consola_texto().size();
+    estadio.set_logo_barda(enorme.string(), 1);
+    EXPECT_EQ(colores(), antes);
+    EXPECT_EQ(consola_texto().substr(escrito), "Imagen demasiado grande: " + enorme.string() +
+                                                   " (16385 x 16385 píxeles, máximo 8192 por lado)\n");
 }

@@ -1,6 +1,7 @@
-// The pitch end: discarding short pitches, the progress filter, the plate crossing with its signs
-// and clamps, the simulated flight, and the hand-off to the interface, the strike-zone grid and
-// the camera rig (its order and its failure path).
+// The ball's pitch end: discarding short pitches (with and without its line), the crossing
+// proposed, judged and flown with the tracker's marks, the flight's type line, and the hand-off to
+// the interface, the strike-zone grid and the camera rig (its order and its failure path). The
+// maths of the filter, the crossing and the flight are tested on their own in mapeo_test.cpp.
 #include <ostream>
 #include <string>
 #include <vector>
@@ -69,60 +70,26 @@ TEST(PitchEnd, RepeatedPositionsKeepOneSampleAndEndSilently) {
     EXPECT_TRUE(B::pitch_pixels(*s.ball).empty());
 }
 
+// What the ball does with a crossing (the crossing's own cases are in mapeo_test.cpp): it reads
+// the tracker's marks and flips as they stand at the end edge, proposes the crossing with the
+// grid's judgement, lights the grid the same way and flies to it.
 struct CrossingCase {
     const char* name;
-    std::vector<PitchSample> samples;
-    int home_y = 600, pitcher_y = 200;
+    const std::vector<PitchSample>& samples;
     bool invert_x = false, flip_v = false;
     float final_x, final_y;
     bool is_strike;
 };
 
-// Default marks: home (640, 600), box 150 x 180: 0.004 m per pixel across, 0.7/180 upwards.
+// The last sample, 560 px right: clamped to 0.8 m and a ball.
+const std::vector<PitchSample> FAR_RIGHT = {
+    {640, 400, 0.5}, {700, 450, 0.6}, {1000, 560, 0.9}, {1200, 600, 1.0}};
+
 const CrossingCase CROSSING_CASES[] = {
-    // 0.80 and 0.90 kept last (0.85 falls back and is dropped): t = 2, crossing (660, 580).
-    {"t_2_beyond_the_last_sample",
-     {{600, 400, 0.3}, {620, 470, 0.5}, {640, 520, 0.8}, {650, 550, 0.9}, {655, 560, 0.85}},
-     600,
-     200,
-     false,
-     false,
-     0.08f,
-     0.927778f,
-     true},
-    // 0.95 and 1.05: t = 0.5, their midpoint (650, 580).
-    {"t_half_midpoint", STRIKE_PITCH, 600, 200, false, false, 0.04f, 0.927778f, true},
-    {"invert_x", STRIKE_PITCH, 600, 200, true, false, -0.04f, 0.927778f, true},
-    {"home_above_pitcher", STRIKE_PITCH, 600, 900, false, false, -0.04f, 0.927778f, true},
-    {"both_negations", STRIKE_PITCH, 600, 900, true, false, 0.04f, 0.927778f, true},
-    {"flip_v", STRIKE_PITCH, 600, 200, false, true, 0.04f, 0.772222f, true},
-    {"far_right_clamped_and_a_ball",
-     {{640, 400, 0.5}, {700, 450, 0.6}, {1000, 560, 0.9}, {1200, 600, 1.0}},
-     600,
-     200,
-     false,
-     false,
-     0.8f,
-     0.85f,
-     false},
-    {"far_above_clamped",
-     {{640, 400, 0.5}, {640, 300, 0.6}, {640, 100, 0.9}, {640, 0, 1.0}},
-     600,
-     200,
-     false,
-     false,
-     0.0f,
-     1.6f,
-     false},
-    {"far_below_clamped",
-     {{640, 400, 0.5}, {640, 500, 0.6}, {640, 900, 0.9}, {640, 1000, 1.0}},
-     600,
-     200,
-     false,
-     false,
-     0.0f,
-     0.05f,
-     false},
+    // The midpoint of the last two, (650, 580): 10 px right and 20 px up of the box's centre.
+    {"strike", STRIKE_PITCH, false, false, 0.04f, 0.927778f, true},
+    {"invert_x_and_flip_v_of_the_tracker", STRIKE_PITCH, true, true, -0.04f, 0.772222f, true},
+    {"far_right_is_a_ball", FAR_RIGHT, false, false, 0.8f, 0.85f, false},
 };
 
 void PrintTo(const CrossingCase& c, std::ostream* os) { *os << c.name; }
@@ -132,11 +99,7 @@ class Crossing : public ::testing::TestWithParam<CrossingCase> {};
 TEST_P(Crossing, ProposedJudgedAndFlown) {
     const CrossingCase& c = GetParam();
     BallScene s(true);
-    s.tracker->update_calibration([&](tracker::Calibration& m) {
-        m.home_y = c.home_y;
-        m.pitcher_y = c.pitcher_y;
-        m.invert_x = c.invert_x;
-    });
+    s.tracker->update_calibration([&](tracker::Calibration& m) { m.invert_x = c.invert_x; });
     s.tracker->flip_v = c.flip_v;
     s.ball->set_ui_manager(&s.ui);
     s.end_pitch(c.samples);
@@ -170,47 +133,31 @@ TEST_P(Crossing, ProposedJudgedAndFlown) {
 INSTANTIATE_TEST_SUITE_P(Cases, Crossing, ::testing::ValuesIn(CROSSING_CASES),
                          [](const auto& info) { return std::string(info.param.name); });
 
-struct FlightCase {
-    const char* name;
-    float final_y;
-    const char* line;
-    float bend;  // how far the control point moves the arc's y
-};
-
-const FlightCase FLIGHT_CASES[] = {
-    {"drop", 0.39f, "✨ Trayectoria Simulada: DROP (Coordenada Final X:-0.25, Y:0.39)", -0.1f},
-    {"drop_bound_is_straight", 0.4f, "✨ Trayectoria Simulada: RECTA (Coordenada Final X:-0.25, Y:0.40)",
-     0.0f},
-    {"straight", 0.6f, "✨ Trayectoria Simulada: RECTA (Coordenada Final X:-0.25, Y:0.60)", 0.0f},
-    {"riser_bound_is_straight", 0.8f, "✨ Trayectoria Simulada: RECTA (Coordenada Final X:-0.25, Y:0.80)",
-     0.0f},
-    {"riser", 0.81f, "✨ Trayectoria Simulada: RISER (Coordenada Final X:-0.25, Y:0.81)", 0.05f},
-};
-
-void PrintTo(const FlightCase& c, std::ostream* os) { *os << c.name; }
-
-class Flight : public ::testing::TestWithParam<FlightCase> {};
-
-TEST_P(Flight, TwentySixPointsFromTheReleasePointToTheCrossing) {
-    const FlightCase& c = GetParam();
+// The ball prints the flight's type and its end with two decimals (the flight's points are in
+// mapeo_test.cpp) and gives the flight's 26 points.
+TEST(Flight, TypeLineIsPrinted) {
+    struct Case {
+        float final_y;
+        const char* line;
+    };
+    const Case cases[] = {
+        {0.39f, "✨ Trayectoria Simulada: DROP (Coordenada Final X:-0.25, Y:0.39)"},
+        {0.4f, "✨ Trayectoria Simulada: RECTA (Coordenada Final X:-0.25, Y:0.40)"},
+        {0.6f, "✨ Trayectoria Simulada: RECTA (Coordenada Final X:-0.25, Y:0.60)"},
+        {0.8f, "✨ Trayectoria Simulada: RECTA (Coordenada Final X:-0.25, Y:0.80)"},
+        {0.81f, "✨ Trayectoria Simulada: RISER (Coordenada Final X:-0.25, Y:0.81)"},
+    };
     BallScene s;
-    // The ends' depths are fixed whatever is given.
-    const auto pts = s.ball->generar_curva_bezier({0.0f, 0.6f, 9.0f}, {-0.25f, c.final_y, 3.0f});
-    EXPECT_EQ(s.lines_equal(c.line), 1) << s.console();
-    ASSERT_EQ(pts.size(), 26u);
-    expect_vec_near(pts.front(), RELEASE_POINT, 1e-6f);
-    expect_vec_near(pts.back(), {-0.25f, c.final_y, 0.0f}, 1e-6f);
-    for (int i = 0; i < 26; ++i) {
-        const float t = i / 25.0f;
-        EXPECT_NEAR(pts[i].x, -0.25f * t, 1e-5) << i;
-        EXPECT_NEAR(pts[i].z, 14.02f * (1 - t), 1e-4) << i;
-        const float straight = 0.6f + (c.final_y - 0.6f) * t;
-        EXPECT_NEAR(pts[i].y, straight + 2 * (1 - t) * t * c.bend, 1e-5) << i;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        s.clear_console();
+        const auto pts = s.ball->generar_curva_bezier({0.0f, 0.6f, 9.0f}, {-0.25f, c.final_y, 3.0f});
+        EXPECT_EQ(s.console(), std::string(c.line) + "\n");
+        ASSERT_EQ(pts.size(), 26u);
+        expect_vec_near(pts.front(), RELEASE_POINT, 1e-6f);
+        expect_vec_near(pts.back(), {-0.25f, c.final_y, 0.0f}, 1e-6f);
     }
 }
-
-INSTANTIATE_TEST_SUITE_P(Types, Flight, ::testing::ValuesIn(FLIGHT_CASES),
-                         [](const auto& info) { return std::string(info.param.name); });
 
 // The strike pitch's cell is lit at once, and the camera has reached the close-up of the plate
 // (its fixed-view course) by 1.5 s.

@@ -1,7 +1,6 @@
-// The ball entity: creation, the live mapping of published pixel positions into stadium metres,
-// the ease, the trail pool, the spin and the reset.
-#include <cmath>
-#include <ostream>
+// The ball entity: creation, following the tracker's published positions (the marks it reads,
+// the ease, missed detections, the start edge), the trail pool, the spin and the reset. The
+// mapping's own cases are in mapeo_test.cpp.
 #include <string>
 
 #include <gtest/gtest.h>
@@ -52,78 +51,46 @@ TEST(PelotaCreation, RestsAtTheReleasePointWithItsPoolAndModel) {
     EXPECT_EQ(s.lines_equal("🎯 Mapeo Híbrido: Intersección Vectorial Exacta Activada."), 1);
 }
 
-struct MappingCase {
-    const char* name;
-    int home_x, home_y, pitcher_x, pitcher_y;
-    bool invert_x, flip_v;
-    int px, py;
-    double z_progress;  // kept unclamped in the sample
-    Vec3 target;
-};
+// The ball maps with the tracker's marks and flips as they stand (the cases of the mapping itself
+// are in mapeo_test.cpp): the first published position, at a factor of 1, puts the ball on its
+// target and gathers its sample.
+TEST(LiveMapping, ReadsTheTrackersMarksAndFlips) {
+    struct Case {
+        const char* name;
+        int home_x, home_y, pitcher_x, pitcher_y;
+        bool invert_x, flip_v;
+        int px, py;
+        double z_progress;
+        Vec3 target;
+    };
+    const Case cases[] = {
+        // Default corridor, 60 px right at progress 0.5, negated by invert_x.
+        {"invert_x", 640, 600, 640, 200, true, false, 700, 400, 0.5, {-0.425f, 0.85f, 7.01f}},
+        // Horizontal corridor, 50 px above it at progress 0.5, turned over by flip_v.
+        {"flip_v", 1000, 400, 200, 400, false, true, 600, 350, 0.5, {0, 0.709444f, 7.01f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BallScene s;
+        s.tracker->update_calibration([&](tracker::Calibration& m) {
+            m.home_x = c.home_x;
+            m.home_y = c.home_y;
+            m.pitcher_x = c.pitcher_x;
+            m.pitcher_y = c.pitcher_y;
+            m.invert_x = c.invert_x;
+        });
+        s.tracker->flip_v = c.flip_v;
+        s.ball->activar_camara_real();
 
-// Default marks: home (640, 600), pitcher (640, 200), box 150 x 180, pitcher's line 60. The
-// horizontal corridor (pitcher (200, 400), home (1000, 400)) separates height from progress.
-const MappingCase MAPPING_CASES[] = {
-    {"pitcher_centre", 640, 600, 640, 200, false, false, 640, 200, 0.0, {0, 0.85f, 14.02f}},
-    {"box_centre", 640, 600, 640, 200, false, false, 640, 600, 1.0, {0, 0.85f, 0}},
-    {"progress_1_5_clamped_to_1_3", 640, 600, 640, 200, false, false, 640, 800, 1.5, {0, 0.785822f, -4.206f}},
-    {"progress_minus_0_5_clamped", 640, 600, 640, 200, false, false, 640, 0, -0.5, {0, 1.35f, 16.824f}},
-    {"right_of_corridor", 640, 600, 640, 200, false, false, 700, 400, 0.5, {0.425f, 0.85f, 7.01f}},
-    {"invert_x", 640, 600, 640, 200, true, false, 700, 400, 0.5, {-0.425f, 0.85f, 7.01f}},
-    {"home_above_pitcher", 640, 200, 640, 600, false, false, 700, 400, 0.5, {-0.425f, 0.85f, 7.01f}},
-    {"both_negations", 640, 200, 640, 600, true, false, 700, 400, 0.5, {0.425f, 0.85f, 7.01f}},
-    {"above_corridor", 1000, 400, 200, 400, false, false, 600, 350, 0.5, {0, 0.990556f, 7.01f}},
-    {"above_corridor_flip_v", 1000, 400, 200, 400, false, true, 600, 350, 0.5, {0, 0.709444f, 7.01f}},
-    {"far_above_capped", 1000, 400, 200, 400, false, false, 600, 0, 0.5, {0, 1.35f, 7.01f}},
-    {"far_below_capped", 1000, 400, 200, 400, false, false, 600, 720, 0.5, {0, 0.35f, 7.01f}},
-};
+        s.publish(c.px, c.py);
+        s.frame(UNIT_EASE_DT);
 
-void PrintTo(const MappingCase& c, std::ostream* os) { *os << c.name; }
-
-class LiveMapping : public ::testing::TestWithParam<MappingCase> {};
-
-TEST_P(LiveMapping, FirstPublishedPositionMapsToItsTarget) {
-    const MappingCase& c = GetParam();
-    BallScene s;
-    s.tracker->update_calibration([&](tracker::Calibration& m) {
-        m.home_x = c.home_x;
-        m.home_y = c.home_y;
-        m.pitcher_x = c.pitcher_x;
-        m.pitcher_y = c.pitcher_y;
-        m.invert_x = c.invert_x;
-    });
-    s.tracker->flip_v = c.flip_v;
-    s.ball->activar_camara_real();
-
-    s.publish(c.px, c.py);
-    s.frame(UNIT_EASE_DT);
-
-    ASSERT_EQ(B::pitch_pixels(*s.ball).size(), 1u);
-    EXPECT_EQ(B::pitch_pixels(*s.ball)[0].x, c.px);
-    EXPECT_EQ(B::pitch_pixels(*s.ball)[0].y, c.py);
-    EXPECT_NEAR(B::pitch_pixels(*s.ball)[0].z_progress, c.z_progress, 1e-9);
-    expect_vec_near(s.ball->position(), c.target);
-}
-
-INSTANTIATE_TEST_SUITE_P(Targets, LiveMapping, ::testing::ValuesIn(MAPPING_CASES),
-                         [](const auto& info) { return std::string(info.param.name); });
-
-TEST(LiveMappingEdges, ZeroSizedMarksDoNotDivideByZero) {
-    BallScene s;
-    s.tracker->update_calibration([](tracker::Calibration& m) {
-        m.home_x = 640;
-        m.home_y = 200;  // home on the pitcher's line: the corridor has no length
-        m.sz_width = 0;
-        m.sz_height = 0;
-        m.pitcher_width = 0;
-    });
-    s.ball->activar_camara_real();
-    s.publish(650, 190);
-    s.frame(UNIT_EASE_DT);
-    const Vec3 p = s.ball->position();
-    EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
-    ASSERT_EQ(B::pitch_pixels(*s.ball).size(), 1u);
-    EXPECT_TRUE(std::isfinite(B::pitch_pixels(*s.ball)[0].z_progress));
+        ASSERT_EQ(B::pitch_pixels(*s.ball).size(), 1u);
+        EXPECT_EQ(B::pitch_pixels(*s.ball)[0].x, c.px);
+        EXPECT_EQ(B::pitch_pixels(*s.ball)[0].y, c.py);
+        EXPECT_NEAR(B::pitch_pixels(*s.ball)[0].z_progress, c.z_progress, 1e-9);
+        expect_vec_near(s.ball->position(), c.target);
+    }
 }
 
 TEST(LiveMappingEdges, LongFrameOvershootsAndLaterFramesComeBack) {

@@ -158,10 +158,14 @@ TEST_F(CalibrationTest, FailedWriteLeavesThePreviousFileWhole) {
     EXPECT_EQ(read_bytes(config), DEFAULT_FILE);
 
     std::ostringstream console;
-    ScriptedTracker elsewhere(dir / "missing-folder" / "config_quorvex.json", false, 0, &console);
-    elsewhere.tracker->save_config();  // silently nothing
+    const auto missing = dir / "missing-folder" / "config_quorvex.json";
+    ScriptedTracker elsewhere(missing, false, 0, &console);
+    elsewhere.tracker->save_config();
+    elsewhere.tracker->save_config();
     EXPECT_FALSE(std::filesystem::exists(elsewhere.tracker->config_file()));
-    EXPECT_EQ(console.str(), "");
+    EXPECT_EQ(console.str(), "⚠️ No se pudo guardar " + missing.string() +
+                                 " (no existe la carpeta donde va): el cambio no quedó guardado\n")
+        << "said once";
 }
 
 TEST_F(CalibrationTest, InvertPerspectiveTwice) {
@@ -186,6 +190,23 @@ TEST_F(CalibrationTest, InvertPerspectiveTwice) {
     odd.home_y = 3;
     odd.pitcher_y = -4;
     EXPECT_EQ(perspective_inverted(odd).windup_y, 1);
+}
+
+// A hand-edited calibration file that cannot be used: the defaults, and the file kept as ".bad".
+TEST(CalibrationFile, TrackerKeepsAnOperatorsBrokenCalibration) {
+    TempDir dir;
+    const std::filesystem::path config = dir / "config_quorvex.json";
+    write_bytes(config, R"({"home_x": 700, "home_y": 610)");  // a hand edit that lost its brace
+    std::ostringstream console;
+    ScriptedTracker made(config, false, 0, &console);
+    EXPECT_EQ(made.tracker->calibration(), Calibration{}) << "every starting value";
+    EXPECT_EQ(console.str(),
+              "⚠️ No se pudo usar " + config.string() +
+                  " (no es JSON válido): se usan los valores por defecto y se conservará como " +
+                  config.string() + ".bad\n");
+    made.tracker->save_config();
+    EXPECT_EQ(read_bytes(config.string() + ".bad"), R"({"home_x": 700, "home_y": 610)");
+    EXPECT_EQ(read_bytes(config).substr(0, 1), "{");
 }
 
 }  // namespace

@@ -1,9 +1,18 @@
-// Camera capture: a device or a video file that does not open, a video file that loops and plays
-// at its own frame rate, and a camera change that fails and then succeeds. Real OpenCV capture on small
-// generated videos.
+// Camera capture: a device or a video file that does not open, a path that names no video (a
+// FIFO, a folder, a socket, ...) or a video without pictures to play, a video file that loops and
+// whose frames reach the detection thread once each in their order, and a camera change that fails
+// and then succeeds. Real OpenCV capture on small generated videos.
 #include <chrono>
 #include <fstream>
+#include <future>
 #include <sstream>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -72,6 +81,7 @@ TEST(Camera, DeviceThatDoesNotOpen) {
     EXPECT_EQ(console.str(), "") << "start prints nothing";
     EXPECT_FALSE(Access::running(t));
     EXPECT_FALSE(Access::threads_started(t));
+    EXPECT_FALSE(t.camera_open());
     EXPECT_TRUE(t.get_latest_frame().empty());
     EXPECT_EQ(t.get_state(), TrackerState::IDLE);
 }
@@ -87,6 +97,74 @@ TEST(Camera, MissingVideoFile) {
     made.tracker->start();
     EXPECT_FALSE(Access::running(*made.tracker));
     EXPECT_FALSE(Access::threads_started(*made.tracker));
+}
+
+// Paths that are no video to play: each ends in the line of a camera that does not open, after
+// its retry, without hanging (a FIFO would block the video library's open until a writer came).
+TEST(Camera, PathsThatHoldNoVideoToPlayDoNotOpen) {
+    TempDir dir;
+    const auto path = [&](const char* name) { return (dir / name).string(); };
+    ASSERT_EQ(::mkfifo(path("pipe").c_str(), 0600), 0);
+    std::filesystem::create_directory(dir / "folder");
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path("socket").c_str());
+    ASSERT_EQ(::bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    std::ofstream(dir / "empty.avi").close();
+    const auto grey = [](int, cv::Mat& f) { f.setTo(cv::Scalar::all(100)); };
+    testing::write_video(dir / "none.avi", {160, 120}, 0, grey);
+    testing::write_video(dir / "one.avi", {160, 120}, 1, grey);
+    testing::write_video(dir / "two.avi", {160, 120}, 2, grey);
+
+    struct Case {
+        const char* what;
+        CameraIndex camera;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"a FIFO", path("pipe"), false},
+        {"a folder", path("folder"), false},
+        {"a socket", path("socket"), false},
+        {"an empty file", path("empty.avi"), false},
+        {"a video of no frame", path("none.avi"), false},
+        {"a video of one frame", path("one.avi"), false},
+        {"a character device that is no camera", std::string("/dev/null"), false},
+        {"a device number that is no camera", ABSENT_DEVICE, false},
+        {"a video of two frames", path("two.avi"), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // One after the other (the video libraries' opens are not all safe side by side), each
+        // waited for with a patience that only ends a hang.
+        std::ostringstream console;
+        std::future<ScriptedTracker> made = std::async(std::launch::async, [&] {
+            return ScriptedTracker(dir / "config_quorvex.json", true, c.camera, &console);
+        });
+        if (made.wait_for(120s) != std::future_status::ready) {
+            ADD_FAILURE() << "the open hangs";
+            // A writer ends each wait of an open of the FIFO (the retry waits again), so that the
+            // test can end.
+            do {
+                const int writer = ::open(path("pipe").c_str(), O_WRONLY | O_NONBLOCK);
+                if (writer >= 0) ::close(writer);
+            } while (made.wait_for(100ms) != std::future_status::ready);
+        }
+        ScriptedTracker t = made.get();
+        EXPECT_EQ(t.tracker->camera_open(), c.opens);
+        EXPECT_EQ(console.str(),
+                  c.opens ? "" : "⚠️ No se pudo abrir la cámara " + camera_index_text(c.camera) + "\n");
+        t.tracker->start();
+        EXPECT_EQ(Access::running(*t.tracker), c.opens);
+        if (c.opens) {
+            EXPECT_TRUE(watch_frames(*t.tracker, [](int f) { return f >= 0; })) << "no preview";
+        } else {
+            EXPECT_TRUE(t.tracker->get_latest_frame().empty());
+        }
+        t.tracker->stop();
+        EXPECT_FALSE(t.tracker->camera_open());
+    }
+    ::close(sock);
 }
 
 TEST(Camera, VideoFileLoopsWithoutEnd) {
@@ -116,10 +194,10 @@ TEST(Camera, VideoFileLoopsWithoutEnd) {
     EXPECT_FALSE(Access::threads_started(t));
 }
 
-// A video file stands in for a camera: its frames come at the file's frame rate, and the detection
-// thread runs once per frame, not again and again on a frame it has seen. A busy machine may give
-// fewer frames than the rate (the capture decodes late); never more.
-TEST(Camera, VideoFilePlaysAtItsFrameRateWithOneIterationPerFrame) {
+// A video file stands in for a camera: the detection thread runs once on a frame the capture hands
+// over, never again on one it has seen, and takes the frames in the video's order. A busy machine
+// may make it miss frames (the capture hands over the newest), never see them twice or out of order.
+TEST(Camera, VideoFileFramesReachTheDetectionThreadOnceEachInTheVideosOrder) {
     TempDir dir;
     const std::filesystem::path video = dir / "sixty.avi";
     testing::write_video(
@@ -127,15 +205,27 @@ TEST(Camera, VideoFilePlaysAtItsFrameRateWithOneIterationPerFrame) {
         60);
     ScriptedTracker made(dir / "config_quorvex.json", true, video.string());
     made.detector->repeat = testing::View{};  // no ball: one detect call per iteration
-    const auto t0 = Clock::now();
     made.tracker->start();
     // Until the whole video has played once and a second of it more, as iterations count it.
     EXPECT_TRUE(waiting::until([&] { return made.detector->call_count() >= VIDEO_FRAMES + 60; }, 1ms))
         << "the frames do not come";
     made.tracker->stop();
-    const double expected = 60 * seconds_since(t0);
-    const auto calls = static_cast<double>(made.detector->call_count());
-    EXPECT_LT(calls, expected * 1.5) << "iterations beyond the frames given";
+    const std::uint64_t handed = Access::frames_handed_over(*made.tracker);
+    const std::vector<testing::DetectCall> calls = made.detector->calls();
+    EXPECT_LE(calls.size(), handed) << "iterations beyond the frames handed over";
+
+    // The frame number each iteration saw. It goes forward but where the video started again from
+    // its start; every play hands over at least the frames after the warm-up reads (the first ten),
+    // so the video started again at most handed / (VIDEO_FRAMES - 10) times.
+    std::vector<int> seen;
+    for (const testing::DetectCall& c : calls) {
+        ASSERT_GE(c.middle, 0);
+        seen.push_back((c.middle + LEVEL_STEP / 2) / LEVEL_STEP);
+    }
+    std::size_t not_forward = 0;
+    for (std::size_t k = 1; k < seen.size(); ++k)
+        if (seen[k] <= seen[k - 1]) ++not_forward;
+    EXPECT_LE(not_forward, handed / (VIDEO_FRAMES - 10)) << ::testing::PrintToString(seen);
 }
 
 TEST(Camera, ChangeToADeviceThatFailsThenToAWorkingSource) {
@@ -150,6 +240,8 @@ TEST(Camera, ChangeToADeviceThatFailsThenToAWorkingSource) {
     // otherwise write back the state it copied).
     Access::set_state(t, TrackerState::LANDED);
     t.start();
+    EXPECT_TRUE(t.camera_open());
+    ASSERT_TRUE(watch_frames(t, [](int f) { return f >= 0; }));
 
     console.str("");
     const auto t0 = Clock::now();
@@ -158,6 +250,8 @@ TEST(Camera, ChangeToADeviceThatFailsThenToAWorkingSource) {
     EXPECT_EQ(console.str(), "⚠️ No se pudo abrir la cámara 99\n");
     EXPECT_FALSE(Access::running(t));
     EXPECT_FALSE(Access::threads_started(t));
+    EXPECT_FALSE(t.camera_open());
+    EXPECT_TRUE(t.get_latest_frame().empty()) << "the old capture's last picture stays behind";
     auto saved = nlohmann::json::parse(std::ifstream(config));
     EXPECT_EQ(saved["camera_index"], ABSENT_DEVICE);
     EXPECT_EQ(saved["cam_w"], 640);
@@ -167,6 +261,7 @@ TEST(Camera, ChangeToADeviceThatFailsThenToAWorkingSource) {
     t.change_camera(video.string());
     EXPECT_EQ(console.str(), "Tracker YOLO IA iniciado (Precisión Absoluta OPTIMIZADA).\n");
     EXPECT_TRUE(Access::running(t));
+    EXPECT_TRUE(t.camera_open());
     saved = nlohmann::json::parse(std::ifstream(config));
     EXPECT_EQ(saved["camera_index"], video.string());
     EXPECT_EQ(saved["cam_w"], 1280);

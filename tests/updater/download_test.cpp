@@ -1,10 +1,12 @@
 // The download: progress texts with and without a content-length, and every failure shown on the
 // prompt before it goes (for its whole time, however long a frame takes), on the console and in
-// the log as one line, with the apply step never started. What can be checked of the archive
-// against the installation is checked here, before the program ends.
+// the log as one line, with the apply step never started and no archive left behind. What can be checked of
+// the archive against the installation is checked here, before the program ends.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <thread>
@@ -63,6 +65,7 @@ TEST_P(DownloadTest, ShowsProgressAndEndsWithTheErrorText) {
     EXPECT_FALSE(view.prompt);
     EXPECT_FALSE(view.ended);
     EXPECT_FALSE(fs::exists(work / "apply_update"));
+    EXPECT_FALSE(fs::exists(work / "update_temp.zip")) << "the partial or refused archive goes";
     // The same failure on the console and in the log, one line each.
     const std::string line =
         texts::update_failed_line(view.texts.back().substr(std::string("Error al actualizar: ").size()));
@@ -109,6 +112,13 @@ INSTANTIATE_TEST_SUITE_P(
                          publish_served(f, zip, answer_with_length_header(zip, "12abc"));
                      },
                      {progress(0)},
+                     ""},
+        DownloadCase{"connection_closed_half_way",
+                     [](UpdaterFixture& f) {
+                         const std::string zip = zip_of_size(10000);
+                         publish_served(f, zip, answer_with_length_header(zip.substr(0, 5000), "10000"));
+                     },
+                     {progress(0), progress(40)},
                      ""},
         DownloadCase{"server_never_answers",
                      [](UpdaterFixture& f) {
@@ -180,14 +190,33 @@ TEST_F(UpdaterFixture, TheErrorShowsForItsWholeTimeEvenAfterAStalledFrame) {
     EXPECT_GE(std::chrono::steady_clock::now() - shown, settings.error_shown_for);
 }
 
-TEST_F(UpdaterFixture, FailedVerificationLeavesTheArchiveThatFailed) {
+TEST_F(UpdaterFixture, FailedVerificationRemovesTheArchiveThatFailed) {
     const std::string good = zip_of_size(700);
     publish(release("0.0.8", good));
     server.route(ARCHIVE_ROUTE, answer(std::string(700, 'x')));  // same size, wrong bytes
+    write_file(work / "update_temp.zip", "lo que dejó un intento anterior");
     check();
     accept();
-    EXPECT_EQ(read_file(work / "update_temp.zip"), std::string(700, 'x'));
     EXPECT_THAT(view.texts.back(), HasSubstr("SHA-256"));
+    EXPECT_FALSE(fs::exists(work / "update_temp.zip"));
+}
+
+// A disk that takes no more bytes (here: a file size limit, as a full disk would) fails the
+// download, and what was written of the archive goes.
+TEST_F(UpdaterFixture, ADiskThatTakesNoMoreLeavesNoArchive) {
+    settings.apply_program = temp.path() / "no_such_program";
+    publish(release("0.0.8", zip_of_size(10000)));
+    check();
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit unlimited{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &unlimited), 0);
+    rlimit full = unlimited;
+    full.rlim_cur = 5000;  // bytes
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &full), 0);
+    accept();
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &unlimited), 0);
+    EXPECT_THAT(view.texts.back(), StartsWith("Error al actualizar: no se pudo escribir"));
+    EXPECT_FALSE(fs::exists(work / "update_temp.zip"));
 }
 
 }  // namespace

@@ -6,12 +6,12 @@
 //   engine_demo --write-glb out.glb                   only write the demo's model file
 #include "demo_model.hpp"
 #include "quorvex/engine/engine.hpp"
+#include "quorvex/tools/usage.hpp"
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -21,6 +21,9 @@ namespace eng = quorvex::engine;
 namespace {
 // Frames stepped before the picture is taken (the orbit camera eases its distance in).
 constexpr int WARMUP_FRAMES = 3;
+constexpr quorvex::tools::Usage USAGE{"engine_demo",
+                                      "usage: engine_demo [out.png] [--size WxH] [--samples N]\n"
+                                      "       engine_demo --write-glb out.glb\n"};
 
 void build_scene(eng::Application& app, const std::filesystem::path& model_file) {
     eng::Scene& scene = app.scene();
@@ -117,21 +120,26 @@ void build_scene(eng::Application& app, const std::filesystem::path& model_file)
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (USAGE.asked_for(argc, argv)) return 0;
     std::filesystem::path out = "engine_demo.png";
     int width = 1280, height = 720, samples = 4;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--write-glb" && i + 1 < argc) {
+        const bool has_value = i + 1 < argc;
+        if (arg == "--write-glb") {
+            if (!has_value || quorvex::tools::is_option(argv[i + 1]))
+                return USAGE.error("--write-glb wants a file");
             quorvex::engine_demo::write_demo_model(argv[++i]);
             return 0;
         }
-        if (arg == "--size" && i + 1 < argc) {
-            if (std::sscanf(argv[++i], "%dx%d", &width, &height) != 2 || width < 1 || height < 1) {
-                std::cerr << "--size wants WIDTHxHEIGHT" << std::endl;
-                return 2;
-            }
-        } else if (arg == "--samples" && i + 1 < argc) {
-            samples = std::stoi(argv[++i]);
+        if (arg == "--size") {
+            if (!has_value || !quorvex::tools::parse_size(argv[++i], width, height))
+                return USAGE.error("--size wants WIDTHxHEIGHT");
+        } else if (arg == "--samples") {
+            if (!has_value || !quorvex::tools::parse_number(argv[++i], samples) || samples < 0)
+                return USAGE.error("--samples wants a whole number of 0 or more");
+        } else if (quorvex::tools::is_option(arg)) {
+            return USAGE.error("unexpected argument " + arg);
         } else {
             out = arg;
         }

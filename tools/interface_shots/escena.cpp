@@ -30,12 +30,13 @@ EscenaConInterfaz::EscenaConInterfaz(const engine::AppConfig& ventana, const std
     ui_ = std::make_unique<InterfazManager>(
         EntornoInterfaz{.app = *app_,
                         .consola = std::move(consola),
-                        .archivo_config = carpeta / UI_CONFIG_FILE,
+                        .registro = {},
+                        .archivo_config = carpeta / ui_config::UI_CONFIG_FILE,
                         .tracker = &tracker,
                         .estadio = &programa_.estadio()},
         app_->camera(), [this](std::string_view view) { programa_.wrapper_set_camera(view); },
         [this] { programa_.wrapper_set_seguimiento(); },
-        [this](scene::InterfazManagerEntrada& m) { programa_.on_theme_change(m); });
+        [this](interface::InterfazManagerEntrada& m) { programa_.on_theme_change(m); });
     // Start-up steps 20 to 22: handed to the stadium, the overlay built, the view applied.
     programa_.estadio().set_ui_manager(ui_.get());
     ui_->renderizar();

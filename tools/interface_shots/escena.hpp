@@ -23,11 +23,11 @@ public:
     EscenaConInterfaz& operator=(const EscenaConInterfaz&) = delete;
 
     engine::Application& app() { return *app_; }
-    scene::programa::Programa& programa() { return programa_; }
+    programa::Programa& programa() { return programa_; }
     InterfazManager& ui() { return *ui_; }
 
 private:
-    scene::programa::Programa programa_;
+    programa::Programa programa_;
     engine::Application* app_ = nullptr;  // owned by the program state
     std::unique_ptr<InterfazManager> ui_;
 };

@@ -8,6 +8,7 @@
 #include <iostream>
 
 #include "escena.hpp"
+#include "quorvex/tools/usage.hpp"
 #include "shots.hpp"
 
 namespace {
@@ -20,10 +21,14 @@ engine::AppConfig ventana() {
     return {.title = "Quorvex", .samples = 2, .borderless_fullscreen = false, .width = 1280, .height = 720};
 }
 constexpr int SETTLE_FRAMES = 3;  // frames drawn before each picture
+constexpr tools::Usage USAGE{
+    "quorvex_interface_shots",
+    "usage: quorvex_interface_shots DIR   (writes PNG pictures of the overlay into DIR)\n"};
 
 // The sets of pictures, in the order taken.
 using Set = bool (*)(interface::shots::Sesion&);
-constexpr Set SETS[] = {interface::shots::fotos_overlay, interface::shots::fotos_paneles};
+constexpr Set SETS[] = {interface::shots::fotos_overlay, interface::shots::fotos_paneles,
+                        interface::shots::fotos_lugares_fuera};
 
 }  // namespace
 
@@ -47,11 +52,8 @@ bool Sesion::foto(std::string_view name) {
 }  // namespace quorvex::interface::shots
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::cerr << "usage: " << argv[0] << " DIR   (writes PNG pictures of the overlay into DIR)"
-                  << std::endl;
-        return EXIT_FAILURE;
-    }
+    if (USAGE.asked_for(argc, argv)) return EXIT_SUCCESS;
+    if (argc != 2 || tools::is_option(argv[1])) return USAGE.error("give one folder to write into");
     const fs::path dir = argv[1];
     const fs::path scratch = fs::temp_directory_path() / "quorvex-interface-shots";
     std::error_code ec;
@@ -62,7 +64,7 @@ int main(int argc, char** argv) {
     try {
         interface::shots::EscenaConInterfaz escena(ventana(), scratch, stdout_console());
         interface::shots::Sesion sesion {
-            escena.app(), escena.programa(), escena.ui(), dir
+            escena.app(), escena.programa(), escena.ui(), dir, scratch
         };
         for (const Set set : SETS) ok = set(sesion) && ok;
     } catch (const std::exception& e) {

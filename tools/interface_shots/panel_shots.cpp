@@ -1,10 +1,13 @@
 // Pictures of the overlay's panels: the settings menu open with each of its lists, the help panel,
-// the pitcher card with the built-in profile, and the stadium under "Clásico" at 6, 12, 18 and 22 h.
+// the pitcher card with the built-in profile and with a photo and a fence logo refused for their
+// size, and the stadium under "Clásico" at 6, 12, 18 and 22 h.
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "quorvex/engine/assets.hpp"
 #include "quorvex/engine/widgets.hpp"
+#include "quorvex/scene/entorno.hpp"
 #include "shots.hpp"
 
 namespace quorvex::interface::shots {
@@ -35,40 +38,65 @@ private:
     std::filesystem::path antes_;
 };
 
+// A photo and a fence logo (slot 3, the one in sight beside the preview) from files that hold
+// nothing but a header claiming a picture larger than a texture holds: both refused with their
+// console lines, the photo area grey and the fence's logos as they were, seen from the batter's view. The
+// card keeps that record: this picture comes last.
+bool foto_y_logo_demasiado_grandes(Sesion& s) {
+    const auto foto = s.scratch / "foto_enorme.png";
+    const auto logo = s.scratch / "logo_enorme.png";
+    std::ofstream(foto, std::ios::binary) << "P6\n30000 30000\n255\n";
+    std::ofstream(logo, std::ios::binary) << "P6\n16385 16385\n255\n";
+    s.ui.configuracion().set_perfil_pitcher(
+        {{"name", "DARIO QUELLEN"}, {"team", "ZORZALES"}, {"photo", foto.string()}});
+    if (auto* estadio = s.ui.estadio()) estadio->set_logo_barda(logo.string(), 3);
+    s.programa.wrapper_set_camera("Bateador");
+    s.tema("Zelmo Zen");
+    const bool ok = s.foto("tarjeta_y_logo_demasiado_grandes");
+    s.programa.wrapper_set_seguimiento();
+    return ok;
+}
+
 }  // namespace
 
 bool fotos_paneles(Sesion& s) {
     bool ok = true;
     const EnLaCarpetaDeMedios medios;
     for (const char* tema : {"Dark Glass", "Light Pro", "Personalizado"}) {
-        s.ui.configuracion().tabla()["tema_campo"] =
-            tema == std::string_view("Personalizado") ? "Personalizado" : "Clásico";
+        s.ui.configuracion().set_tema_campo(tema == std::string_view("Personalizado") ? "Personalizado"
+                                                                                      : "Clásico");
         s.tema(tema);
         s.ui.toggle_config_panel();
         ok = s.foto(std::string("menu_") + tema) && ok;
-        pulsar(parte(*s.ui.header_ui, "btn_tema"));
+        pulsar(parte(*s.ui.header_ui(), "btn_tema"));
         ok = s.foto(std::string("menu_lista_interfaz_") + tema) && ok;
-        pulsar(parte(*s.ui.header_ui, "btn_tema"));
-        pulsar(parte(*s.ui.header_ui, "btn_campo"));
+        pulsar(parte(*s.ui.header_ui(), "btn_tema"));
+        pulsar(parte(*s.ui.header_ui(), "btn_campo"));
         ok = s.foto(std::string("menu_lista_campo_") + tema) && ok;
 
         s.tema(tema);
-        s.ui.help_master->set_enabled(true);
+        s.ui.overlay().help_master->set_enabled(true);
         ok = s.foto(std::string("ayuda_") + tema) && ok;
     }
-    s.ui.configuracion().tabla()["tema_campo"] = "Clásico";
+    s.ui.configuracion().set_tema_campo("Clásico");
     s.tema("Zelmo Zen");
     ok = s.foto("tarjeta_pitcher") && ok;
+    // A name longer than the band holds beside the team: drawn smaller, then cut with "…".
+    s.ui.configuracion().set_perfil_pitcher({{"name", "MARÍA FERNANDA DE LOS ÁNGELES RÍOS"},
+                                             {"team", "ZORZALES"},
+                                             {"photo", "assets/pitcher_placeholder.png"}});
+    s.tema("Zelmo Zen");
+    ok = s.foto("tarjeta_nombre_largo") && ok;
 
     // The time of day, moved as the slider moves it.
-    auto* slider = dynamic_cast<engine::Slider*>(parte(*s.ui.time_panel, "slider_hora"));
+    auto* slider = dynamic_cast<engine::Slider*>(parte(*s.ui.overlay().time_panel, "slider_hora"));
     for (const float hora : {6.0f, 12.0f, 18.0f, 22.0f}) {
         if (slider == nullptr) return false;
         slider->set_value(hora);
         slider->on_value_changed();
         ok = s.foto("hora_" + std::to_string(static_cast<int>(hora))) && ok;
     }
-    return ok;
+    return foto_y_logo_demasiado_grandes(s) && ok;
 }
 
 }  // namespace quorvex::interface::shots

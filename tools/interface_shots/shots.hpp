@@ -16,9 +16,10 @@ namespace quorvex::interface::shots {
 // as start-up leaves them, and where the pictures go.
 struct Sesion {
     engine::Application& app;
-    scene::programa::Programa& programa;
+    programa::Programa& programa;
     InterfazManager& ui;
     std::filesystem::path dir;
+    std::filesystem::path scratch;  // the overlay's configuration file and the files a set makes
 
     // Draws a few frames and writes the window as DIR/<name>.png; false when it cannot.
     bool foto(std::string_view name);
@@ -30,11 +31,14 @@ struct Sesion {
 std::string file_stem(std::string_view name);
 
 // The overlay: every theme, both custom layouts, the card with a proposal and with a full count,
-// the panels hidden by Tab.
+// the panels hidden by Tab, the preview without a camera.
 bool fotos_overlay(Sesion& s);
+// Panels stored far off the window and at scales out of range (taken last: the file keeps them).
+bool fotos_lugares_fuera(Sesion& s);
 
 // The panels: the settings menu open with each of its lists, the help panel, the pitcher card with
-// the built-in profile, the stadium at four hours of the day.
+// the built-in profile and with a photo too large to read beside a fence logo too large to read, the
+// stadium at four hours of the day.
 bool fotos_paneles(Sesion& s);
 
 }  // namespace quorvex::interface::shots

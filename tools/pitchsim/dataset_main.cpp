@@ -12,7 +12,6 @@
 // the seeds of the tests and demos (below 1000000) and of the held-out set (2000000 up).
 // The output depends only on the arguments, not on the number of threads.
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -28,6 +27,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "quorvex/pitchsim/pitchsim.hpp"
+#include "quorvex/tools/usage.hpp"
 
 namespace {
 
@@ -210,21 +210,19 @@ private:
     std::vector<Patch> out_;
 };
 
-constexpr const char* USAGE =
+constexpr quorvex::tools::Usage USAGE{
+    "quorvex-pitchsim-dataset",
     "usage: quorvex-pitchsim-dataset OUT_DIR [--seed S] [--videos V] [--patch P] [--threads T]\n"
     "  --seed S     dataset seed, 0 to 9 (default 1): videos use seeds from 1000000 + 100000 S\n"
     "  --videos V   videos to cut patches from (default 300)\n"
     "  --patch P    patch side in model pixels (default 96)\n"
-    "  --threads T  worker threads (default 4); the output does not depend on it\n";
-
-bool parse(std::string_view text, auto& out) {
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
-    return ec == std::errc() && end == text.data() + text.size();
-}
+    "  --threads T  worker threads (default 4); the output does not depend on it\n"};
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    using quorvex::tools::parse_number;
+    if (USAGE.asked_for(argc, argv)) return 0;
     std::string out_dir;
     std::uint64_t seed = 1;
     int videos = 300, patch = 96, threads = 4;
@@ -232,28 +230,22 @@ int main(int argc, char** argv) {
         const std::string_view a = argv[i];
         bool ok = true;
         if (a == "--seed")
-            ok = i + 1 < argc && parse(argv[++i], seed) && seed <= MAX_DATASET_SEED;
+            ok = i + 1 < argc && parse_number(argv[++i], seed) && seed <= MAX_DATASET_SEED;
         else if (a == "--videos")
-            ok = i + 1 < argc && parse(argv[++i], videos) && videos > 0 &&
+            ok = i + 1 < argc && parse_number(argv[++i], videos) && videos > 0 &&
                  videos <= static_cast<int>(SEEDS_PER_DATASET);
         else if (a == "--patch")
-            ok = i + 1 < argc && parse(argv[++i], patch) && patch >= 2 * BALL_MARGIN + 8 &&
+            ok = i + 1 < argc && parse_number(argv[++i], patch) && patch >= 2 * BALL_MARGIN + 8 &&
                  patch <= MODEL_SIDE;
         else if (a == "--threads")
-            ok = i + 1 < argc && parse(argv[++i], threads) && threads > 0;
-        else if (!a.starts_with("--") && out_dir.empty())
+            ok = i + 1 < argc && parse_number(argv[++i], threads) && threads > 0;
+        else if (!quorvex::tools::is_option(a) && out_dir.empty())
             out_dir = std::string(a);
         else
             ok = false;
-        if (!ok) {
-            std::fprintf(stderr, "quorvex-pitchsim-dataset: bad argument %s\n%s", argv[i], USAGE);
-            return 2;
-        }
+        if (!ok) return USAGE.error("bad argument " + std::string(argv[i]));
     }
-    if (out_dir.empty()) {
-        std::fputs(USAGE, stderr);
-        return 2;
-    }
+    if (out_dir.empty()) return USAGE.error("give the folder to write into");
     std::error_code ec;
     std::filesystem::create_directories(out_dir, ec);
     std::ofstream pixels(std::filesystem::path(out_dir) / "patches.u8", std::ios::binary);

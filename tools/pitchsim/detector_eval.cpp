@@ -29,6 +29,7 @@
 #include <opencv2/core.hpp>
 
 #include "quorvex/pitchsim/pitchsim.hpp"
+#include "quorvex/tools/usage.hpp"
 #include "quorvex/tracker/detector.hpp"
 #include "quorvex/tracker/pitch.hpp"
 
@@ -353,23 +354,20 @@ void bench(Engine& engine, const cv::Mat& frame, const cv::Mat& window, int iter
     }
 }
 
-constexpr const char* USAGE =
+constexpr quorvex::tools::Usage USAGE{
+    "quorvex-detector-eval",
     "usage: quorvex-detector-eval MODEL.onnx [--videos N] [--no-pitch-videos N] [--bench-only]\n"
-    "                             [--iterations N] [--no-dnn]\n";
+    "                             [--iterations N] [--no-dnn]\n"};
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (USAGE.asked_for(argc, argv)) return 0;
     Args args;
     for (int i = 1; i < argc; ++i) {
         const std::string_view a = argv[i];
         auto number = [&](int& out) {
-            if (i + 1 >= argc) return false;
-            char* end = nullptr;
-            const long v = std::strtol(argv[++i], &end, 10);
-            if (*end != '\0' || v < 0) return false;
-            out = static_cast<int>(v);
-            return true;
+            return i + 1 < argc && quorvex::tools::parse_number(argv[++i], out) && out >= 0;
         };
         bool ok = true;
         if (a == "--videos")
@@ -382,19 +380,13 @@ int main(int argc, char** argv) {
             args.bench_only = true;
         else if (a == "--no-dnn")
             args.with_dnn = false;
-        else if (!a.starts_with("--") && args.model.empty())
+        else if (!quorvex::tools::is_option(a) && args.model.empty())
             args.model = std::string(a);
         else
             ok = false;
-        if (!ok) {
-            std::fprintf(stderr, "quorvex-detector-eval: bad argument %s\n%s", argv[i], USAGE);
-            return 2;
-        }
+        if (!ok) return USAGE.error("bad argument " + std::string(argv[i]));
     }
-    if (args.model.empty()) {
-        std::fputs(USAGE, stderr);
-        return 2;
-    }
+    if (args.model.empty()) return USAGE.error("give the model");
     try {
         std::vector<std::unique_ptr<Engine>> engines;
         if (qt::HAVE_ONNXRUNTIME) engines.push_back(onnxruntime_engine(args.model));

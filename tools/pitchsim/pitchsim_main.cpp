@@ -1,16 +1,19 @@
 // quorvex-pitchsim: writes one synthetic pitch video (MJPG AVI) and its ground truth (JSON).
 // Owns only argument parsing; the drawing lives in the quorvex_pitchsim library.
-#include <charconv>
 #include <cstdio>
 #include <exception>
 #include <string>
 #include <string_view>
 
 #include "quorvex/pitchsim/pitchsim.hpp"
+#include "quorvex/tools/usage.hpp"
 
 namespace {
 
-constexpr const char* USAGE =
+using quorvex::tools::parse_number;
+
+constexpr quorvex::tools::Usage USAGE{
+    "quorvex-pitchsim",
     "usage: quorvex-pitchsim OUT.avi|OUT.mp4 OUT.json [options]\n"
     "  (.avi: MJPG; .mp4: MPEG-4, far smaller)\n"
     "  --seed N          seed of the video (default 1); the same seed gives the same video\n"
@@ -20,22 +23,12 @@ constexpr const char* USAGE =
     "  --hold N          every frame written N times in a row (default 1), so that a reader taking frames\n"
     "                    as fast as it decodes them sees the pitch N times as long; the ground truth\n"
     "                    counts frames of the held video\n"
-    "  --no-distractors  no round object at rest and no glare spots\n";
-
-template <typename T>
-bool parse_number(std::string_view text, T& out) {
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
-    return ec == std::errc() && end == text.data() + text.size();
-}
-
-int usage_error(const std::string& message) {
-    std::fprintf(stderr, "quorvex-pitchsim: %s\n%s", message.c_str(), USAGE);
-    return 2;
-}
+    "  --no-distractors  no round object at rest and no glare spots\n"};
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (USAGE.asked_for(argc, argv)) return 0;
     quorvex::pitchsim::Options options;
     std::string paths[2];
     int path_count = 0;
@@ -46,31 +39,28 @@ int main(int argc, char** argv) {
             ++i;
             return true;
         };
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(USAGE, stdout);
-            return 0;
-        } else if (arg == "--seed") {
-            if (!value(options.seed)) return usage_error("--seed needs a whole number of 0 or more");
+        if (arg == "--seed") {
+            if (!value(options.seed)) return USAGE.error("--seed needs a whole number of 0 or more");
         } else if (arg == "--pitches") {
             if (!value(options.pitches) || options.pitches < 0)
-                return usage_error("--pitches needs a whole number of 0 or more");
+                return USAGE.error("--pitches needs a whole number of 0 or more");
         } else if (arg == "--frames") {
             if (!value(options.frames) || options.frames < 1)
-                return usage_error("--frames needs a whole number of 1 or more");
+                return USAGE.error("--frames needs a whole number of 1 or more");
         } else if (arg == "--hold") {
             if (!value(options.hold) || options.hold < 1)
-                return usage_error("--hold needs a whole number of 1 or more");
+                return USAGE.error("--hold needs a whole number of 1 or more");
         } else if (arg == "--no-pitch") {
             options.pitches = 0;
         } else if (arg == "--no-distractors") {
             options.distractors = false;
-        } else if (arg.starts_with("--") || path_count == 2) {
-            return usage_error("unexpected argument " + std::string(arg));
+        } else if (quorvex::tools::is_option(arg) || path_count == 2) {
+            return USAGE.error("unexpected argument " + std::string(arg));
         } else {
             paths[path_count++] = std::string(arg);
         }
     }
-    if (path_count != 2) return usage_error("give the video and the ground-truth file");
+    if (path_count != 2) return USAGE.error("give the video and the ground-truth file");
     try {
         const quorvex::pitchsim::PitchVideo video(options);
         quorvex::pitchsim::write_video(video, paths[0], paths[1]);

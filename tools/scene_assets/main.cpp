@@ -8,11 +8,17 @@
 #include <exception>
 #include <iostream>
 
+#include "quorvex/tools/usage.hpp"
+
+namespace {
+
+constexpr quorvex::tools::Usage USAGE{"scene_assets", "usage: scene_assets <output folder>\n"};
+
+}  // namespace
+
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::cerr << "usage: scene_assets <output folder>" << std::endl;
-        return 2;
-    }
+    if (USAGE.asked_for(argc, argv)) return 0;
+    if (argc != 2 || quorvex::tools::is_option(argv[1])) return USAGE.error("give one folder to write into");
     const std::filesystem::path out = argv[1];
     try {
         namespace sa = quorvex::scene_assets;

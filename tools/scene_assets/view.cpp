@@ -7,6 +7,7 @@
 //
 //   scene_assets_view <output folder> [--size WxH]     (under a display: xvfb-run -a ...)
 #include "quorvex/engine/engine.hpp"
+#include "quorvex/tools/usage.hpp"
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
@@ -14,7 +15,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <numbers>
@@ -28,6 +28,8 @@ namespace {
 constexpr float DEGREES = std::numbers::pi_v<float> / 180.0f;
 constexpr float TOWER_SCALE = 0.45f;
 constexpr int WARMUP_FRAMES = 2;
+constexpr quorvex::tools::Usage USAGE{"scene_assets_view",
+                                      "usage: scene_assets_view <output folder> [--size WxH]\n"};
 
 struct Tower {
     float angle, distance, turn, rack_height;
@@ -213,23 +215,21 @@ bool shoot(eng::Application& app, const std::filesystem::path& file) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (USAGE.asked_for(argc, argv)) return 0;
     std::filesystem::path out;
     int width = 1280, height = 720;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--size" && i + 1 < argc) {
-            if (std::sscanf(argv[++i], "%dx%d", &width, &height) != 2 || width < 1 || height < 1) {
-                std::cerr << "--size wants WIDTHxHEIGHT" << std::endl;
-                return 2;
-            }
+        if (arg == "--size") {
+            if (i + 1 == argc || !quorvex::tools::parse_size(argv[++i], width, height))
+                return USAGE.error("--size wants WIDTHxHEIGHT");
+        } else if (quorvex::tools::is_option(arg) || !out.empty()) {
+            return USAGE.error("unexpected argument " + arg);
         } else {
             out = arg;
         }
     }
-    if (out.empty()) {
-        std::cerr << "usage: scene_assets_view <output folder> [--size WxH]" << std::endl;
-        return 2;
-    }
+    if (out.empty()) return USAGE.error("give the folder to write into");
     try {
         std::filesystem::create_directories(out);
         eng::Application app({.title = "scene assets",

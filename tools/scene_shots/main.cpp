@@ -13,6 +13,7 @@
 #include "programa_detalle.hpp"
 #include "quorvex/engine/engine.hpp"
 #include "quorvex/scene/entorno.hpp"
+#include "quorvex/tools/usage.hpp"
 
 namespace {
 
@@ -24,6 +25,9 @@ constexpr int HEIGHT = 720;
 constexpr int SAMPLES = 2;        // the program's default antialiasing
 constexpr int SETTLE_FRAMES = 3;  // frames drawn before each picture
 constexpr const char* THEME_VIEW = "Bateador";
+constexpr tools::Usage USAGE{
+    "quorvex_scene_shots",
+    "usage: quorvex_scene_shots DIR   (writes PNG pictures of the stadium into DIR)\n"};
 
 // The tracker stands still: no camera, and a detector that never sees a ball.
 class NoBall final : public tracker::Detector {
@@ -48,11 +52,8 @@ bool shoot(engine::Application& app, const fs::path& file) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::cerr << "usage: " << argv[0] << " DIR   (writes PNG pictures of the stadium into DIR)"
-                  << std::endl;
-        return EXIT_FAILURE;
-    }
+    if (USAGE.asked_for(argc, argv)) return EXIT_SUCCESS;
+    if (argc != 2 || tools::is_option(argv[1])) return USAGE.error("give one folder to write into");
     const fs::path out = argv[1];
     std::error_code ec;
     fs::create_directories(out, ec);
@@ -73,7 +74,7 @@ int main(int argc, char** argv) {
                                                                     .width = WIDTH,
                                                                     .height = HEIGHT});
         engine::Application& app = *aplicacion;
-        scene::programa::Programa programa({.consola = quorvex::stdout_console()});
+        programa::Programa programa({.consola = quorvex::stdout_console()});
         programa.construir_escena(std::move(aplicacion), std::move(tracker));
         programa.estadio().set_tema_campo("Clásico");
 

@@ -29,8 +29,8 @@ Run with Debian's python3-onnx and python3-numpy:  /usr/bin/python3 tools/tracke
 (optional arguments: the two output folders)
 The output is deterministic; the files are committed.
 """
+import argparse
 import os
-import sys
 
 import numpy as np
 import onnx
@@ -173,7 +173,15 @@ def free_height_detector(path):
 
 def main():
     root = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
-    out_dir = sys.argv[1] if len(sys.argv) > 1 else os.path.join(root, "tests", "data")
+    p = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    p.add_argument("out_dir", metavar="OUT_DIR", nargs="?",
+                   default=os.path.join(root, "tests", "data"),
+                   help="folder of the shared test models (default: tests/data)")
+    p.add_argument("own_dir", metavar="OWN_DIR", nargs="?",
+                   default=os.path.join(root, "tests", "tracker", "data"),
+                   help="folder of the tracker's own test models (default: tests/tracker/data)")
+    args = p.parse_args()
+    out_dir = args.out_dir
     os.makedirs(out_dir, exist_ok=True)
     fixed_output(os.path.join(out_dir, "tracker_fixed_output.onnx"))
     blob_detector(os.path.join(out_dir, "tracker_blob_detector.onnx"))
@@ -181,7 +189,7 @@ def main():
                  [numpy_helper.from_array(np.zeros(4, np.float32), "unused_weights")])
     # Models of the wrong shape, which the detector refuses when it loads them (the tracker's own
     # test data).
-    own_dir = sys.argv[2] if len(sys.argv) > 2 else os.path.join(root, "tests", "tracker", "data")
+    own_dir = args.own_dir
     os.makedirs(own_dir, exist_ok=True)
     fixed_output(os.path.join(own_dir, "tracker_wrong_input_side.onnx"), input_side=320)
     fixed_output(os.path.join(own_dir, "tracker_wrong_input_type.onnx"), input_type=TensorProto.UINT8)

@@ -33,6 +33,7 @@
 #include <opencv2/core/utils/logger.hpp>
 #include <opencv2/videoio.hpp>
 
+#include "quorvex/tools/usage.hpp"
 #include "quorvex/tracker/real_time_tracker.hpp"
 
 namespace qt = quorvex::tracker;
@@ -41,11 +42,11 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr int EXIT_USAGE = 2;
-constexpr const char* USAGE =
+constexpr quorvex::tools::Usage USAGE{
+    "quorvex-track",
     "uso: quorvex-track VIDEO [--model RUTA] [--calib ARCHIVO] [--no-reset]\n"
     "  cada lanzamiento que aterriza se reinicia (como R) y se sigue con el siguiente;\n"
-    "  --no-reset: queda en LANDED tras el primero";
+    "  --no-reset: queda en LANDED tras el primero\n"};
 
 Json triple(const std::optional<qt::Candidate>& c) {
     if (!c) return nullptr;
@@ -75,6 +76,7 @@ struct Pitch {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (USAGE.asked_for(argc, argv)) return EXIT_SUCCESS;
     std::optional<std::string> video;
     bool calibration_given = false;
     bool reset_after_landing = true;
@@ -83,22 +85,19 @@ int main(int argc, char** argv) {
     options.console = [](std::string_view line) { std::cerr << line << std::endl; };
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
-        if ((arg == "--model" || arg == "--calib") && i + 1 < argc) {
+        if (arg == "--model" || arg == "--calib") {
+            if (i + 1 == argc) return USAGE.error(std::string(arg) + " espera un archivo");
             (arg == "--model" ? options.model_path : options.config_file) = argv[++i];
             calibration_given = calibration_given || arg == "--calib";
         } else if (arg == "--no-reset") {
             reset_after_landing = false;
-        } else if (!arg.starts_with("--") && !video) {
+        } else if (!quorvex::tools::is_option(arg) && !video) {
             video = std::string(arg);
         } else {
-            std::cerr << USAGE << std::endl;
-            return EXIT_USAGE;
+            return USAGE.error("argumento inesperado " + std::string(arg));
         }
     }
-    if (!video) {
-        std::cerr << USAGE << std::endl;
-        return EXIT_USAGE;
-    }
+    if (!video) return USAGE.error("falta el VIDEO");
 
     if (options.model_path.empty()) options.model_path = default_model();
     std::error_code ec;

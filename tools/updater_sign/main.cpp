@@ -6,6 +6,7 @@
 //   quorvex_updater_sign sign --key SECRET_KEY_FILE --archive ARCHIVE --version VERSION --url URL [--out DIR]
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "quorvex/tools/usage.hpp"
 #include "quorvex/updater/archive.hpp"
 #include "quorvex/updater/manifest.hpp"
 #include "quorvex/updater/settings.hpp"
@@ -24,11 +26,11 @@ using namespace quorvex::updater;
 
 namespace {
 
-constexpr int USAGE_ERROR = 2;
 constexpr std::string_view PUBLIC_KEY_SUFFIX = ".pub";
 constexpr fs::perms SECRET_KEY_PERMISSIONS = fs::perms::owner_read | fs::perms::owner_write;
 
-constexpr const char* USAGE =
+constexpr quorvex::tools::Usage USAGE{
+    "quorvex_updater_sign",
     "usage:\n"
     "  quorvex_updater_sign keygen SECRET_KEY_FILE\n"
     "      makes a key pair: the secret key goes to SECRET_KEY_FILE (readable by you only, never\n"
@@ -37,7 +39,9 @@ constexpr const char* USAGE =
     "DIR]\n"
     "      checks ARCHIVE (a whole ZIP of files and folders only, no links or devices, whose\n"
     "      entries pass their CRC-32 test) and writes\n"
-    "      DIR/update.json (version, url, sha256, size) and DIR/update.json.sig; DIR defaults to .\n";
+    "      DIR/update.json (version, url, sha256, size) and DIR/update.json.sig; DIR defaults to .\n"};
+
+constexpr std::string_view SIGN_OPTIONS[] = {"--key", "--archive", "--version", "--url", "--out"};
 
 struct UsageError : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -128,16 +132,17 @@ int sign(const std::map<std::string, std::string>& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (USAGE.asked_for(argc, argv)) return 0;
     try {
         const std::string command = argc > 1 ? argv[1] : "";
-        if (command == "keygen" && argc == 3) {
+        if (command == "keygen" && argc == 3 && !quorvex::tools::is_option(argv[2])) {
             return keygen(argv[2]);
         }
         if (command == "sign") {
             std::map<std::string, std::string> options;
             for (int i = 2; i < argc; i += 2) {
                 const std::string name = argv[i];
-                if (i + 1 >= argc || name.rfind("--", 0) != 0) {
+                if (i + 1 >= argc || std::ranges::find(SIGN_OPTIONS, name) == std::end(SIGN_OPTIONS)) {
                     throw UsageError("unexpected argument " + name);
                 }
                 options[name] = argv[i + 1];
@@ -146,8 +151,7 @@ int main(int argc, char** argv) {
         }
         throw UsageError(command.empty() ? "no command" : "unknown command or arguments");
     } catch (const UsageError& e) {
-        std::cerr << "quorvex_updater_sign: " << e.what() << "\n" << USAGE;
-        return USAGE_ERROR;
+        return USAGE.error(e.what());
     } catch (const std::exception& e) {
         std::cerr << "quorvex_updater_sign: " << e.what() << "\n";
         return 1;

@@ -1,9 +1,13 @@
 // quorvex_windows_shots DIR: writes a PNG picture of every settings window into DIR, each in the
 // dark interface theme "Dark Glass" and the light "Light Pro", as the operator would see it
 // opened from the settings menu (the camera window with its probe done, on a stand-in camera
-// that grants every size). Runs without a display on Qt's offscreen platform; nothing is stored.
+// that grants every size, and once more after an "Aplicar" whose camera does not open), and the
+// colour and photo choosers those windows open. Runs
+// without a display on Qt's offscreen platform; nothing is stored.
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -11,7 +15,9 @@
 
 #include <QApplication>
 #include <QPixmap>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <opencv2/videoio.hpp>
 
@@ -23,6 +29,8 @@
 #include "panel_video.hpp"
 #include "quorvex/engine/application.hpp"
 #include "quorvex/engine/math.hpp"
+#include "quorvex/scene/entorno.hpp"
+#include "quorvex/tools/usage.hpp"
 #include "quorvex/tracker/real_time_tracker.hpp"
 
 namespace {
@@ -32,6 +40,10 @@ using namespace quorvex;
 using namespace quorvex::interface_windows;
 using engine::color::rgba255;
 using Json = nlohmann::ordered_json;
+
+constexpr tools::Usage USAGE{
+    "quorvex_windows_shots",
+    "usage: quorvex_windows_shots DIR   (writes PNG pictures of the settings windows into DIR)\n"};
 
 struct Theme {
     const char* name;
@@ -88,14 +100,27 @@ bool shoot(QDialog& window, const fs::path& file) {
     return true;
 }
 
+// The chooser of Qt's own that `open` brings up (a modal dialog with its own event loop), pictured
+// once it shows and then closed unanswered.
+bool shoot_chooser(const fs::path& file, const std::function<void()>& open) {
+    bool ok = false;
+    QTimer::singleShot(0, [&] {
+        QWidget* chooser = nullptr;
+        QTest::qWaitFor([&] { return (chooser = QApplication::activeModalWidget()) != nullptr; }, 5000);
+        if (auto* dialog = qobject_cast<QDialog*>(chooser)) {
+            ok = shoot(*dialog, file);
+            dialog->reject();
+        }
+    });
+    open();
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::cerr << "usage: " << argv[0]
-                  << " DIR   (writes PNG pictures of the settings windows into DIR)\n";
-        return EXIT_FAILURE;
-    }
+    if (USAGE.asked_for(argc, argv)) return EXIT_SUCCESS;
+    if (argc != 2 || tools::is_option(argv[1])) return USAGE.error("give one folder to write into");
     const fs::path out = argv[1];
     fs::create_directories(out);
     if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -114,27 +139,31 @@ int main(int argc, char** argv) {
     options.console = null_console();
     tracker::RealTimeTracker tracker(0, std::move(options));
 
-    Json config = Json::parse(R"j({"theme":"Personalizado","custom_ui_layout":"Vertical",
+    // The configuration the windows show, in the scratch folder.
+    const fs::path config_file = scratch / ui_config::UI_CONFIG_FILE;
+    std::ofstream(config_file) << R"j({"theme":"Personalizado","custom_ui_layout":"Vertical",
         "logos_barda":["logo ulvo.png","logos/patrocinador_principal_de_la_liga.png","logo ulvo.png",
                        "estrellas.png","logo ulvo.png"],
         "video_settings":{"fullscreen":false,"resolucion":"1600x900","sombras":true,"antialiasing":"4x",
-                          "limite_fps":false,"niebla":0.012,"res_sombras":"Media (2048)"}})j");
-    const SettingsContext ctx{.qt = qt,
-                              .console = null_console(),
-                              .choosers = {},
-                              .config = config,
-                              .guardar_ui_config = [] {},
-                              .tema_actual = [] { return std::string("Personalizado"); },
-                              .tema_campo_actual = [] { return std::string("Personalizado"); },
-                              .set_tema = [](const std::string&) {},
-                              .aplicar_graficos = [](const Json&) {},
-                              .set_tema_personalizado = [](const std::map<std::string, std::string>&) {},
-                              .set_tema_campo = [](const std::string&) {},
-                              .set_logo_barda = [](const std::string&, int) {},
-                              .app = app,
-                              .tracker = tracker,
-                              .change_camera = [](int, int, int, int, bool, bool) {},
-                              .capture_devices = std::make_shared<StandInCamera>()};
+                          "limite_fps":false,"niebla":0.012,"res_sombras":"Media (2048)"}})j";
+    ui_config::ConfigUi config(config_file, null_console(), {});
+    const SettingsContext ctx{
+        .qt = qt,
+        .console = null_console(),
+        .choosers = {},
+        .config = config,
+        .tema_actual = [] { return std::string("Personalizado"); },
+        .set_tema = [](const std::string&) {},
+        .aplicar_graficos = [](const ui_config::VideoSettings&) {},
+        // The stadium's own custom colours, and those of its default theme.
+        .colores_campo = [] { return scene::entorno::por_claves({}); },
+        .colores_campo_restablecer = scene::entorno::por_claves(scene::entorno::colores_clasicos()),
+        .set_tema_personalizado = [](const std::map<std::string, std::string>&) {},
+        .set_logo_barda = [](const std::string&, int) {},
+        .app = app,
+        .tracker = tracker,
+        .change_camera = [](int, int, int, int, bool, bool) { return false; },
+        .capture_devices = std::make_shared<StandInCamera>()};
 
     bool ok = true;
     for (const Theme& theme : THEMES) {
@@ -147,6 +176,12 @@ int main(int argc, char** argv) {
         {
             EditorTema w(ctx, menu);
             ok = shoot(w, out / ("editor_tema_" + t + ".png")) && ok;
+            // Its first "Elegir Color" button opens the colour chooser.
+            QPushButton* elegir = nullptr;
+            for (QPushButton* b : w.findChildren<QPushButton*>())
+                if (elegir == nullptr && b->objectName().startsWith("color_")) elegir = b;
+            ok = elegir != nullptr &&
+                 shoot_chooser(out / ("selector_color_" + t + ".png"), [elegir] { elegir->click(); }) && ok;
         }
         {
             PanelLogos w(ctx, menu);
@@ -161,11 +196,24 @@ int main(int argc, char** argv) {
             w.show();
             ok = QTest::qWaitFor([&] { return w.controls_built(); }, 5000) &&
                  shoot(w, out / ("panel_camara_" + t + ".png")) && ok;
+            // "Aplicar" with a camera that does not open (the stand-in never does for the tracker).
+            w.aplicar();
+            ok = shoot(w, out / ("panel_camara_no_abre_" + t + ".png")) && ok;
+        }
+        {
+            // Once more with the demo video as the camera: a current value none of the lists holds.
+            tracker.camera_index = std::string("demo.mp4");
+            PanelCamara w(ctx, menu);
+            w.show();
+            ok = QTest::qWaitFor([&] { return w.controls_built(); }, 5000) &&
+                 shoot(w, out / ("panel_camara_video_" + t + ".png")) && ok;
+            tracker.camera_index = 0;
         }
         {
             Json profile = sample_profile();
             EditorPitcher w(ctx, profile, pitcher_look(theme.panel, theme.text, theme.accent));
             ok = shoot(w, out / ("editor_pitcher_" + t + ".png")) && ok;
+            ok = shoot_chooser(out / ("selector_foto_" + t + ".png"), [&w] { w.seleccionar_foto(); }) && ok;
         }
     }
     std::error_code ec;

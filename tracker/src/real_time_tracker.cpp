@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 
@@ -25,7 +26,7 @@ constexpr auto READ_RETRY_DELAY = 10ms;            // after a failed device read
 constexpr auto FAILED_ITERATION_DELAY = 10ms;      // detection thread: after a failed iteration
 constexpr double FALLBACK_VIDEO_FPS = 30.0;        // a video file that states no frame rate
 constexpr std::size_t MAX_PITCH_POSITIONS = 4096;  // a pitch's record (over a minute of iterations)
-constexpr int WARMUP_FRAMES = 10;                  // read and thrown away after opening
+constexpr int WARMUP_FRAMES = 10;                  // read and thrown away after opening (at most)
 constexpr int CAPTURE_BUFFER_FRAMES = 1;
 
 constexpr const char* LOADING_TEXT = "Cargando modelo YOLO ONNX...";
@@ -65,6 +66,40 @@ private:
     double last_s_ = 0;
 };
 
+// What `camera_index` names, as the capture opens it.
+enum class CameraSource {
+    device,      // a device number, or a character device by its path (/dev/video0)
+    video_file,  // a regular file that is not empty
+    unusable,    // anything else: missing, a FIFO, a folder, a socket, a block device, an empty file
+};
+
+// Decided before the video library sees the path: its open waits without end on a FIFO until a
+// writer comes, and on a file whose reads block (such as /proc/kmsg, a regular file of size 0).
+CameraSource source_of(const CameraIndex& index) {
+    const std::string* path = std::get_if<std::string>(&index);
+    if (path == nullptr) return CameraSource::device;
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::status(*path, ec);  // links followed
+    if (ec) return CameraSource::unusable;
+    if (status.type() == std::filesystem::file_type::character) return CameraSource::device;
+    if (status.type() != std::filesystem::file_type::regular) return CameraSource::unusable;
+    const std::uintmax_t size = std::filesystem::file_size(*path, ec);
+    return !ec && size > 0 ? CameraSource::video_file : CameraSource::unusable;
+}
+
+// A video file plays again from its start at its end (_camera_loop), so it holds pictures to play
+// only when a frame comes both at the start and again after going back to it. A file of no frame
+// fails the first read; one of a single frame the second (the video library cannot seek back
+// once it has read it). Leaves the capture at the file's start.
+bool plays_from_its_start(cv::VideoCapture& cap) {
+    cv::Mat frame;
+    for (int pass = 0; pass < 2; ++pass) {
+        if (!cap.read(frame) || frame.empty()) return false;
+        cap.set(cv::CAP_PROP_POS_FRAMES, 0);
+    }
+    return true;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -87,17 +122,12 @@ CameraIndex SharedCameraIndex::get() const {
     return value_;
 }
 
-bool SharedCameraIndex::is_file() const {
-    std::lock_guard guard(mutex_);
-    return std::holds_alternative<std::string>(value_);
-}
-
 // ---------------------------------------------------------------------------------------------
 // Construction
 // ---------------------------------------------------------------------------------------------
 RealTimeTracker::RealTimeTracker(CameraIndex index, TrackerOptions options)
     : camera_index(std::move(index)),
-      config_(std::move(options.config_file), options.console),
+      config_(std::move(options.config_file), options.console, options.log),
       console_(std::move(options.console)),
       detector_(std::move(options.detector)) {
     load_config();
@@ -125,11 +155,20 @@ cv::Mat apply_flips(const cv::Mat& frame, bool flip_h, bool flip_v) {
 }
 
 void RealTimeTracker::_init_camera(const CameraIndex& cam_index) {
+    camera_open_ = false;
     auto open = [&] {
+        const CameraSource source = source_of(cam_index);
+        video_file_ = source == CameraSource::video_file;
         try {
-            std::visit(overloaded{[&](int device) { cap.open(device, cv::CAP_ANY); },
-                                  [&](const std::string& path) { cap.open(path, cv::CAP_ANY); }},
-                       cam_index);
+            const int* device = std::get_if<int>(&cam_index);
+            if (device != nullptr)
+                cap.open(*device, cv::CAP_ANY);
+            else if (source == CameraSource::device)
+                cap.open(std::get<std::string>(cam_index), cv::CAP_V4L2);
+            else if (source == CameraSource::video_file)
+                cap.open(std::get<std::string>(cam_index), cv::CAP_ANY);
+            // A video without pictures counts as a camera that does not open.
+            if (video_file_ && cap.isOpened() && !plays_from_its_start(cap)) cap.release();
         } catch (const cv::Exception&) {
             cap.release();
         }
@@ -139,6 +178,7 @@ void RealTimeTracker::_init_camera(const CameraIndex& cam_index) {
         std::this_thread::sleep_for(CAMERA_RETRY_DELAY);
         if (!open()) {
             say(CAMERA_FAILED_TEXT + camera_index_text(cam_index));
+            _forget_preview();
             return;
         }
     }
@@ -148,8 +188,12 @@ void RealTimeTracker::_init_camera(const CameraIndex& cam_index) {
     cap.set(cv::CAP_PROP_FRAME_HEIGHT, cam_h);
     cap.set(cv::CAP_PROP_FPS, cam_fps);
     cap.set(cv::CAP_PROP_BUFFERSIZE, CAPTURE_BUFFER_FRAMES);
+    // A read waits for the device (up to the video library's own timeout): the warm-up ends at
+    // the first that gives nothing, so a device that sends nothing costs one wait, not ten.
     cv::Mat discard;
-    for (int i = 0; i < WARMUP_FRAMES; ++i) cap.read(discard);
+    for (int i = 0; i < WARMUP_FRAMES; ++i)
+        if (!cap.read(discard)) break;
+    camera_open_ = true;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -174,6 +218,7 @@ void RealTimeTracker::stop() {
     if (cam_thread.joinable()) cam_thread.join();
     if (thread.joinable()) thread.join();
     if (cap.isOpened()) cap.release();
+    camera_open_ = false;
 }
 
 void RealTimeTracker::change_camera(CameraIndex new_index, int new_w, int new_h, int new_fps, bool new_flip_h,
@@ -215,7 +260,7 @@ void RealTimeTracker::_wait_until(std::chrono::steady_clock::time_point until) {
 void RealTimeTracker::_camera_loop() {
     // A video file stands in for a camera: its frames are given at the file's own frame rate, by
     // their timestamps, and it plays again from its start at its end.
-    const bool is_file = camera_index.is_file();
+    const bool is_file = video_file_;
     VideoClock clock(is_file ? cap.get(cv::CAP_PROP_FPS) : 0.0);
     clock.restart();
     bool just_rewound = false;
@@ -388,6 +433,13 @@ void RealTimeTracker::reset_state() {
 // ---------------------------------------------------------------------------------------------
 // Preview
 // ---------------------------------------------------------------------------------------------
+void RealTimeTracker::_forget_preview() {
+    std::lock_guard guard(lock);
+    _raw_preview = cv::Mat();
+    _preview_dirty = false;
+    latest_frame = cv::Mat();
+}
+
 cv::Mat RealTimeTracker::get_latest_frame() {
     cv::Mat source;
     {

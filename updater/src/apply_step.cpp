@@ -93,7 +93,7 @@ int run_apply_step(const ApplyStepPaths& paths, std::chrono::milliseconds wait, 
         report(texts::apply_failed(e.what()));
         status = FAILED;
         try {
-            if (installation) installation->roll_back();
+            if (installation) installation->roll_back(e.what());
         } catch (const std::exception& undo) {
             report(texts::restore_failed(undo.what()));
         }
@@ -115,15 +115,24 @@ int run_apply_step(const ApplyStepPaths& paths, std::chrono::milliseconds wait, 
 }
 
 int apply_step_main(int argc, char** argv) {
+    const std::string uso = "uso: apply_update [" + std::string(WAIT_OPTION) +
+                            " MS] [--] ARCHIVO CARPETA EJECUTABLE SCRIPT_PRINCIPAL\n";
     std::vector<std::string> args(argv + 1, argv + argc);
+    for (const std::string& arg : args) {
+        if (arg == "--") break;
+        if (arg == "--help" || arg == "-h") {
+            std::cout << uso;
+            return 0;
+        }
+    }
     std::chrono::milliseconds wait = APPLY_WAIT;
     std::size_t next = 0;
-    if (next + 1 < args.size() && args[next] == WAIT_OPTION) {
+    if (next < args.size() && args[next] == WAIT_OPTION) {
         long long ms = 0;
-        const auto& text = args[next + 1];
+        const std::string text = next + 1 < args.size() ? args[next + 1] : "";
         const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), ms);
         if (error != std::errc() || end != text.data() + text.size() || ms < 0) {
-            std::cerr << "apply_update: " << WAIT_OPTION << " espera milisegundos\n";
+            std::cerr << "apply_update: " << WAIT_OPTION << " espera milisegundos\n" << uso;
             return USAGE;
         }
         wait = std::chrono::milliseconds(ms);
@@ -131,10 +140,17 @@ int apply_step_main(int argc, char** argv) {
     }
     if (next < args.size() && args[next] == "--") {
         ++next;
+    } else {
+        // Without "--" no path starts with "-": that is an option this program does not know.
+        for (std::size_t i = next; i < args.size(); ++i) {
+            if (args[i].starts_with('-')) {
+                std::cerr << "apply_update: opción desconocida " << args[i] << "\n" << uso;
+                return USAGE;
+            }
+        }
     }
     if (args.size() - next != 4) {
-        std::cerr << "uso: apply_update [" << WAIT_OPTION
-                  << " MS] [--] ARCHIVO CARPETA EJECUTABLE SCRIPT_PRINCIPAL\n";
+        std::cerr << uso;
         return USAGE;
     }
     const ApplyStepPaths paths{args[next], args[next + 1], args[next + 2], args[next + 3]};

@@ -1,12 +1,19 @@
 // The recoverable switch of an installation to the files of an update archive (see install.hpp).
 //
-// The work folder's journal says how far a switch got:
-//   no journal   nothing of the target has changed (a staging folder may be left: it goes);
-//   "switching"  every entry is staged and files may be moving: finish the moves (each file moved
-//                into place has its old one kept in backup/ first), else move the kept ones back;
-//   "switched"   every file is in place: only the work folder's contents are left to remove.
-// Every step of a switch and of its undoing can be repeated after a kill, so a recovery that is
-// itself killed is simply run again.
+// The work folder's journal says which way a switch is going:
+//   no journal   the target is wholly old or wholly new (a staging or backup folder may be left:
+//                it goes);
+//   "switching"  towards the new files: every entry is staged and files may be moving;
+//   "undoing"    back to the old files, after a failure (its reason is in the journal).
+// Each file's state is where its copies are, and every step changes it by one rename:
+//   staged copy, no kept copy   the old file (or none) in its place: not switched;
+//   staged copy and kept copy   nothing in its place: between the two renames;
+//   kept copy, no staged copy   the new file in its place: switched.
+// (A file the target lacked has no kept copy: staged, or in its place.) Switching moves the old file
+// to backup/ and the staged one into its place; undoing moves the new file back to staging/ and the
+// kept one into its place. So every step can be repeated after a kill, in either direction, and a
+// recovery that is itself killed is run again and finishes the direction that the journal records.
+// The journal goes before the work folder's contents: while it exists, everything it needs is there.
 //
 // Index: paths and file helpers - checks against the target - the lock - staging - the journal -
 // switching forward and back - Installation - recovery at start.
@@ -40,8 +47,11 @@ constexpr std::string_view BACKUP_FOLDER = "backup";
 constexpr std::string_view JOURNAL_FILE = "journal";
 constexpr std::string_view JOURNAL_TEMP_FILE = "journal.tmp";
 constexpr std::string_view LOCK_FILE = "lock";
-constexpr std::string_view JOURNAL_MAGIC = "quorvex-update-journal 1";
+constexpr std::string_view JOURNAL_MAGIC = "quorvex-update-journal 2";
+// The first journal had no reason field and ended a switch with "switched" before clearing.
+constexpr std::string_view JOURNAL_MAGIC_1 = "quorvex-update-journal 1";
 constexpr std::string_view PHASE_SWITCHING = "switching";
+constexpr std::string_view PHASE_UNDOING = "undoing";
 constexpr std::string_view PHASE_SWITCHED = "switched";
 constexpr char ITEM_FOLDER = 'D';
 constexpr char ITEM_FILE = 'F';
@@ -278,18 +288,20 @@ void Installation::stage(const fs::path& zip, const std::vector<ArchiveEntry>& e
 // ---- the journal -------------------------------------------------------------------------------
 //
 // Fields end with a NUL byte (paths may hold any other byte): the magic line, the phase, the
-// archive's path, then one field per item: its kind (D or F), 1 or 0 for "existed", its path.
+// archive's path, the reason of an undoing (empty while switching), then one field per item: its
+// kind (D or F), 1 or 0 for "existed", its path.
 
-void Installation::write_journal(Phase phase, const Plan& plan) const {
+void Installation::write_journal(const Journal& journal) const {
     std::string bytes;
     auto field = [&](std::string_view text) {
         bytes += text;
         bytes += '\0';
     };
     field(JOURNAL_MAGIC);
-    field(phase == Phase::switching ? PHASE_SWITCHING : PHASE_SWITCHED);
-    field(plan.archive.string());
-    for (const Item& item : plan.items) {
+    field(journal.phase == Phase::undoing ? PHASE_UNDOING : PHASE_SWITCHING);
+    field(journal.plan.archive.string());
+    field(journal.reason);
+    for (const Item& item : journal.plan.items) {
         bytes += item.folder ? ITEM_FOLDER : ITEM_FILE;
         bytes += item.existed ? '1' : '0';
         field(item.path.string());
@@ -297,7 +309,7 @@ void Installation::write_journal(Phase phase, const Plan& plan) const {
     write_durably(work_ / JOURNAL_FILE, work_ / JOURNAL_TEMP_FILE, bytes);
 }
 
-std::optional<std::pair<Installation::Phase, Installation::Plan>> Installation::read_journal() const {
+std::optional<Installation::Journal> Installation::read_journal() const {
     const fs::path file = work_ / JOURNAL_FILE;
     if (!present(file)) return std::nullopt;
     std::ifstream in(file, std::ios::binary);
@@ -311,18 +323,23 @@ std::optional<std::pair<Installation::Phase, Installation::Plan>> Installation::
         rest.remove_prefix(end + 1);
     }
     auto damaged = [&] { return InstallError(file.string() + " está dañado"); };
-    if (fields.size() < 3 || fields[0] != JOURNAL_MAGIC) throw damaged();
-    Phase phase;
+    if (fields.empty() || (fields[0] != JOURNAL_MAGIC && fields[0] != JOURNAL_MAGIC_1)) throw damaged();
+    const bool with_reason = fields[0] == JOURNAL_MAGIC;
+    const std::size_t first_item = with_reason ? 4 : 3;
+    if (fields.size() < first_item) throw damaged();
+    Journal journal;
     if (fields[1] == PHASE_SWITCHING) {
-        phase = Phase::switching;
-    } else if (fields[1] == PHASE_SWITCHED) {
-        phase = Phase::switched;
+        journal.phase = Phase::switching;
+    } else if (fields[1] == PHASE_UNDOING && with_reason) {
+        journal.phase = Phase::undoing;
+    } else if (fields[1] == PHASE_SWITCHED && !with_reason) {
+        journal.phase = Phase::switched;
     } else {
         throw damaged();
     }
-    Plan plan;
-    plan.archive = std::string(fields[2]);
-    for (std::size_t i = 3; i < fields.size(); ++i) {
+    journal.plan.archive = std::string(fields[2]);
+    if (with_reason) journal.reason = std::string(fields[3]);
+    for (std::size_t i = first_item; i < fields.size(); ++i) {
         const std::string_view field = fields[i];
         if (field.size() < 3 || (field[0] != ITEM_FOLDER && field[0] != ITEM_FILE) ||
             (field[1] != '0' && field[1] != '1')) {
@@ -331,9 +348,9 @@ std::optional<std::pair<Installation::Phase, Installation::Plan>> Installation::
         const fs::path path(std::string(field.substr(2)));
         // Only paths that stay inside the target, as every stored path of an archive does.
         if (safe_entry_path(path.string()) != path) throw damaged();
-        plan.items.push_back({path, field[0] == ITEM_FOLDER, field[1] == '1'});
+        journal.plan.items.push_back({path, field[0] == ITEM_FOLDER, field[1] == '1'});
     }
-    return std::pair{phase, std::move(plan)};
+    return journal;
 }
 
 // ---- switching forward and back ----------------------------------------------------------------
@@ -365,7 +382,9 @@ void Installation::redo(const Plan& plan) const {
     }
 }
 
-// Puts every kept file back and removes every new file and folder, the last first.
+// The mirror of redo, the last item first: each new file goes back to staging/ and the kept one
+// into its place; then every folder the switch made goes, once empty. A file that the target had
+// and that has no kept copy never left its place.
 void Installation::undo(const Plan& plan) const {
     const fs::path staging = work_ / STAGING_FOLDER;
     const fs::path backup = work_ / BACKUP_FOLDER;
@@ -377,27 +396,29 @@ void Installation::undo(const Plan& plan) const {
             if (!item.existed) fs::remove(place, error);  // only when empty: never what it held before
             continue;
         }
-        if (item.existed) {
-            const fs::path kept = backup / item.path;
-            if (present(kept)) rename_or_fail(kept, place, "no se pudo restaurar");
-        } else if (!present(staging / item.path) && present(place)) {
-            fs::remove(place, error);
-            if (error) fail("no se pudo quitar", place, error);
+        const fs::path staged = staging / item.path;
+        const fs::path kept = backup / item.path;
+        if (item.existed && !present(kept)) continue;
+        if (present(place) && !present(staged)) {
+            fs::create_directories(staged.parent_path(), error);
+            if (error) fail("no se pudo retirar", place, error);
+            rename_or_fail(place, staged, "no se pudo retirar");
         }
+        if (item.existed) rename_or_fail(kept, place, "no se pudo restaurar");
     }
 }
 
-// Everything but the lock; the journal last, so that a kill in between leaves a journal whose
-// phase still says what is left to do.
+// Everything but the lock; the journal first, so that while it exists every copy it counts on is
+// still there.
 void Installation::clear_work_folder() const {
     std::error_code error;
+    fs::remove(work_ / JOURNAL_FILE, error);
+    if (error) fail("no se pudo borrar", work_ / JOURNAL_FILE, error);
+    fs::remove(work_ / JOURNAL_TEMP_FILE, error);
     for (std::string_view folder : {STAGING_FOLDER, BACKUP_FOLDER}) {
         fs::remove_all(work_ / folder, error);
         if (error) fail("no se pudo borrar", work_ / folder, error);
     }
-    fs::remove(work_ / JOURNAL_TEMP_FILE, error);
-    fs::remove(work_ / JOURNAL_FILE, error);
-    if (error) fail("no se pudo borrar", work_ / JOURNAL_FILE, error);
 }
 
 // ---- Installation ------------------------------------------------------------------------------
@@ -408,22 +429,29 @@ Recovery Installation::recover(std::string* why) {
         clear_work_folder();
         return Recovery::nothing;
     }
-    auto& [phase, plan] = *journal;
-    if (phase == Phase::switched) {
-        clear_work_folder();
-        return Recovery::finished;
+    plan_ = std::move(journal->plan);
+    switch (journal->phase) {
+        case Phase::switched:
+            break;
+        case Phase::undoing:
+            if (why != nullptr) *why = journal->reason;
+            undo(*plan_);
+            clear_work_folder();
+            plan_.reset();
+            return Recovery::rolled_back;
+        case Phase::switching:
+            try {
+                redo(*plan_);
+                delete_archive();
+            } catch (const std::exception& e) {
+                if (why != nullptr) *why = e.what();
+                roll_back(e.what());
+                return Recovery::rolled_back;
+            }
+            break;
     }
-    plan_ = std::move(plan);
-    try {
-        redo(*plan_);
-        delete_archive();
-        commit();
-        return Recovery::finished;
-    } catch (const std::exception& e) {
-        if (why != nullptr) *why = e.what();
-    }
-    roll_back();
-    return Recovery::rolled_back;
+    commit();
+    return Recovery::finished;
 }
 
 void Installation::switch_to(const fs::path& zip, const std::vector<ArchiveEntry>& entries) {
@@ -438,7 +466,7 @@ void Installation::switch_to(const fs::path& zip, const std::vector<ArchiveEntry
         throw;
     }
     plan_ = std::move(plan);
-    write_journal(Phase::switching, *plan_);
+    write_journal({Phase::switching, *plan_, {}});
     redo(*plan_);
 }
 
@@ -452,7 +480,6 @@ void Installation::delete_archive() {
 void Installation::commit() {
     if (!plan_) return;
     try {
-        write_journal(Phase::switched, *plan_);
         clear_work_folder();
     } catch (const std::exception&) {
         // The installation is the new one; the next recovery removes what is left.
@@ -460,8 +487,16 @@ void Installation::commit() {
     plan_.reset();
 }
 
-void Installation::roll_back() {
-    if (plan_) undo(*plan_);
+void Installation::roll_back(std::string_view reason) {
+    if (plan_) {
+        try {
+            write_journal({Phase::undoing, *plan_, std::string(reason)});
+        } catch (const std::exception&) {
+            // Undone without the record, a kill leaves each file either way, and the next recovery
+            // switches forward again: the installation is whole in either case.
+        }
+        undo(*plan_);
+    }
     clear_work_folder();
     plan_.reset();
 }

@@ -216,6 +216,9 @@ void UpdaterCore::_thread_download_and_apply(const UpdateOffer& offer) {
         post_status(std::string(texts::INSTALLING));
         _create_and_run_apply_script(zip_path);
     } catch (const std::exception& e) {
+        // A partial or refused archive is of no use, and may fill what is left of the disk.
+        std::error_code ignored;
+        fs::remove(working_dir() / ARCHIVE_FILE_NAME, ignored);
         report_line(console_, log_, LogLevel::error, texts::update_failed_line(e.what()));
         // The error shows for its whole time from the frame that draws it.
         post_status_and_wait(texts::update_failed(e.what()));

@@ -8,6 +8,7 @@
 #include <GLFW/glfw3.h>
 
 #include <array>
+#include <chrono>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -37,6 +38,8 @@ namespace {
 constexpr int GL_MAJOR = 3;
 constexpr int GL_MINOR = 3;
 constexpr int DEPTH_BITS = 24;
+// How long one wait for the window manager's events lasts while a size request is pending.
+constexpr double SIZE_POLL_SECONDS = 0.005;
 
 // Names of every GLFW key token, with the press, repeat and release event names made once.
 struct KeyNames {
@@ -181,6 +184,8 @@ PlatformWindow::PlatformWindow(Application& app, const AppConfig& config) : app_
         throw std::runtime_error("the window could not be opened (OpenGL 3.3 core needed)");
     }
     window_ = win;
+    // A window manager draws the frame of a framed window once it has taken the window on.
+    frame_unknown_ = decorated();
     if (x >= 0) glfwSetWindowPos(win, x, y);
     glfwMakeContextCurrent(win);
     glfwSwapInterval(0);
@@ -255,6 +260,7 @@ bool PlatformWindow::decorated() const {
     return glfwGetWindowAttrib(as_glfw(window_), GLFW_DECORATED) == GLFW_TRUE;
 }
 void PlatformWindow::set_decorated(bool d) {
+    if (d != decorated()) frame_unknown_ = true;
     glfwSetWindowAttrib(as_glfw(window_), GLFW_DECORATED, d ? GLFW_TRUE : GLFW_FALSE);
 }
 void PlatformWindow::restore() {
@@ -273,6 +279,47 @@ IntSize PlatformWindow::main_monitor_position() const {
     IntSize p;
     if (m != nullptr) glfwGetMonitorPos(m, &p.width, &p.height);
     return p;
+}
+IntSize PlatformWindow::main_monitor_workarea_position() const {
+    GLFWmonitor* m = main_monitor();
+    IntSize p;
+    if (m != nullptr) glfwGetMonitorWorkarea(m, &p.width, &p.height, nullptr, nullptr);
+    return p;
+}
+IntSize PlatformWindow::main_monitor_workarea_size() const {
+    GLFWmonitor* m = main_monitor();
+    IntSize s;
+    if (m != nullptr) glfwGetMonitorWorkarea(m, nullptr, nullptr, &s.width, &s.height);
+    return s;
+}
+
+FrameExtents PlatformWindow::frame_extents() const {
+    FrameExtents f;
+    glfwGetWindowFrameSize(as_glfw(window_), &f.left, &f.top, &f.right, &f.bottom);
+    return f;
+}
+
+bool PlatformWindow::resize(IntSize want, double max_seconds) {
+    if (frame_unknown_ && decorated() && size() == want) {
+        const IntSize probe{want.width, want.height > 1 ? want.height - 1 : want.height + 1};
+        set_size(probe.width, probe.height);
+        wait_for_size(probe, max_seconds);
+    }
+    set_size(want.width, want.height);
+    const bool applied = wait_for_size(want, max_seconds);
+    if (applied) frame_unknown_ = false;
+    return applied;
+}
+
+bool PlatformWindow::wait_for_size(IntSize want, double max_seconds) {
+    using clock = std::chrono::steady_clock;
+    const auto until = clock::now() + std::chrono::duration_cast<clock::duration>(
+                                          std::chrono::duration<double>(max_seconds));
+    while (!(size() == want)) {
+        if (clock::now() >= until) return false;
+        glfwWaitEventsTimeout(SIZE_POLL_SECONDS);
+    }
+    return true;
 }
 
 }  // namespace detail

@@ -336,7 +336,7 @@ void Renderer::gather(Scene& scene) {
 // --- passes -------------------------------------------------------------------------------------
 
 void Renderer::ensure_shadow_map(int size) {
-    size = std::clamp(size, 1, max_texture_size_);
+    size = shadow_map_size_for(size);
     if (size == shadow_size_ && !shadow_tex_.empty()) return;
     shadow_tex_.reset();
     shadow_fbo_.reset();

@@ -8,6 +8,7 @@
 #include "quorvex/engine/mesh.hpp"
 #include "quorvex/engine/texture.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -26,6 +27,9 @@ public:
     void render(Scene& scene, IntSize framebuffer, bool profile, FrameStats& stats);
     Image read_pixels(IntSize framebuffer) const;
     int max_texture_size() const { return max_texture_size_; }
+    // The side of the shadow map drawn for a light that asks for `requested` texels: GL's limit
+    // caps it.
+    int shadow_map_size_for(int requested) const { return std::clamp(requested, 1, max_texture_size_); }
     // Samples per pixel of the 3D view's target (1: no multisampling).
     int scene_samples() const { return scene_samples_; }
 

@@ -4,13 +4,15 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "quorvex/interface_windows/custom_themes.hpp"
 #include "quorvex/interface_windows/ventanas.hpp"
+#include "quorvex/ui_config/custom_themes.hpp"
 #include "text_rules.hpp"
 
 namespace quorvex::interface_windows {
 
 namespace {
+
+using namespace ui_config;  // the custom theme's keys, colours and layouts
 
 constexpr const char* TITLE = "Editor de Interfaz";
 constexpr QSize MIN_SIZE{280, 500};
@@ -37,10 +39,8 @@ EditorInterfaz::EditorInterfaz(const SettingsContext& ctx, MenuColors colors) : 
     const SettingsLook look = look_from_menu(colors);
     make_settings_window(*this, TITLE, MIN_SIZE, look);
 
-    const auto stored = ctx_.config.find(CUSTOM_UI_THEME_KEY);
-    colores_ = stored != ctx_.config.end() && stored->is_object() ? *stored : colores_integrados();
-    const auto layout = ctx_.config.find(CUSTOM_UI_LAYOUT_KEY);
-    layout_ = layout != ctx_.config.end() ? json_text(*layout) : LAYOUT_HORIZONTAL;
+    colores_ = ctx_.config.colores_ui_personalizados().value_or(colores_integrados());
+    layout_ = ctx_.config.diseno_personalizado();
 
     auto* column = new QVBoxLayout(this);
     column->setSpacing(0);
@@ -65,8 +65,8 @@ EditorInterfaz::EditorInterfaz(const SettingsContext& ctx, MenuColors colors) : 
 void EditorInterfaz::pick_color(const std::string& key, QPushButton* btn_col) {
     safely(ctx_, [&] {
         if (!pick_into(ctx_, this, colores_, key, *btn_col)) return;
-        ctx_.config[CUSTOM_UI_THEME_KEY] = colores_;
-        guardar_y_reconstruir();
+        ctx_.config.set_colores_ui_personalizados(colores_);
+        reconstruir();
     });
 }
 
@@ -76,11 +76,10 @@ void EditorInterfaz::restablecer() {
             colores_[std::string(c.key)] = std::string(c.builtin);
             paint_color_button(*botones_.at(std::string(c.key)), std::string(c.builtin));
         }
-        ctx_.config[CUSTOM_UI_THEME_KEY] = colores_;
         layout_ = LAYOUT_HORIZONTAL;
-        ctx_.config[CUSTOM_UI_LAYOUT_KEY] = layout_;
+        ctx_.config.set_tema_ui_personalizado(colores_, layout_);
         btn_layout_->setText(qs(DISENO + layout_));
-        guardar_y_reconstruir();
+        reconstruir();
     });
 }
 
@@ -88,14 +87,13 @@ void EditorInterfaz::toggle_layout() {
     safely(ctx_, [&] {
         layout_ = layout_ == LAYOUT_HORIZONTAL ? LAYOUT_VERTICAL : LAYOUT_HORIZONTAL;
         btn_layout_->setText(qs(DISENO + layout_));
-        ctx_.config[CUSTOM_UI_LAYOUT_KEY] = layout_;
-        guardar_y_reconstruir();
+        ctx_.config.set_diseno_personalizado(layout_);
+        reconstruir();
     });
 }
 
-// The file, and the overlay while it shows the custom theme.
-void EditorInterfaz::guardar_y_reconstruir() {
-    ctx_.guardar_ui_config();
+// The overlay, while it shows the custom theme.
+void EditorInterfaz::reconstruir() {
     if (ctx_.tema_actual() == TEMA_PERSONALIZADO) ctx_.set_tema(TEMA_PERSONALIZADO);
 }
 

@@ -23,7 +23,7 @@ public:
     void toggle_layout();
 
 private:
-    void guardar_y_reconstruir();
+    void reconstruir();
 
     const SettingsContext& ctx_;
     // The colour table: a copy of the stored `custom_ui_theme` or, while none is stored, of the

@@ -15,6 +15,7 @@ namespace quorvex::interface_windows {
 namespace {
 
 using Json = nlohmann::ordered_json;
+using namespace ui_config;  // the record's keys
 
 constexpr const char* TITLE = "Editor de Perfil - Pitcher";
 constexpr QSize MIN_SIZE{480, 520};
@@ -106,7 +107,7 @@ PitcherLook pitcher_look(Color C_PANEL, Color C_TEXT, Color C_ACCENT) {
 }
 
 EditorPitcher::EditorPitcher(const SettingsContext& ctx, Json& profile, const PitcherLook& look)
-    : ctx_(ctx), profile_(profile), photo_(field_text(profile, "photo")) {
+    : ctx_(ctx), profile_(profile), photo_(field_text(profile, PP_PHOTO)) {
     make_settings_window(*this, TITLE, MIN_SIZE, qs(look.background), qs(look.text));
 
     auto* column = new QVBoxLayout(this);
@@ -139,8 +140,8 @@ EditorPitcher::EditorPitcher(const SettingsContext& ctx, Json& profile, const Pi
         add_row(row, FIELD_ROW_GAP, FIELD_ROW_GAP);
         return e;
     };
-    name_ = field_row("Nombre:", "entry_name", field_text(profile_, "name"));
-    team_ = field_row("Equipo:", "entry_team", field_text(profile_, "team"));
+    name_ = field_row("Nombre:", "entry_name", field_text(profile_, PP_NAME));
+    team_ = field_row("Equipo:", "entry_team", field_text(profile_, PP_TEAM));
 
     photo_name_ =
         label(this, qs(photo_.empty() ? SIN_FOTO : nombre_base(photo_)), look.text, arial(PHOTO_POINTS));
@@ -177,7 +178,7 @@ EditorPitcher::EditorPitcher(const SettingsContext& ctx, Json& profile, const Pi
     }
     add_row(heads, 0, 0);
 
-    const auto stored = profile_.is_object() ? profile_.find("stats") : profile_.end();
+    const auto stored = profile_.is_object() ? profile_.find(PP_STATS) : profile_.end();
     const Json no_rows = Json::array();
     const Json& rows = stored != profile_.end() && stored->is_array() ? *stored : no_rows;
     const Json blank = Json::object();
@@ -189,7 +190,8 @@ EditorPitcher::EditorPitcher(const SettingsContext& ctx, Json& profile, const Pi
                          STAT_PADDING);
         };
         StatRow& s = stats_[static_cast<std::size_t>(i)];
-        s = {cell("label", ""), cell("val", ""), cell("pct", BLANK_PCT), cell("color", BLANK_COLOR)};
+        s = {cell(STAT_LABEL, ""), cell(STAT_VAL, ""), cell(STAT_PCT, BLANK_PCT),
+             cell(STAT_COLOR, BLANK_COLOR)};
         auto* row = new QHBoxLayout;
         row->setSpacing(STAT_SPACING);
         for (int col = 0; QLineEdit * e : {s.label, s.val, s.pct, s.color}) {
@@ -218,7 +220,7 @@ void EditorPitcher::seleccionar_foto() {
         const std::optional<std::string> path = choose_file(ctx_, this, PHOTO_TITLE, PHOTO_FILTERS);
         if (!path) return;
         photo_ = *path;
-        photo_name_->setText(qs(recortar(nombre_base(photo_), PHOTO_NAME_CUT)));
+        photo_name_->setText(qs(cortar(nombre_base(photo_), PHOTO_NAME_CUT)));
     });
 }
 
@@ -231,19 +233,18 @@ void EditorPitcher::guardar() {
             std::string color = trimmed(*s.color);
             std::erase(color, '#');
             Json row = Json::object();
-            row["label"] = label_text;
-            row["val"] = trimmed(*s.val);
-            row["pct"] = leer_numero(s.pct->text().toStdString(), PCT_FALLBACK);
-            row["color"] = color;
+            row[STAT_LABEL] = label_text;
+            row[STAT_VAL] = trimmed(*s.val);
+            row[STAT_PCT] = leer_numero(s.pct->text().toStdString(), PCT_FALLBACK);
+            row[STAT_COLOR] = color;
             stats.push_back(std::move(row));
         }
         if (!profile_.is_object()) profile_ = Json::object();
-        profile_["name"] = trimmed(*name_);
-        profile_["team"] = trimmed(*team_);
-        profile_["photo"] = QString::fromStdString(photo_).trimmed().toStdString();
-        profile_["stats"] = std::move(stats);
-        ctx_.config[PITCHER_PROFILE_KEY] = profile_;
-        ctx_.guardar_ui_config();
+        profile_[PP_NAME] = trimmed(*name_);
+        profile_[PP_TEAM] = trimmed(*team_);
+        profile_[PP_PHOTO] = QString::fromStdString(photo_).trimmed().toStdString();
+        profile_[PP_STATS] = std::move(stats);
+        ctx_.config.set_perfil_pitcher(profile_);
         accept();
     });
 }

@@ -12,14 +12,14 @@
 #include <nlohmann/json.hpp>
 
 #include "look.hpp"
+#include "quorvex/ui_config/pitcher_profile.hpp"
 
 class QLabel;
 class QLineEdit;
 
 namespace quorvex::interface_windows {
 
-inline constexpr const char* PITCHER_PROFILE_KEY = "pitcher_profile";
-inline constexpr int STAT_ROWS = 4;
+using ui_config::STAT_ROWS;
 
 // The window's colours, derived from the card's theme colours.
 struct PitcherLook {

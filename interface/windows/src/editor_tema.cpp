@@ -3,8 +3,8 @@
 
 #include <QVBoxLayout>
 
-#include "quorvex/interface_windows/custom_themes.hpp"
 #include "quorvex/interface_windows/ventanas.hpp"
+#include "quorvex/ui_config/custom_themes.hpp"
 #include "text_rules.hpp"
 
 namespace quorvex::interface_windows {
@@ -16,28 +16,26 @@ constexpr QSize MIN_SIZE{280, 420};
 constexpr int ROW_GAP = 5;
 constexpr int BUTTON_ROW_GAP = 15;
 
-nlohmann::ordered_json colores_iniciales(const nlohmann::ordered_json& config) {
-    const scene::entorno::CustomThemeColors start;
-    nlohmann::ordered_json table = nlohmann::ordered_json::object();
-    for (const FieldThemeColor& c : CUSTOM_FIELD_COLORS) table[std::string(c.key)] = start.*c.start;
-    const auto stored = config.find(CUSTOM_FIELD_THEME_KEY);
-    if (stored != config.end() && stored->is_object())
+using namespace ui_config;  // the custom field theme's colours
+
+// The stadium's custom colours in the editor's row order, then the stored ones over them.
+Json colores_iniciales(const SettingsContext& ctx) {
+    const std::map<std::string, std::string> estadio =
+        ctx.colores_campo ? ctx.colores_campo() : std::map<std::string, std::string>{};
+    Json table = Json::object();
+    for (const FieldThemeColor& c : CUSTOM_FIELD_COLORS) {
+        const auto it = estadio.find(std::string(c.key));
+        table[std::string(c.key)] = it != estadio.end() ? it->second : std::string();
+    }
+    if (const std::optional<Json> stored = ctx.config.colores_campo_personalizados())
         for (const auto& [key, value] : stored->items()) table[key] = value;
     return table;
-}
-
-// The table's colour texts, as the stadium takes them.
-std::map<std::string, std::string> como_colores(const nlohmann::ordered_json& table) {
-    std::map<std::string, std::string> colores;
-    for (const auto& [key, value] : table.items())
-        if (value.is_string()) colores[key] = value.get<std::string>();
-    return colores;
 }
 
 }  // namespace
 
 EditorTema::EditorTema(const SettingsContext& ctx, MenuColors colors)
-    : ctx_(ctx), colores_(colores_iniciales(ctx.config)) {
+    : ctx_(ctx), colores_(colores_iniciales(ctx)) {
     const SettingsLook look = look_from_menu(colors);
     make_settings_window(*this, TITLE, MIN_SIZE, look);
 
@@ -62,18 +60,18 @@ void EditorTema::pick_color(const std::string& key, QPushButton* btn_col) {
 void EditorTema::restablecer() {
     safely(ctx_, [&] {
         for (const FieldThemeColor& c : CUSTOM_FIELD_COLORS) {
-            colores_[std::string(c.key)] = std::string(c.reset);
-            paint_color_button(*botones_.at(std::string(c.key)), std::string(c.reset));
+            const auto it = ctx_.colores_campo_restablecer.find(std::string(c.key));
+            const std::string color = it != ctx_.colores_campo_restablecer.end() ? it->second : std::string();
+            colores_[std::string(c.key)] = color;
+            paint_color_button(*botones_.at(std::string(c.key)), color);
         }
         guardar_y_aplicar();
     });
 }
 
 void EditorTema::guardar_y_aplicar() {
-    ctx_.config[CUSTOM_FIELD_THEME_KEY] = colores_;
-    ctx_.guardar_ui_config();
-    ctx_.set_tema_personalizado(como_colores(colores_));
-    if (ctx_.tema_campo_actual() == TEMA_PERSONALIZADO) ctx_.set_tema_campo(TEMA_PERSONALIZADO);
+    ctx_.config.set_colores_campo_personalizados(colores_);
+    ctx_.set_tema_personalizado(textos_de(colores_));
 }
 
 void editar_personalizado(const SettingsContext& ctx, MenuColors colors) {

@@ -24,6 +24,7 @@ constexpr const char* TITLE = "Ajustes de Cámara";
 constexpr QSize MIN_SIZE{300, 250};
 constexpr const char* STATUS = "Buscando configuraciones...";
 constexpr const char* HEADING = "Ajustes de Dispositivo";
+constexpr const char* NOT_OPENED = "No se pudo abrir la cámara ";  // and the device number
 constexpr int HEADING_GAP = 10;
 constexpr int GRID_GAP = 10;
 constexpr int CELL_PADDING = 5;
@@ -145,6 +146,12 @@ void PanelCamara::update_ui(const ProbeLists& lists) {
     connect(apply, &QPushButton::clicked, this, [this] { aplicar(); });
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     add_centred_row(*column_, {apply, close}, BUTTON_ROW_GAP, BUTTON_SIDE_GAP);
+    // What the last "Aplicar" left: shown only when its camera did not open.
+    aviso_ = bold_label(this, "");
+    aviso_->setObjectName("aviso_camara");
+    aviso_->hide();
+    column_->addWidget(aviso_, 0, Qt::AlignHCenter);
+    column_->addSpacing(HEADING_GAP);
     column_->addStretch();
     aplicar_ = apply;
     adjustSize();
@@ -175,10 +182,17 @@ void PanelCamara::aplicar() {
                         c.windup_y = choice->height - c.windup_y;
                     }
                 });
-            if (ctx_.change_camera)
-                ctx_.change_camera(*index, choice->width, choice->height, choice->fps, flip_h, flip_v);
-            else
+            bool opened = false;
+            if (ctx_.change_camera) {
+                opened =
+                    ctx_.change_camera(*index, choice->width, choice->height, choice->fps, flip_h, flip_v);
+            } else {
                 t.change_camera(*index, choice->width, choice->height, choice->fps, flip_h, flip_v);
+                opened = t.camera_open();
+            }
+            aviso_->setText(opened ? QString() : qs(NOT_OPENED + std::to_string(*index)));
+            aviso_->setVisible(!opened);
+            adjustSize();
         }
         draw_one_frame(ctx_);
     });

@@ -2,7 +2,8 @@
 // The choices come from the camera probe, which runs on a background thread of its own while the
 // window shows "Buscando configuraciones..." and hands its lists to the window's event loop
 // (dropped when the window has been closed meanwhile). "Aplicar" mirrors the calibration marks
-// when a flip changes and hands the choice to the tracker's camera change.
+// when a flip changes and hands the choice to the tracker's camera change; when that camera does
+// not open, the window says so under its buttons until a later change opens one.
 #pragma once
 
 #include <memory>
@@ -41,6 +42,8 @@ private:
     QCheckBox* flip_h_ = nullptr;
     QCheckBox* flip_v_ = nullptr;
     QPushButton* aplicar_ = nullptr;
+    QLabel* aviso_ =
+        nullptr;  // "No se pudo abrir la cámara {n}" after an "Aplicar" whose camera did not open
 };
 
 }  // namespace quorvex::interface_windows

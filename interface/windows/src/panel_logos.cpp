@@ -5,13 +5,15 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "quorvex/interface_windows/fence_logos.hpp"
 #include "quorvex/interface_windows/ventanas.hpp"
+#include "quorvex/ui_config/fence_logos.hpp"
 #include "text_rules.hpp"
 
 namespace quorvex::interface_windows {
 
 namespace {
+
+using namespace ui_config;  // the fence's slots
 
 constexpr const char* TITLE = "Configurar Logos de la Barda";
 constexpr QSize MIN_SIZE{400, 320};
@@ -33,26 +35,10 @@ constexpr const char* SLOT_NAME_COLOR = "gray";
 const std::vector<FileFilter> LOGO_FILTERS = {{"Archivos de imagen", "*.png *.jpg *.jpeg"},
                                               {"Todos los archivos", "*.*"}};
 
-nlohmann::ordered_json lista_inicial(const nlohmann::ordered_json& config) {
-    const auto single = config.find(LOGO_BARDA_KEY);
-    const std::string defecto =
-        single != config.end() && single->is_string() ? single->get<std::string>() : LOGO_BARDA_DEFAULT;
-    nlohmann::ordered_json list = nlohmann::ordered_json::array();
-    const auto stored = config.find(LOGOS_BARDA_KEY);
-    const bool have = stored != config.end() && stored->is_array();
-    for (int i = 0; i < FENCE_SLOT_COUNT; ++i) {
-        const bool usable = have && static_cast<std::size_t>(i) < stored->size() && (*stored)[i].is_string();
-        list.push_back(usable ? (*stored)[i] : nlohmann::ordered_json(defecto));
-    }
-    if (have)
-        for (std::size_t i = FENCE_SLOT_COUNT; i < stored->size(); ++i) list.push_back((*stored)[i]);
-    return list;
-}
-
 }  // namespace
 
 PanelLogos::PanelLogos(const SettingsContext& ctx, MenuColors colors)
-    : ctx_(ctx), logos_list_(lista_inicial(ctx.config)) {
+    : ctx_(ctx), logos_list_(ctx.config.lista_de_logos()) {
     const SettingsLook look = look_from_menu(colors);
     make_settings_window(*this, TITLE, MIN_SIZE, look);
 
@@ -72,7 +58,7 @@ PanelLogos::PanelLogos(const SettingsContext& ctx, MenuColors colors)
         slot->setObjectName(QStringLiteral("slot_%1").arg(i));
         slot->setStyleSheet(QStringLiteral("color: %1;").arg(SLOT_NAME_COLOR));
         set_width_chars(*slot, SLOT_NAME_CHARS);
-        auto* file = new QLabel(qs(recortar(nombre_base(json_text(logos_list_[i])), NAME_CUT_AT_OPEN)), this);
+        auto* file = new QLabel(qs(cortar(nombre_base(json_text(logos_list_[i])), NAME_CUT_AT_OPEN)), this);
         file->setObjectName(QStringLiteral("archivo_%1").arg(i));
         set_width_chars(*file, FILE_NAME_CHARS);
         QPushButton* change = command_button(this, "Cambiar", QStringLiteral("cambiar_%1").arg(i), look);
@@ -97,10 +83,9 @@ void PanelLogos::cambiar_logo_individual(int idx, QLabel* lbl_ruta) {
         const std::optional<std::string> path = choose_file(ctx_, this, title, LOGO_FILTERS);
         if (!path) return;
         logos_list_[static_cast<std::size_t>(idx)] = *path;
-        lbl_ruta->setText(qs(recortar(nombre_base(*path), NAME_CUT_AFTER_CHANGE)));
+        lbl_ruta->setText(qs(cortar(nombre_base(*path), NAME_CUT_AFTER_CHANGE)));
         ctx_.set_logo_barda(*path, idx);
-        ctx_.config[LOGOS_BARDA_KEY] = logos_list_;
-        ctx_.guardar_ui_config();
+        ctx_.config.set_logos_barda(logos_list_);
     });
 }
 

@@ -1,6 +1,7 @@
 // "Ajustes de Video".
 #include "panel_video.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -13,21 +14,21 @@
 
 #include "quorvex/engine/application.hpp"
 #include "quorvex/engine/scene.hpp"
+#include "quorvex/interface_windows/ventana_principal.hpp"
 #include "quorvex/interface_windows/ventanas.hpp"
-#include "quorvex/interface_windows/video_settings.hpp"
-#include "text_rules.hpp"
+#include "quorvex/ui_config/video_settings.hpp"
 
 namespace quorvex::interface_windows {
 
 namespace {
 
-using Json = nlohmann::ordered_json;
+using namespace ui_config;  // the record's keys, defaults, lists and readings
 
 constexpr const char* TITLE = "Ajustes de Video";
 constexpr QSize MIN_SIZE{300, 250};
 constexpr int TITLE_GAP = 10;
 constexpr int ROW_GAP = 5;
-constexpr int ROW_LEFT_MARGIN = 30;
+constexpr int ROW_SIDE_MARGIN = 30;  // left and right of rows 2 to 7
 constexpr int LIST_GAP = 10;
 constexpr int SHADOW_LIST_GAP = 5;
 constexpr int BUTTON_ROW_GAP = 20;
@@ -45,24 +46,6 @@ constexpr double CENTER_DELAY_SECONDS = 0.1;
 
 std::vector<std::string> entries(const auto& list) { return {std::begin(list), std::end(list)}; }
 
-// The stored record's value of `key` as the window shows it.
-const Json* stored(const Json& record, const char* key) {
-    const auto it = record.find(key);
-    return it != record.end() ? &*it : nullptr;
-}
-bool stored_bool(const Json& record, const char* key, bool fallback) {
-    const Json* v = stored(record, key);
-    return v != nullptr && v->is_boolean() ? v->get<bool>() : fallback;
-}
-std::string stored_text(const Json& record, const char* key, const char* fallback) {
-    const Json* v = stored(record, key);
-    return v != nullptr ? json_text(*v) : fallback;
-}
-double stored_number(const Json& record, const char* key, double fallback) {
-    const Json* v = stored(record, key);
-    return v != nullptr && v->is_number() ? v->get<double>() : fallback;
-}
-
 // One of rows 2 to 7: its widgets from the left margin, each `gap` pixels right of the one before.
 struct Cell {
     QWidget* widget;
@@ -70,7 +53,7 @@ struct Cell {
 };
 void add_row(QVBoxLayout& column, std::initializer_list<Cell> cells) {
     auto* r = new QHBoxLayout;
-    r->setContentsMargins(ROW_LEFT_MARGIN, ROW_GAP, 0, ROW_GAP);
+    r->setContentsMargins(ROW_SIDE_MARGIN, ROW_GAP, ROW_SIDE_MARGIN, ROW_GAP);
     r->setSpacing(0);
     for (const Cell& c : cells) {
         r->addSpacing(c.gap);
@@ -85,8 +68,7 @@ void add_row(QVBoxLayout& column, std::initializer_list<Cell> cells) {
 PanelVideo::PanelVideo(const SettingsContext& ctx, MenuColors colors) : ctx_(ctx) {
     const SettingsLook look = look_from_menu(colors);
     make_settings_window(*this, TITLE, MIN_SIZE, look);
-    const auto found = ctx_.config.find(VIDEO_SETTINGS_KEY);
-    const Json record = found != ctx_.config.end() && found->is_object() ? *found : Json::object();
+    const VideoSettings stored = ctx_.config.video();
 
     auto* column = new QVBoxLayout(this);
     column->setSpacing(0);
@@ -97,30 +79,27 @@ PanelVideo::PanelVideo(const SettingsContext& ctx, MenuColors colors) : ctx_(ctx
     column->addWidget(title, 0, Qt::AlignHCenter);
     column->addSpacing(TITLE_GAP);
 
-    resolucion_ =
-        read_only_list(this, entries(RESOLUCIONES), stored_text(record, VS_RESOLUCION, DEFAULT_RESOLUCION),
-                       "combo_resolucion", RESOLUTION_CHARS);
+    resolucion_ = read_only_list(this, entries(RESOLUCIONES), stored.resolucion_mostrada(),
+                                 "combo_resolucion", RESOLUTION_CHARS);
     connect(resolucion_, &QComboBox::activated, this, [this] { on_res_change(); });
     add_row(*column, {{new QLabel("Resolución:", this)}, {resolucion_, LIST_GAP}});
 
-    fullscreen_ = check_box(this, "Pantalla Completa (Sin Bordes)", "check_fullscreen",
-                            stored_bool(record, VS_FULLSCREEN, DEFAULT_FULLSCREEN), look.text);
+    fullscreen_ =
+        check_box(this, "Pantalla Completa (Sin Bordes)", "check_fullscreen", stored.fullscreen(), look.text);
     add_row(*column, {{fullscreen_}});
 
-    sombras_ = check_box(this, "Sombras Dinámicas 3D (Baja FPS)", "check_sombras",
-                         stored_bool(record, VS_SOMBRAS, DEFAULT_SOMBRAS), look.text);
-    res_sombras_ =
-        read_only_list(this, entries(RES_SOMBRAS), stored_text(record, VS_RES_SOMBRAS, DEFAULT_RES_SOMBRAS),
-                       "combo_res_sombras", SHADOW_CHARS);
+    sombras_ =
+        check_box(this, "Sombras Dinámicas 3D (Baja FPS)", "check_sombras", stored.sombras(), look.text);
+    res_sombras_ = read_only_list(this, entries(RES_SOMBRAS), stored.res_sombras_mostrada(),
+                                  "combo_res_sombras", SHADOW_CHARS);
     add_row(*column, {{sombras_}, {new QLabel("  Resolución:", this)}, {res_sombras_, SHADOW_LIST_GAP}});
 
-    antialiasing_ = read_only_list(this, entries(ANTIALIASING),
-                                   stored_text(record, VS_ANTIALIASING, DEFAULT_ANTIALIASING),
+    antialiasing_ = read_only_list(this, entries(ANTIALIASING), stored.antialiasing_mostrado(),
                                    "combo_antialiasing", ANTIALIASING_CHARS);
     add_row(*column, {{new QLabel("Antialiasing (Requiere Reinicio):", this)}, {antialiasing_, LIST_GAP}});
 
     limite_fps_ = check_box(this, "Modo Ahorro de Energía (Limitar a 30 FPS)", "check_limite_fps",
-                            stored_bool(record, VS_LIMITE_FPS, DEFAULT_LIMITE_FPS), look.text);
+                            stored.limite_fps_mostrado(), look.text);
     add_row(*column, {{limite_fps_}});
 
     niebla_ = new QSlider(Qt::Horizontal, this);
@@ -128,7 +107,8 @@ PanelVideo::PanelVideo(const SettingsContext& ctx, MenuColors colors) : ctx_(ctx
     niebla_->setRange(0, NIEBLA_STEPS);
     niebla_->setFixedWidth(SLIDER_LENGTH);
     niebla_->setFocusPolicy(Qt::NoFocus);
-    const double start = stored_number(record, VS_NIEBLA, DEFAULT_NIEBLA);
+    // A hand-edited density beyond the slider's ends shows at the nearer end.
+    const double start = stored.niebla_mostrada();
     niebla_->setValue(static_cast<int>(std::lround((start - NIEBLA_MIN) * NIEBLA_STEPS_PER_UNIT)));
     auto* value = new QLabel(this);
     value->setObjectName("valor_niebla");
@@ -142,6 +122,9 @@ PanelVideo::PanelVideo(const SettingsContext& ctx, MenuColors colors) : ctx_(ctx
     connect(apply, &QPushButton::clicked, this, [this] { aplicar(); });
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     add_centred_row(*column, {apply, close}, BUTTON_ROW_GAP, BUTTON_SIDE_GAP);
+    // Never smaller than its rows need: the toolkit caps a new window's size to part of a small
+    // screen, which would lay the shadow row's texts over each other.
+    setMinimumSize(minimumSizeHint().expandedTo(MIN_SIZE));
 }
 
 double PanelVideo::niebla() const { return NIEBLA_MIN + niebla_->value() / NIEBLA_STEPS_PER_UNIT; }
@@ -151,42 +134,42 @@ void PanelVideo::on_res_change() { fullscreen_->setChecked(false); }
 void PanelVideo::aplicar() {
     safely(ctx_, [&] {
         // 1. The record, stored whole.
-        const auto found = ctx_.config.find(VIDEO_SETTINGS_KEY);
-        Json record = found != ctx_.config.end() && found->is_object() ? *found : Json::object();
-        const std::string resolucion = shown_text(*resolucion_);
-        const bool fullscreen = fullscreen_->isChecked();
-        const double fog = niebla();
-        record[VS_FULLSCREEN] = fullscreen;
-        record[VS_RESOLUCION] = resolucion;
-        record[VS_SOMBRAS] = sombras_->isChecked();
-        record[VS_ANTIALIASING] = shown_text(*antialiasing_);
-        record[VS_LIMITE_FPS] = limite_fps_->isChecked();
-        record[VS_NIEBLA] = fog;
-        record[VS_RES_SOMBRAS] = shown_text(*res_sombras_);
-        ctx_.config[VIDEO_SETTINGS_KEY] = record;
-        ctx_.guardar_ui_config();
+        const VideoElegido elegido{.fullscreen = fullscreen_->isChecked(),
+                                   .resolucion = shown_text(*resolucion_),
+                                   .sombras = sombras_->isChecked(),
+                                   .antialiasing = shown_text(*antialiasing_),
+                                   .limite_fps = limite_fps_->isChecked(),
+                                   .niebla = niebla(),
+                                   .res_sombras = shown_text(*res_sombras_)};
+        ctx_.config.set_video(elegido);
+        const VideoSettings record = ctx_.config.video();
         // 2 to 5. Window, frame clock, shadows, fog.
-        aplicar_ventana(resolucion, fullscreen);
-        safely(ctx_,
-               [&] { ctx_.app.set_frame_rate_limit(limite_fps_->isChecked() ? LIMITE_FPS_VALUE : 0.0); });
+        aplicar_ventana(elegido.resolucion, elegido.fullscreen);
+        safely(ctx_, [&] { ctx_.app.set_frame_rate_limit(elegido.limite_fps ? LIMITE_FPS_VALUE : 0.0); });
         safely(ctx_, [&] { ctx_.aplicar_graficos(record); });
-        safely(ctx_, [&] { ctx_.app.scene().set_fog_density(static_cast<float>(fog)); });
+        safely(ctx_, [&] { ctx_.app.scene().set_fog_density(static_cast<float>(elegido.niebla)); });
         // 6. One frame now, so that the change shows while this window stays open.
         draw_one_frame(ctx_);
     });
 }
 
 void PanelVideo::aplicar_ventana(const std::string& resolucion, bool fullscreen) {
-    const std::optional<WindowSize> size = parse_resolucion(resolucion);
-    if (!size) return;
     engine::Application& app = ctx_.app;
+    const std::optional<WindowSize> size = parse_resolucion(resolucion);
+    if (!size) {
+        if (ctx_.console)
+            ctx_.console(aviso_resolucion(resolucion, {app.window_size().width, app.window_size().height}));
+        return;
+    }
     if (fullscreen) {
         safely(ctx_, [&] { app.set_borderless_fullscreen(); });
         return;
     }
     safely(ctx_, [&] { app.set_window_decorated(true); });
     safely(ctx_, [&] { app.restore_window(); });
-    safely(ctx_, [&] { app.set_window_size(size->width, size->height); });
+    bool sized = false;
+    safely(ctx_, [&] { sized = ajustar_ventana(app, resolucion, ctx_.console); });
+    if (!sized) return;
     safely(ctx_,
            [&] { app.scene().timelines().invoke([&app] { app.center_window(); }, CENTER_DELAY_SECONDS); });
 }

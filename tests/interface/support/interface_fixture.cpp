@@ -68,11 +68,12 @@ InterfazManager& InterfaceTest::make_manager() {
     manager = std::make_unique<InterfazManager>(
         EntornoInterfaz{.app = *app,
                         .consola = [this](std::string_view line) { console.emplace_back(line); },
+                        .registro = {},
                         .archivo_config = config_path(),
                         .estadio = estadio.get()},
         app->camera(), [this](std::string_view view) { views.emplace_back(view); },
         [this] { views.emplace_back("Seguimiento"); },
-        [this](scene::InterfazManagerEntrada&) { ++theme_changes; });
+        [this](interface::InterfazManagerEntrada&) { ++theme_changes; });
     return *manager;
 }
 

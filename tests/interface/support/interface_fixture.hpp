@@ -52,9 +52,9 @@ protected:
     explicit InterfaceTest(bool window = false, engine::IntSize size = {1280, 720});
     ~InterfaceTest() override;
 
-    fs::path config_path() const { return folder.path() / UI_CONFIG_FILE; }
-    void write_config(std::string_view text) const { folder.write(UI_CONFIG_FILE, text); }
-    std::string file_text() const { return folder.read(UI_CONFIG_FILE); }
+    fs::path config_path() const { return folder.path() / ui_config::UI_CONFIG_FILE; }
+    void write_config(std::string_view text) const { folder.write(ui_config::UI_CONFIG_FILE, text); }
+    std::string file_text() const { return folder.read(ui_config::UI_CONFIG_FILE); }
     // The start-up's sky dome, sun and ambient light, and the stadium, which every manager made
     // afterwards is handed.
     scene::entorno::Estadio& build_stadium();

@@ -61,14 +61,13 @@ public:
         bool is_strike;
     };
     void proponer_pitcheo(float final_x, float final_y, bool is_strike) override;
-    const nlohmann::ordered_json& config() const override { return config_; }
+    std::optional<double> niebla() const override { return std::nullopt; }
 
     std::vector<Proposal> proposals;
     std::function<void()> on_propose;  // runs inside the call, before the record
     std::string throw_text;            // not empty: the call throws std::runtime_error with it
 
 private:
-    nlohmann::ordered_json config_ = nlohmann::ordered_json::object();
 };
 
 // One ball in a headless scene with everything it talks to.

@@ -5,7 +5,9 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,12 +32,16 @@ inline void expect_color(engine::Color got, engine::Color want, float tol = 1e-5
     EXPECT_NEAR(got.a, want.a, tol);
 }
 
-// The interface manager as the stadium sees it: only its configuration table.
+// The interface manager as the stadium sees it: the operator's fog density, or a failure to give it.
 class FakeInterfaz : public InterfazManagerBase {
 public:
-    nlohmann::ordered_json cfg = nlohmann::ordered_json::object();
+    std::optional<double> densidad;
+    std::string falla;  // not empty: niebla() throws std::runtime_error with it
     void proponer_pitcheo(float, float, bool) override {}
-    const nlohmann::ordered_json& config() const override { return cfg; }
+    std::optional<double> niebla() const override {
+        if (!falla.empty()) throw std::runtime_error(falla);
+        return densidad;
+    }
 };
 
 // The colour (0..255) each part texture of the test pole model carries, by file name.

@@ -15,17 +15,6 @@ std::filesystem::path fixture(const std::string& name) {
     return std::filesystem::exists(own) ? own : tests / "data" / name;
 }
 
-TempDir::TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "quorvex-test-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-}
-
-TempDir::~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-}
-
 WorkFolder::WorkFolder(const std::filesystem::path& model) {
     if (!std::filesystem::exists(model))
         throw std::runtime_error("the detector model is missing: " + model.string());
@@ -50,9 +39,11 @@ std::vector<Box> ScriptedDetector::detect(const cv::Mat& img, float conf_thresho
     cv::Point offset;
     img.locateROI(whole, offset);
     const cv::Rect region(offset, img.size());
+    const int middle =
+        !img.empty() && img.type() == CV_8UC3 ? img.at<cv::Vec3b>(img.rows / 2, img.cols / 2)[0] : -1;
 
     std::lock_guard guard(mutex_);
-    calls_.push_back({region, conf_threshold});
+    calls_.push_back({region, conf_threshold, middle});
     View view;
     if (!script_.empty()) {
         view = std::move(script_.front());

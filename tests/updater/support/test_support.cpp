@@ -25,17 +25,6 @@ extern char** environ;
 
 namespace quorvex::updater::test {
 
-TempDir::TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "quorvex-updater-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-}
-
-TempDir::~TempDir() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-}
-
 std::string read_file(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream bytes;

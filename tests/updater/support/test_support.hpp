@@ -15,6 +15,7 @@
 #include "patience.hpp"
 #include "quorvex/updater/prompt_view.hpp"
 #include "quorvex/updater/updater.hpp"
+#include "temp_dir.hpp"
 #include "updater_test_access.hpp"
 
 namespace quorvex::updater::test {
@@ -24,15 +25,7 @@ namespace fs = std::filesystem;
 inline constexpr std::chrono::milliseconds PATIENCE = waiting::PATIENCE;  // only a hang waits this long
 
 // A fresh folder below the system's temporary folder, removed with everything in it.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
+using TempDir = quorvex::test_support::TempDir;
 
 std::string read_file(const fs::path& path);
 void write_file(const fs::path& path, const std::string& bytes);

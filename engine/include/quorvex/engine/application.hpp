@@ -73,6 +73,7 @@ struct Image {
 struct IntSize {
     int width = 0;
     int height = 0;
+    bool operator==(const IntSize&) const = default;
 };
 
 // Receives the window system's error reports (code, description); set before the Application is
@@ -133,10 +134,20 @@ public:
     bool has_window() const { return window_ != nullptr; }
     IntSize window_size() const;
     IntSize framebuffer_size() const;
-    void set_window_size(int width, int height);
+    // The window never exceeds the main monitor, where it opens: width and height are each cut to
+    // largest_window_size(); a size below 1 x 1 changes nothing. Waits until the window system
+    // has applied the size (at most WINDOW_SETTLE_SECONDS); when the window manager's frame then
+    // turns out not to fit (a frame just added), asks once more for the size that fits. Returns
+    // the window's size after that.
+    IntSize set_window_size(int width, int height);
+    // The largest window that the main monitor takes: for a framed window the monitor's work area
+    // less the window's frame, for an undecorated one the whole monitor; 0 x 0 without a monitor
+    // (no limit then).
+    IntSize largest_window_size() const;
     IntSize window_position() const;
     void set_window_position(int x, int y);
-    // Centres the window on the main monitor.
+    // Centres the window with its frame on the main monitor's work area, from the size the window
+    // has; a window larger than the work area keeps its frame's top-left corner inside it.
     void center_window();
     bool window_decorated() const;
     void set_window_decorated(bool decorated);
@@ -162,8 +173,13 @@ public:
     const FrameStats& last_frame_stats() const { return stats_; }
     // GL's texture size limit (0 when headless).
     int max_texture_size() const;
+    // The side of the shadow map that the renderer draws for a light asking for `requested`
+    // texels (GL's limit applied; headless: `requested`).
+    int shadow_map_size_for(int requested) const;
 
     static constexpr double FPS_COUNTER_INTERVAL = 0.5;
+    // Patience for the window manager to apply a size: ends only a hang.
+    static constexpr double WINDOW_SETTLE_SECONDS = 2.0;
     static constexpr double MODAL_RESUME_FRAME_SECONDS = 1.0 / 60.0;
 
 private:

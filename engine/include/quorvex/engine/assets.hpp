@@ -28,6 +28,9 @@ public:
     // then the first in name order. An absolute path of an existing file is taken as it is. nullopt on a
     // miss, which prints one console line unless `quiet`.
     std::optional<std::filesystem::path> find(std::string_view name, bool quiet = false);
+    // A file a user named: the path itself when it names a regular file (relative: to the working
+    // directory), else what find gives for it as a name.
+    std::optional<std::filesystem::path> file_or_find(std::string_view path_or_name, bool quiet = false);
 
 private:
     void rebuild();

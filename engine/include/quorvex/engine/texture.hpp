@@ -10,7 +10,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <span>
+#include <stdexcept>
 #include <string_view>
 #include <vector>
 
@@ -29,6 +31,36 @@ enum class TextureFilter {
     Trilinear,  // minified through mipmaps, magnified linearly
 };
 
+// The longest side of a picture that Texture::load_file takes: what one texture holds on the GL
+// drivers the renderer runs on (llvmpipe's hold 16384), and far more than the few hundred pixels
+// that a picture on a model or on the overlay covers on screen.
+inline constexpr int MAX_TEXTURE_SIDE = 8192;
+
+struct ImageSize {
+    int width = 0;
+    int height = 0;
+    friend bool operator==(const ImageSize&, const ImageSize&) = default;
+};
+
+// The size of the picture in a PNG, JPEG, BMP or PNM file, read from the file's header alone:
+// nothing of the picture is decoded, and a file of any length is looked at only in its first
+// segments. Nothing when the file cannot be read, is none of these, or its header is cut short or
+// gives a side of 0.
+std::optional<ImageSize> read_image_size(const std::filesystem::path& path);
+
+// Texture::load_file's refusal of a picture larger than MAX_TEXTURE_SIDE on a side, before any of it
+// is decoded.
+class ImageTooLarge : public std::runtime_error {
+public:
+    ImageTooLarge(const std::filesystem::path& path, ImageSize size);
+    const std::filesystem::path& path() const { return path_; }
+    ImageSize size() const { return size_; }
+
+private:
+    std::filesystem::path path_;
+    ImageSize size_;
+};
+
 // Order of the rows in a byte buffer handed to a texture.
 enum class RowOrder {
     BottomFirst,  // the first row becomes the texture's bottom row
@@ -44,8 +76,10 @@ public:
     static std::shared_ptr<Texture> from_pixels(int width, int height, PixelFormat format,
                                                 std::span<const std::uint8_t> pixels,
                                                 RowOrder order = RowOrder::BottomFirst);
-    // Reads an image file (any format OpenCV reads), shown upright on a model.
-    // Throws std::runtime_error when the file cannot be read.
+    // Reads a PNG, JPEG, BMP or PNM file, shown upright on a model. Its size comes first, from its
+    // header (read_image_size): a picture larger than MAX_TEXTURE_SIDE on a side throws
+    // ImageTooLarge, and a file that is none of these, or whose header is cut short,
+    // std::runtime_error, both before anything is decoded; so does a picture that cannot be decoded.
     static std::shared_ptr<Texture> load_file(const std::filesystem::path& path);
     // An image file found by the asset lookup, loaded once per file and shared; a miss prints one
     // console line and gives nullptr.

@@ -28,9 +28,9 @@
 #include "quorvex/engine/entity.hpp"
 #include "quorvex/engine/timeline.hpp"
 #include "quorvex/engine/widgets.hpp"
+#include "quorvex/interface/entrada.hpp"
 #include "quorvex/interface/panel_master.hpp"
-#include "quorvex/interface/ui_config.hpp"
-#include "quorvex/scene/interfaz.hpp"
+#include "quorvex/ui_config/ui_config.hpp"
 
 namespace quorvex::tracker {
 class RealTimeTracker;
@@ -41,10 +41,14 @@ class Estadio;
 
 namespace quorvex::interface {
 
+using ui_config::ConfigUi;
+using ui_config::Json;
+
 // What the manager is handed besides the camera and the three callbacks.
 struct EntornoInterfaz {
     engine::Application& app;                     // window control, frame clock, frame-rate counter
     ConsoleSink consola;                          // the program's console lines
+    LogSink registro;                             // the log file: failed writes of ui_config.json
     std::filesystem::path archivo_config;         // ui_config.json, in the working directory
     tracker::RealTimeTracker* tracker = nullptr;  // the camera settings window's tracker
     scene::entorno::Estadio* estadio = nullptr;   // the stadium the settings menu and time of day change
@@ -91,28 +95,51 @@ ConteoTrasPitcheo contar_pitcheo(Conteo antes, bool is_strike);
 // The plate crossing (metres, stadium coordinates) in card units; nothing is clamped.
 PitchCard a_unidades_de_tarjeta(float final_x, float final_y, bool is_strike);
 
-class InterfazManager final : public scene::InterfazManagerEntrada {
+// What one rebuild made: the two roots and the pieces that the manager, the entry module and the
+// tests reach afterwards. The theme renderer and its builders return them; the manager keeps them
+// until the next rebuild (a destroyed piece reads as empty).
+struct Overlay {
+    engine::Handle<engine::Entity> admin_ui;   // root of the operator panels
+    engine::Handle<engine::Entity> header_ui;  // title bar, header logo, settings menu; never hidden
+    engine::Handle<engine::Entity> preview_panel;
+    engine::Handle<engine::Entity> aviso_sin_camara;
+    engine::Handle<engine::Entity> preview_logo;
+    std::vector<engine::Handle<engine::Button>> cam_buttons;  // Umpire, Bateador, Cenital, Seguimiento
+    engine::Handle<engine::Entity> config_panel;              // the settings menu's root
+    engine::Handle<engine::Entity> help_master;               // the help panel's root
+    engine::Handle<engine::Entity> current_zone_master;       // the grid of the newest card
+    engine::Handle<PanelMaster> time_panel;                   // the time-of-day control
+    // The pitcher card's photo area and its name and team titles.
+    engine::Handle<engine::Entity> img_pitcher;
+    engine::Handle<TextoArrastrable> txt_pitcher_nombre;
+    engine::Handle<TextoArrastrable> txt_pitcher_equipo;
+};
+
+class InterfazManager final : public InterfazManagerEntrada {
 public:
-    InterfazManager(EntornoInterfaz entorno, engine::Camera& camera, scene::SetCameraCallback set_camera_cb,
-                    scene::SeguimientoCallback set_camara_seguimiento_cb,
-                    scene::ThemeChangeCallback on_theme_change);
+    InterfazManager(EntornoInterfaz entorno, engine::Camera& camera, SetCameraCallback set_camera_cb,
+                    SeguimientoCallback set_camara_seguimiento_cb, ThemeChangeCallback on_theme_change);
     ~InterfazManager() override;
     InterfazManager(const InterfazManager&) = delete;
     InterfazManager& operator=(const InterfazManager&) = delete;
 
     // --- the rebuild cycle ------------------------------------------------------------------------
-    // Destroys the whole overlay (both roots and every registered panel) and builds it again in
-    // `tema_actual`, then lays the preview logo and builds the time-of-day control. Stores nothing
-    // and runs no callback.
+    // Destroys the whole overlay (both roots and every registered panel) and builds it again in the
+    // current interface theme, then lays the preview logo and builds the time-of-day control. Stores
+    // nothing and runs no callback.
     void renderizar() override;
     // Stores `nombre` as the theme, writes the file, rebuilds and runs `on_theme_change`.
     void set_tema(std::string_view nombre);
     void btn_click(std::string_view view_name, engine::Button* btn, engine::Color c_accent,
                    engine::Color c_btn_idle) override;
     void toggle_config_panel() override;
-    scene::RegistroPaneles& paneles() override { return paneles_; }
+    RegistroPaneles& paneles() override { return paneles_; }
     // The shadow settings of a `video_settings` record (`sombras`, `res_sombras`) over the scene.
-    void aplicar_graficos(const Json& video);
+    void aplicar_graficos(const ui_config::VideoSettings& video);
+    // The field theme: applied to the stadium, the time-of-day control shown only under its two
+    // themes, and stored when `guardar` (a choice from the settings menu's list; a build applies the
+    // stored one without writing).
+    void set_tema_campo(std::string_view nombre, bool guardar);
 
     // --- the strike-zone card (one builder each, called by the theme renderer) ---------------------
     engine::Entity& _crear_zona_strike(PanelMaster& parent_panel, engine::Color C_LINE);
@@ -121,59 +148,69 @@ public:
     void proponer_pitcheo(float final_x, float final_y, bool is_strike) override;
     // The click of "Añadir Pitcheo".
     void agregar_pitcheo();
+    // The count, the confirmed pitches (oldest first) and the pitch waiting for its confirmation;
+    // in memory only.
+    const Conteo& conteo() const { return conteo_; }
+    const std::vector<PitchCard>& pitch_history() const { return pitch_history_; }
+    const std::optional<PitchCard>& pending_pitch() const { return pending_pitch_; }
+    engine::Handle<engine::Button> btn_confirm_pitch() const { return btn_confirm_pitch_; }
+
+    // --- what the entry module sees -----------------------------------------------------------------
+    engine::Handle<engine::Entity> admin_ui() const override { return overlay_.admin_ui; }
+    engine::Handle<engine::Entity> preview_panel() const override { return overlay_.preview_panel; }
+    engine::Handle<engine::Entity> aviso_sin_camara() const override { return overlay_.aviso_sin_camara; }
+    const std::vector<engine::Handle<engine::Button>>& cam_buttons() const override {
+        return overlay_.cam_buttons;
+    }
+    const std::string& tema_actual() const override { return tema_actual_; }
 
     // --- what the builders and the settings windows reach -------------------------------------------
-    const Json& config() const override { return config_.tabla(); }
+    // What the last rebuild made.
+    const Overlay& overlay() const { return overlay_; }
+    engine::Handle<engine::Entity> header_ui() const { return overlay_.header_ui; }
+    std::optional<double> niebla() const override { return config_.video().niebla(); }
     ConfigUi& configuracion() { return config_; }
+    const ConfigUi& configuracion() const { return config_; }
     engine::Application& app() const { return entorno_.app; }
+    engine::Camera& camera() const { return camera_; }
     const ConsoleSink& consola() const { return entorno_.consola; }
     tracker::RealTimeTracker* tracker() const { return entorno_.tracker; }
     scene::entorno::Estadio* estadio() const { return entorno_.estadio; }
+    // The interface themes, in the menu's order, and the field theme applied last.
+    const std::vector<std::string>& temas() const { return temas_; }
+    const std::string& tema_campo_actual() const { return tema_campo_actual_; }
     // The settings windows the menu and the pitcher card open: abridores_de_ventanas in the
-    // program, scripted ones in tests, none until filled.
-    AbridoresVentanas abridores;
-    // What the builders keep from one rebuild to the next (made by them).
-    std::shared_ptr<RecuerdoPaneles> recuerdo_paneles;
-
-    // --- fields (start values: see the constructor) ------------------------------------------------
-    engine::Camera& camera;
-    const scene::SetCameraCallback set_camera_cb;
-    const scene::SeguimientoCallback set_camara_seguimiento_cb;
-    const scene::ThemeChangeCallback on_theme_change;
-    const std::vector<std::string> temas;      // the interface themes, in the menu's order
-    engine::Handle<engine::Entity> header_ui;  // title bar, header logo, settings menu; never hidden
-
-    int b_count = 0;
-    int s_count = 0;
-    int o_count = 0;
-    std::vector<PitchCard> pitch_history;  // confirmed pitches, oldest first
-    std::optional<PitchCard> pending_pitch;
-    engine::Handle<engine::Button> btn_confirm_pitch;
-    engine::Handle<engine::Entity> temp_pitch_dot;
-    engine::Handle<engine::Entity> current_zone_master;  // the grid of the newest card
-
-    engine::Handle<engine::Entity> preview_logo;
-    engine::Handle<PanelMaster> time_panel;  // set by the time-of-day builder
-    // Set by the settings menu's builder.
-    engine::Handle<engine::Entity> config_panel;
-    std::vector<std::string> campo_temas;
-    std::string tema_campo_actual;
-    // Set by the help panel's builder.
-    engine::Handle<engine::Entity> help_master;
-    // Set by the pitcher card's builder.
-    engine::Handle<engine::Entity> img_pitcher;
-    engine::Handle<TextoArrastrable> txt_pitcher_nombre;
-    engine::Handle<TextoArrastrable> txt_pitcher_equipo;
+    // program, scripted ones in tests, none until set.
+    const AbridoresVentanas& abridores() const { return abridores_; }
+    void set_abridores(AbridoresVentanas abridores) { abridores_ = std::move(abridores); }
+    // What the builders keep from one rebuild to the next (the pictures they read).
+    RecuerdoPaneles& recuerdo();
 
 private:
     friend struct InterfazManagerTestAccess;
-    void aplicar_ventana(const Json& video);
+    void aplicar_ventana(const ui_config::VideoSettings& video);
 
+    engine::Camera& camera_;
+    const SetCameraCallback set_camera_cb_;
+    const SeguimientoCallback set_camara_seguimiento_cb_;
+    const ThemeChangeCallback on_theme_change_;
+    const std::vector<std::string> temas_;
     EntornoInterfaz entorno_;
     ConfigUi config_;
     engine::Scene* escena_;  // the camera's
-    scene::RegistroPaneles paneles_;
+    RegistroPaneles paneles_;
     engine::CallId graficos_pendientes_ = 0;
+    AbridoresVentanas abridores_;
+    std::shared_ptr<RecuerdoPaneles> recuerdo_;
+
+    std::string tema_actual_;
+    std::string tema_campo_actual_;
+    Overlay overlay_;
+    Conteo conteo_;
+    std::vector<PitchCard> pitch_history_;
+    std::optional<PitchCard> pending_pitch_;
+    engine::Handle<engine::Button> btn_confirm_pitch_;
+    engine::Handle<engine::Entity> temp_pitch_dot_;
 };
 
 // The program's settings windows over `m`: the desktop toolkit is made when the first one opens and

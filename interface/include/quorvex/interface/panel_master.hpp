@@ -15,13 +15,14 @@
 #include "quorvex/engine/math.hpp"
 #include "quorvex/engine/text.hpp"
 #include "quorvex/engine/widgets.hpp"
-#include "quorvex/interface/ui_config.hpp"
-#include "quorvex/scene/interfaz.hpp"
+#include "quorvex/interface/paneles.hpp"
+#include "quorvex/ui_config/ui_config.hpp"
 
 namespace quorvex::interface {
 
 using engine::Color;
 using engine::Vec2;
+using ui_config::ConfigUi;
 
 // The panel's three buttons: squares in a row at its top right corner.
 inline constexpr float PANEL_BUTTON_SIZE = 0.025f;
@@ -30,20 +31,28 @@ inline constexpr Color PANEL_BUTTON_COLOR = engine::color::rgba255(40, 40, 45, 2
 inline constexpr Color PANEL_PIN_COLOR{1.0f, 0.5f, 0.0f, 1.0f};  // orange while pinned
 inline constexpr float PANEL_SCALE_UP = 1.1f;
 inline constexpr float PANEL_SCALE_DOWN = 0.9f;
+// A stored scale outside this range is read as the nearer end (the file keeps what it holds).
+inline constexpr float PANEL_SCALE_MIN = 0.2f;
+inline constexpr float PANEL_SCALE_MAX = 5.0f;
+// Whatever its stored place, a panel is built with this much of it inside the window across and
+// up and down (all of a smaller panel), below the title bar: room to grab it and drag it back.
+inline constexpr float PANEL_VISIBLE_MARGIN = 0.05f;
+// The title bar across the top of the window, in front of every panel.
+inline constexpr float TITLE_BAR_HEIGHT = 0.05f;
 inline constexpr double PIN_MOVE_DELAY = 0.01;  // seconds of frame time
 inline constexpr float TITLE_SCALE_UP = 1.05f;
 inline constexpr float TITLE_SCALE_DOWN = 0.95f;
 
-// A number rounded to three decimals, as the file stores places and scales.
-double redondear3(double v);
-
-class PanelMaster : public scene::PanelMovible {
+class PanelMaster : public PanelMovible {
 public:
     // Registers itself in `registro`; place, scale and pin state come from the configuration's
     // `positions`, `scales` and `pinned` under `key_name` (each table added when absent), else
-    // `default_pos`, 1 and not pinned. `z`: its depth under `parent`.
+    // `default_pos`, 1 and not pinned. The scale is kept within PANEL_SCALE_MIN to PANEL_SCALE_MAX
+    // and the place pulled so that PANEL_VISIBLE_MARGIN of the panel lies inside the window, below
+    // the title bar.
+    // `z`: its depth under `parent`.
     PanelMaster(std::string key_name, Vec2 default_pos, ConfigUi& config_dict, Vec2 quad_scale,
-                Color quad_color, scene::RegistroPaneles& registro, engine::Entity& parent, float z = 0.0f);
+                Color quad_color, RegistroPaneles& registro, engine::Entity& parent, float z = 0.0f);
 
     // Stores the place, rounded to three decimals, and writes the file (every release after a
     // press on the background, moved or not).
@@ -82,7 +91,8 @@ struct Rotulo {
 class TextoArrastrable : public engine::Text {
 public:
     // A title on `parent` at the place stored under `key_name` in `positions` (added when absent),
-    // else at `default_pos`, in the panel's units.
+    // else at `default_pos`, in the panel's units; a stored place off a PanelMaster's background
+    // is pulled to its edge.
     TextoArrastrable(std::string key_name, Vec2 default_pos, ConfigUi& config_dict, engine::Entity& parent,
                      const Rotulo& rotulo);
 

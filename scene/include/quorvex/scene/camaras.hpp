@@ -28,6 +28,11 @@ inline constexpr std::array<CameraView, 3> camera_views{{
     {"Bateador", {-0.65f, 0.84f, 0.68f}, {1.25f, 6.41f, 0.0f}, -4.16f},
     {"Cenital", {0.0f, 4.16f, 7.0f}, {90.0f, 0.0f, 0.0f}, -14.16f},
 }};
+// The follow view, which hangs the rig from the ball (the entry module's).
+inline constexpr std::string_view VISTA_SEGUIMIENTO = "Seguimiento";
+// Every view's name in the order of the view buttons: the fixed views, then the follow view.
+inline constexpr std::array<std::string_view, 4> NOMBRES_VISTAS{camera_views[0].name, camera_views[1].name,
+                                                                camera_views[2].name, VISTA_SEGUIMIENTO};
 // nullptr for a name that is not a fixed view.
 const CameraView* find_view(std::string_view view_name);
 

@@ -8,6 +8,7 @@
 // the stadium has not been built (or after its scene has gone).
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -78,9 +79,30 @@ bool es_strike(float x, float y);
 int celda_de(float x, float y);
 
 // --- field themes -------------------------------------------------------------------------------
-// Theme names in the order of the interface's list.
-inline constexpr std::string_view TEMAS_CAMPO[] = {"Clásico",         "Oscuro",    "Ocaso Dorado",
-                                                   "Invierno Ártico", "Synthwave", "Personalizado"};
+// Theme names in the order of the interface's list: the default one first, the custom one last.
+inline constexpr std::string_view TEMA_CAMPO_POR_DEFECTO = "Clásico";
+inline constexpr std::string_view TEMA_CAMPO_PERSONALIZADO = "Personalizado";
+inline constexpr std::string_view TEMAS_CAMPO[] = {
+    TEMA_CAMPO_POR_DEFECTO, "Oscuro",    "Ocaso Dorado",
+    "Invierno Ártico",      "Synthwave", TEMA_CAMPO_PERSONALIZADO};
+
+// A colour written as 0xRRGGBB, opaque.
+constexpr Color color_de(std::uint32_t rgb) {
+    return engine::color::rgba255(static_cast<float>((rgb >> 16) & 0xFF),
+                                  static_cast<float>((rgb >> 8) & 0xFF), static_cast<float>(rgb & 0xFF));
+}
+
+// "Clásico", the default field theme, as 0xRRGGBB: its grass, infield, dirt circles, fence panels
+// and their band, and its sky and fog, the day's (with which the program starts).
+namespace clasico {
+inline constexpr std::uint32_t PASTO = 0x2E5C31;
+inline constexpr std::uint32_t INFIELD = 0x8F653C;
+inline constexpr std::uint32_t CIRCULOS = 0x7A5230;
+inline constexpr std::uint32_t BARDA = 0x0B2410;
+inline constexpr std::uint32_t BANDA = 0xFFFF00;
+inline constexpr std::uint32_t CIELO = 0x87CEEB;
+inline constexpr std::uint32_t NIEBLA = 0xB4D2E6;
+}  // namespace clasico
 
 // The custom field theme's six colours ("#RRGGBB"; the "#" may be missing, either case).
 struct CustomThemeColors {
@@ -91,6 +113,22 @@ struct CustomThemeColors {
     std::string lineas = "#FFFFFF";
     std::string cielo = "#000000";
 };
+// The custom field theme's colours of "Clásico", as "#RRGGBB" texts: what its editor's
+// "Restablecer" gives (the fence lines the band's yellow, the sky the day's).
+CustomThemeColors colores_clasicos();
+// The custom colours by their keys (pasto, infield, circulos, barda, lineas, cielo).
+std::map<std::string, std::string> por_claves(const CustomThemeColors& colores);
+
+// --- lights ---------------------------------------------------------------------------------------
+// The lamp heads and the floodlights, by day (off: grey heads, dark floodlights) or by night (on:
+// heads glowing at full brightness, whatever the scene's lights do).
+void encender_focos(const EntornoObjs& objs, bool encendidos);
+// The sun's shadow over the stadium: the orthographic film and its near and far planes.
+inline constexpr engine::Vec2 PELICULA_SOMBRAS{150.0f, 150.0f};
+inline constexpr float SOMBRAS_CERCA = -200.0f;
+inline constexpr float SOMBRAS_LEJOS = 200.0f;
+// The sun at night and by day, as the field themes and the time of day light it.
+inline constexpr Color SOL_NOCHE{0.7f, 0.7f, 0.8f, 1.0f};
 
 // --- the stadium --------------------------------------------------------------------------------
 class Estadio {
@@ -108,11 +146,12 @@ public:
     // The objects that change after the build; empty until crear_entorno has run.
     const EntornoObjs& entorno_objs() const { return entorno_objs_; }
 
-    // The interface manager, whose configuration holds the operator's fog density (nullptr: none).
+    // The interface manager, which holds the operator's fog density (nullptr: none).
     void set_ui_manager(const InterfazManagerBase* manager) { ui_manager = manager; }
 
     // Puts an image (a file path, else a name for the asset lookup) on fence-logo slot `index`
-    // (0..4), or on all five when `index` is absent or outside 0..4.
+    // (0..4), or on all five when `index` is absent or outside 0..4. A picture that cannot be read,
+    // or that is larger than a texture holds, leaves every slot as it was, with its console line.
     void set_logo_barda(const std::string& ruta_textura, std::optional<int> index = std::nullopt);
 
     // Judges a plate crossing on the grid: a strike lights its cell and then flashes the zone
@@ -137,7 +176,7 @@ private:
     bool construido() const;
     // Builds the strike-zone grid into obj_zona, obj_cuadros and obj_fondo_zona; returns the frame.
     Entity& crear_zona();
-    // The operator's fog density (video_settings/niebla of the interface's configuration), if any.
+    // The operator's fog density, when the interface manager holds one.
     void aplicar_niebla_configurada(engine::Scene& escena) const;
 
     ConsoleSink consola_;

@@ -1,10 +1,12 @@
 // The ball: rests at the release point, follows a tracked pitch live (pixel track mapped along
 // the pitcher-to-home corridor into stadium metres, with a pooled white trail), and at the end of
-// the pitch builds the plate crossing and the simulated flight, replays it and hands the pitch on
-// to the interface, the strike-zone grid and the camera rig. It is handed the tracker it follows,
-// the stadium whose grid it lights and the camera rig it moves, all owned by the entry module's
-// program state. Main thread only; reads the tracker's state without a lock, its calibration as one
-// snapshot and its published position through get_latest_position.
+// the pitch takes the plate crossing and the simulated flight, replays it and hands the pitch on
+// to the interface, the strike-zone grid and the camera rig. The maths of the mapping, the
+// crossing and the flight are the plain functions of mapeo.hpp; the ball eases, lays the trail,
+// replays and hands off. It is handed the tracker it follows, the stadium whose grid it lights and
+// the camera rig it moves, all owned by the entry module's program state. Main thread only; reads the
+// tracker's state without a lock, its calibration as one snapshot and its published position through
+// get_latest_position.
 #pragma once
 
 #include <optional>
@@ -13,9 +15,9 @@
 #include "quorvex/engine/entity.hpp"
 #include "quorvex/engine/math.hpp"
 #include "quorvex/scene/camaras.hpp"
-#include "quorvex/scene/campo.hpp"
 #include "quorvex/scene/entorno.hpp"
 #include "quorvex/scene/interfaz.hpp"
+#include "quorvex/scene/mapeo.hpp"
 #include "quorvex/scene/repeticion.hpp"
 #include "quorvex/tracker/real_time_tracker.hpp"
 
@@ -23,16 +25,6 @@ namespace quorvex::scene {
 
 using engine::Color;
 using engine::Vec3;
-
-// Where the ball rests before each pitch and where every simulated flight begins.
-inline constexpr Vec3 RELEASE_POINT{0.0f, 0.6f, static_cast<float>(campo::DISTANCIA_PITCHER)};
-
-// One published ball position of the current pitch and its progress along the corridor.
-struct PitchSample {
-    int x = 0;
-    int y = 0;
-    double z_progress = 0.0;
-};
 
 class PelotaSoftball : public engine::Entity {
 public:
@@ -63,7 +55,7 @@ public:
 
     void update() override;
 
-    // The 26 points of the simulated flight (prints its type line).
+    // The 26 points of the simulated flight (mapeo::generar_curva_bezier), with its type line printed.
     std::vector<Vec3> generar_curva_bezier(Vec3 p_inicio, Vec3 p_fin) const;
 
 private:

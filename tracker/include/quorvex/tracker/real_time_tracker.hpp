@@ -41,11 +41,11 @@
 #include <opencv2/videoio.hpp>
 
 #include "quorvex/common/console.hpp"
+#include "quorvex/common/settings_file.hpp"
 #include "quorvex/tracker/calibration.hpp"
 #include "quorvex/tracker/detector.hpp"
 #include "quorvex/tracker/pitch.hpp"
 #include "quorvex/tracker/preview.hpp"
-#include "quorvex/tracker/settings_file.hpp"
 
 namespace quorvex::tracker {
 
@@ -67,7 +67,6 @@ public:
     SharedCameraIndex& operator=(CameraIndex value);
     CameraIndex get() const;
     operator CameraIndex() const { return get(); }
-    bool is_file() const;  // a video file path rather than a device number
 
 private:
     mutable std::mutex mutex_;
@@ -82,7 +81,8 @@ struct TrackerOptions {
     std::unique_ptr<Detector> detector;                    // set: the tracker owns it and loads no model
     bool open_camera = true;  // false: the capture stays closed (iterations driven by hand)
     ConsoleSink console;      // the tracker's console lines; empty: none
-    LogSink log;              // ONNX Runtime's log records; empty: standard error
+    LogSink log;              // the log file: ONNX Runtime's records (empty: standard error) and
+                              // failed writes of the calibration file
 };
 
 // What one detection iteration left behind.
@@ -142,6 +142,12 @@ public:
     void stop();
     void change_camera(CameraIndex new_index, int new_w = 1280, int new_h = 720, int new_fps = 60,
                        bool flip_h = false, bool flip_v = false);
+    // Whether the capture is open: false when the camera named by camera_index did not open (a
+    // device that is missing; a path that is not a character device or a regular video file; a
+    // video of no picture, or of one, which cannot play again from its start), until a camera
+    // change opens one. A camera that did not open leaves no preview behind (get_latest_frame is
+    // empty), so the last picture of the capture before it never passes for a live one.
+    bool camera_open() const noexcept { return camera_open_.load(); }
 
     // --- results ----------------------------------------------------------------------------------
     // The pitch state, read whole without a lock (the detection thread and reset_state write it).
@@ -169,6 +175,7 @@ private:
     void _camera_loop();                    // capture thread body
     void _hand_over(const cv::Mat& frame);  // a new raw_frame for the detection thread
     void _signal_stop();                    // running = false, waking both threads
+    void _forget_preview();                 // no preview source and no cached preview
     // Capture thread: waits until `until` (a video file's next frame is due) or stop().
     void _wait_until(std::chrono::steady_clock::time_point until);
     // With `lock` held: the new state and published position, and the pitch's record.
@@ -179,7 +186,9 @@ private:
     SettingsFile config_;  // main thread only
 
     // --- capture and threads ----------------------------------------------------------------------
-    cv::VideoCapture cap;  // the capture thread's while running; the main thread's while stopped
+    cv::VideoCapture cap;      // the capture thread's while running; the main thread's while stopped
+    bool video_file_ = false;  // cap plays a video file (main thread; read by the capture thread it starts)
+    std::atomic<bool> camera_open_{false};  // written on the main thread (_init_camera, stop)
     std::atomic<bool> running{false};
     std::mutex lock;                      // preview source, latest_frame, results, reset_count, pitch fields
     std::mutex cam_lock;                  // raw_frame, frame_number

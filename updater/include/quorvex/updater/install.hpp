@@ -1,9 +1,11 @@
 // Installing an update archive into a target folder so that a failure, or a kill at any moment,
 // leaves the installation wholly old or wholly new. The archive is first extracted whole into a
-// staging folder inside the target; a journal then records every file and folder of the switch;
-// each file that the switch replaces is kept in a backup folder before the new one is moved into
-// its place. A switch that did not end is finished, or else rolled back, from the journal by the
-// next run: the apply step, or the program's next start (finish_interrupted_update).
+// staging folder inside the target; a journal then records every file and folder of the switch and
+// which way it is going (to the new files, or back to the old ones after a failure); each file that
+// the switch replaces is kept in a backup folder before the new one is moved into its place. A
+// switch that did not end is taken on in its recorded direction by the next run (the apply step,
+// or the program's next start: finish_interrupted_update): a switch towards the new files is
+// finished, or else undone; an undoing is finished.
 //
 // Owns the updater's work folder inside the target, UPDATE_WORK_FOLDER: "staging/", "backup/", the
 // journal and a lock file that one process at a time holds while it works there. Never downloads,
@@ -15,6 +17,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -43,8 +46,9 @@ void check_install(const std::vector<ArchiveEntry>& entries, const std::filesyst
 // What a recovery found and did.
 enum class Recovery {
     nothing,      // no switch was left unfinished
-    finished,     // an unfinished switch was completed: the installation is the new one
-    rolled_back,  // an unfinished switch could not be completed and was undone: the old one
+    finished,     // an unfinished switch was completed: the installation is the new one, whole
+    rolled_back,  // an unfinished switch could not be completed, or was being undone, and is undone:
+                  // the installation is the old one, whole
 };
 
 // One process's work in the target's work folder, holding its lock while it lives.
@@ -59,8 +63,9 @@ public:
     Installation& operator=(const Installation&) = delete;
 
     // Finishes an earlier switch that the journal shows unfinished (deleting its archive), or rolls
-    // it back when it cannot be finished; removes whatever an earlier run left in the work folder.
-    // `why` receives the reason of a roll-back. Throws InstallError when even the roll-back fails.
+    // it back when it cannot be finished; finishes an earlier roll-back; removes whatever an earlier
+    // run left in the work folder. `why` receives the reason of a roll-back. Throws InstallError
+    // when even the roll-back fails (the journal stays for the next recovery).
     Recovery recover(std::string* why = nullptr);
 
     // Extracts `zip` (whose entries are `entries`, checked with check_install) into the staging
@@ -76,9 +81,11 @@ public:
     // for the next recovery (the installation is the new one either way).
     void commit();
 
-    // Undoes the switch: every kept file goes back to its place, every new file and folder goes.
-    // Throws InstallError when a file cannot be put back (the journal stays for the next recovery).
-    void roll_back();
+    // Undoes the switch for `reason` (recorded in the journal first, so that a recovery after a kill
+    // goes on undoing and says why): every kept file goes back to its place, every new file and
+    // folder goes. Throws InstallError when a file cannot be put back (the journal stays for the
+    // next recovery).
+    void roll_back(std::string_view reason);
 
 private:
     // One file or folder of a switch, below the target; `existed`: the target had one there.
@@ -92,12 +99,18 @@ private:
         std::filesystem::path archive;
         std::vector<Item> items;
     };
-    enum class Phase { switching, switched };
+    // Which way the switch is going; `switched` (every file in place) only in older journals.
+    enum class Phase { switching, undoing, switched };
+    struct Journal {
+        Phase phase = Phase::switching;
+        Plan plan;
+        std::string reason;  // of an undoing
+    };
 
     Plan plan_for(const std::filesystem::path& zip, const std::vector<ArchiveEntry>& entries) const;
     void stage(const std::filesystem::path& zip, const std::vector<ArchiveEntry>& entries) const;
-    void write_journal(Phase phase, const Plan& plan) const;
-    std::optional<std::pair<Phase, Plan>> read_journal() const;
+    void write_journal(const Journal& journal) const;
+    std::optional<Journal> read_journal() const;
     void redo(const Plan& plan) const;
     void undo(const Plan& plan) const;
     void clear_work_folder() const;

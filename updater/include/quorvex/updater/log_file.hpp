@@ -1,17 +1,17 @@
 // The program's log file, for the updater's work outside the running program: the apply step (a
-// process of its own) and the program's start before its log is open. Owns the record format of
-// those lines only; the program's own log (the entry module) writes the same format.
+// process of its own) and the program's start before its log is open. The file's name and record
+// form are the program's (quorvex/common/log_format.hpp), which the entry module's log writes too.
 #pragma once
 
 #include <filesystem>
 #include <string_view>
 
 #include "quorvex/common/console.hpp"
+#include "quorvex/common/log_format.hpp"
 
 namespace quorvex::updater {
 
-// The log file in the working directory, and the component the updater's records name.
-inline constexpr std::string_view LOG_FILE_NAME = "quorvex_debug.log";
+// The component the updater's records name.
 inline constexpr std::string_view LOG_COMPONENT = "updater";
 
 // Appends one record per call to `file`, in the program's log format ("2024-05-01 20:15:03 [ERROR]

@@ -17,13 +17,15 @@
 #include <string_view>
 
 #include "quorvex/common/console.hpp"
+#include "quorvex/common/version.hpp"
 #include "quorvex/updater/frame_handoff.hpp"
 #include "quorvex/updater/prompt_view.hpp"
 #include "quorvex/updater/settings.hpp"
 
 namespace quorvex::updater {
 
-inline constexpr std::string_view CURRENT_VERSION = "0.0.7";
+// The running program's version, which an offered release must be newer than.
+inline constexpr std::string_view CURRENT_VERSION = VERSION_PROGRAMA;
 inline constexpr std::string_view ARCHIVE_FILE_NAME = "update_temp.zip";
 
 // What a verified manifest offers.

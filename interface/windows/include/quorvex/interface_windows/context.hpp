@@ -15,12 +15,11 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "quorvex/common/console.hpp"
 #include "quorvex/interface_windows/camera_probe.hpp"
 #include "quorvex/interface_windows/colors.hpp"
 #include "quorvex/interface_windows/desktop.hpp"
+#include "quorvex/ui_config/ui_config.hpp"
 
 class QWidget;
 
@@ -67,20 +66,21 @@ struct SettingsContext {
     Choosers choosers;
 
     // --- interface configuration and manager --------------------------------------------------
-    nlohmann::ordered_json& config;                  // `config` of InterfazManager: ui_config.json in memory
-    std::function<void()> guardar_ui_config;         // writes `config` whole; a failed write passes silently
-    std::function<std::string()> tema_actual;        // the current interface theme
-    std::function<std::string()> tema_campo_actual;  // the current field theme
+    ui_config::ConfigUi& config;               // `config` of InterfazManager: ui_config.json
+    std::function<std::string()> tema_actual;  // the current interface theme
     // Stores the interface theme, writes the file, rebuilds the overlay, runs the theme callback.
     std::function<void(const std::string& nombre)> set_tema;
     // The shadow step with a `video_settings` record (`sombras`, `res_sombras`).
-    std::function<void(const nlohmann::ordered_json& video_settings)> aplicar_graficos;
+    std::function<void(const ui_config::VideoSettings& video)> aplicar_graficos;
 
     // --- stadium --------------------------------------------------------------------------------
-    // Merges the given custom field colours (pasto, infield, ...) without recolouring anything.
+    // The stadium's custom field colours as they stand (pasto, infield, ...: "#RRGGBB"), and those
+    // of its default field theme, which the field theme editor's "Restablecer" writes.
+    std::function<std::map<std::string, std::string>()> colores_campo;
+    std::map<std::string, std::string> colores_campo_restablecer;
+    // Merges the given custom field colours into the stadium's and, while the custom field theme
+    // is shown, applies it again.
     std::function<void(const std::map<std::string, std::string>& colores)> set_tema_personalizado;
-    // Applies a field theme to the stadium at once.
-    std::function<void(const std::string& nombre)> set_tema_campo;
     // Loads an image (a path, else a name for the asset lookup) into fence-logo slot 0 to 4.
     std::function<void(const std::string& ruta, int slot)> set_logo_barda;
 
@@ -91,8 +91,9 @@ struct SettingsContext {
     // --- tracker ------------------------------------------------------------------------------
     // The camera fields the camera settings window reads and the marks it mirrors.
     tracker::RealTimeTracker& tracker;
-    // The camera change (device, width, height, fps, flip_h, flip_v); empty: tracker.change_camera.
-    std::function<void(int, int, int, int, bool, bool)> change_camera;
+    // The camera change (device, width, height, fps, flip_h, flip_v), true when the camera opened;
+    // empty: tracker.change_camera, then whether the tracker's camera is open.
+    std::function<bool(int, int, int, int, bool, bool)> change_camera;
     // The devices the camera probe opens; empty: OpenCV's video capture.
     std::shared_ptr<CaptureDevices> capture_devices;
 };

@@ -1,0 +1,67 @@
+// The shared text and colour rules (texto.hpp, colores.hpp).
+#include <charconv>
+#include <cmath>
+#include <string_view>
+
+#include "quorvex/common/colores.hpp"
+#include "quorvex/common/texto.hpp"
+
+namespace quorvex {
+
+namespace {
+
+constexpr std::string_view BLANCOS = " \t\n\r\f\v";
+
+// Drops one leading "+"; false when what is left cannot start a number.
+bool sin_mas(std::string_view& text) {
+    if (text.empty() || text.front() != '+') return !text.empty();
+    text.remove_prefix(1);
+    return !text.empty() && text.front() != '-';
+}
+
+int digito_hex(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+}  // namespace
+
+std::string_view sin_blancos(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(BLANCOS);
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(BLANCOS) - first + 1);
+}
+
+std::optional<int> leer_entero(std::string_view text) {
+    text = sin_blancos(text);
+    if (!sin_mas(text)) return std::nullopt;
+    int value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+double leer_numero(std::string_view text, double fallback) {
+    text = sin_blancos(text);
+    if (!sin_mas(text)) return fallback;
+    double value = 0.0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc{} || end != text.data() + text.size() || !std::isfinite(value)) return fallback;
+    return value;
+}
+
+std::optional<Rgb255> rgb_de_hex(std::string_view seis_digitos) {
+    if (seis_digitos.size() != 6) return std::nullopt;
+    Rgb255 rgb{};
+    for (std::size_t i = 0; i < 3; ++i) {
+        const int hi = digito_hex(seis_digitos[2 * i]);
+        const int lo = digito_hex(seis_digitos[2 * i + 1]);
+        if (hi < 0 || lo < 0) return std::nullopt;
+        rgb[i] = hi * 16 + lo;
+    }
+    return rgb;
+}
+
+}  // namespace quorvex
