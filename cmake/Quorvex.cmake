@@ -51,9 +51,13 @@ function(quorvex_add_gtest name)
         QUORVEX_SOURCE_DIR="${CMAKE_SOURCE_DIR}" QUORVEX_BIN_DIR="${QUORVEX_BIN_DIR}"
         QUORVEX_TEST_PROGRAM_DIR="${QUORVEX_TEST_PROGRAM_DIR}")
     quorvex_defaults(${name})
+    # The tests are listed when CTest starts, each program run once with --gtest_list_tests; a
+    # sanitizer build on a busy machine may take well over the default 5 s to start and end, so
+    # only a hang (the tests' patience, tests/support/patience.hpp) ends the listing.
     gtest_discover_tests(${name}
         WORKING_DIRECTORY "${CMAKE_BINARY_DIR}/tests"
-        DISCOVERY_MODE PRE_TEST)
+        DISCOVERY_MODE PRE_TEST
+        DISCOVERY_TIMEOUT 120)
     # Labels and environment are lists, which PROPERTIES of gtest_discover_tests flattens (two
     # labels would become one); a CTest include file run after the discovery sets them whole on
     # the tests it found (the list ${name}_TESTS).

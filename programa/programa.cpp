@@ -293,13 +293,11 @@ void Programa::on_theme_change(interface::InterfazManagerEntrada& manager) {
     for (std::size_t i = 0; i < std::size(scene::camaras::NOMBRES_VISTAS); ++i)
         if (scene::camaras::NOMBRES_VISTAS[i] == modo_actual && i < cam_buttons.size())
             boton = cam_buttons[i].get();
-    // The theme's own view colours, as a click on a view button paints them; an interface that
-    // gives none gets the fixed ones.
-    const interface::InterfazManagerEntrada::ColoresVistas colores =
-        manager.colores_vistas().value_or(interface::InterfazManagerEntrada::ColoresVistas{
-            from_hex(manager.tema_actual() == TEMA_CYBER_NEON ? ACENTO_CYBER_NEON : ACENTO),
-            from_hex(BOTON_INACTIVO)});
-    manager.btn_click(modo_actual, boton, colores.activa, colores.inactiva);
+    // The same button colours under every interface theme, whatever its own; the labels take the
+    // colour that reads on them.
+    manager.btn_click(modo_actual, boton,
+                      from_hex(manager.tema_actual() == TEMA_CYBER_NEON ? ACENTO_CYBER_NEON : ACENTO),
+                      from_hex(BOTON_INACTIVO));
 }
 
 // ---------------------------------------------------------------------------------------------

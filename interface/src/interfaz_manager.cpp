@@ -8,6 +8,7 @@
 #include <exception>
 
 #include "constructores.hpp"
+#include "menu_temas.hpp"
 #include "panel_hora.hpp"
 #include "quorvex/engine/lights.hpp"
 #include "quorvex/engine/mesh.hpp"
@@ -166,9 +167,15 @@ RecuerdoPaneles& InterfazManager::recuerdo() {
 
 void InterfazManager::btn_click(std::string_view view_name, engine::Button* btn, engine::Color c_accent,
                                 engine::Color c_btn_idle) {
-    for (const auto& b : overlay_.cam_buttons)
-        if (b) b->set_color(c_btn_idle);
-    if (btn != nullptr) btn->set_color(c_accent);
+    for (const auto& b : overlay_.cam_buttons) {
+        if (!b) continue;
+        b->set_color(c_btn_idle);
+        b->set_text_color(menu_temas::texto_legible(c_btn_idle));
+    }
+    if (btn != nullptr) {
+        btn->set_color(c_accent);
+        btn->set_text_color(menu_temas::texto_legible(c_accent));
+    }
     if (view_name == scene::camaras::VISTA_SEGUIMIENTO) {
         if (set_camara_seguimiento_cb_) set_camara_seguimiento_cb_();
     } else if (set_camera_cb_) {

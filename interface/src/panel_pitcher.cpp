@@ -14,6 +14,7 @@
 #include <memory>
 #include <numbers>
 #include <string>
+#include <string_view>
 #include <tuple>
 
 #include "constructores.hpp"
@@ -215,14 +216,37 @@ TextoArrastrable& titulo(InterfazManager& m, PanelMaster& panel, std::string key
 }
 
 // The name and the team share the band: a name too long for the room left beside the team is drawn
-// smaller, so that the two never run into each other.
+// smaller, down to a floor that still reads, and what does not fit even then is cut with "…", so
+// that the two never run into each other.
 constexpr float SEPARACION = 0.01f;
-float escala_nombre(const PerfilPitcher& perfil) {
+constexpr float NOMBRE_ESCALA_MINIMA = 0.55f;
+constexpr std::string_view PUNTOS = "…";
+
+struct NombreEnBanda {
+    std::string texto;
+    float escala;
+};
+
+// `texto` without its last character (all the bytes of its last UTF-8 code point).
+void sin_ultimo_caracter(std::string& texto) {
+    while (!texto.empty() && (static_cast<unsigned char>(texto.back()) & 0xC0) == 0x80) texto.pop_back();
+    if (!texto.empty()) texto.pop_back();
+}
+
+NombreEnBanda nombre_en_banda(const PerfilPitcher& perfil) {
     const float equipo =
         perfil.team.empty() ? 0.0f : engine::text_width(perfil.team) * TEXTO_ESCALA + SEPARACION;
     const float sitio = 2 * TEXTO_X - equipo;
-    const float ancho = engine::text_width(perfil.name) * NOMBRE_ESCALA;
-    return ancho > sitio && ancho > 0.0f ? NOMBRE_ESCALA * sitio / ancho : NOMBRE_ESCALA;
+    const float ancho = engine::text_width(perfil.name);
+    if (ancho * NOMBRE_ESCALA <= sitio) return {perfil.name, NOMBRE_ESCALA};
+    if (ancho * NOMBRE_ESCALA_MINIMA <= sitio) return {perfil.name, sitio / ancho};
+    std::string texto = perfil.name;
+    do {
+        sin_ultimo_caracter(texto);
+        texto = std::string(sin_blancos(texto));
+    } while (!texto.empty() &&
+             engine::text_width(texto + std::string(PUNTOS)) * NOMBRE_ESCALA_MINIMA > sitio);
+    return {texto + std::string(PUNTOS), NOMBRE_ESCALA_MINIMA};
 }
 
 // add_stat_bar: the label, the track, the fill from the track's left end, and the value.
@@ -277,10 +301,11 @@ TarjetaPitcher _crear_panel_pitcher(InterfazManager& m, Entity& admin_ui, Color 
     // 5. The name band with the name and the team.
     if (!perfil.name.empty() || !perfil.team.empty())
         quad(panel, Vec2(WIDTH, BANDA_ALTO), BANDA_LUGAR, BANDA_Z, BANDA_COLOR).set_name("name_band");
-    if (!perfil.name.empty())
-        hecho.txt_pitcher_nombre =
-            titulo(m, panel, "txt_pitcher_nombre", Vec2(-TEXTO_X, BANDA_LUGAR.y), perfil.name,
-                   escala_nombre(perfil), engine::color::white, IZQUIERDA);
+    if (!perfil.name.empty()) {
+        const NombreEnBanda nombre = nombre_en_banda(perfil);
+        hecho.txt_pitcher_nombre = titulo(m, panel, "txt_pitcher_nombre", Vec2(-TEXTO_X, BANDA_LUGAR.y),
+                                          nombre.texto, nombre.escala, engine::color::white, IZQUIERDA);
+    }
     if (!perfil.team.empty())
         hecho.txt_pitcher_equipo = titulo(m, panel, "txt_pitcher_equipo", Vec2(TEXTO_X, BANDA_LUGAR.y),
                                           perfil.team, TEXTO_ESCALA, C_ACCENT, DERECHA);

@@ -257,8 +257,6 @@ void tira_de_camaras(Obra& o, const Tema& t) {
 
 void _render_tema(InterfazManager& m, const Tema& t, std::string_view logo_path, Overlay& hecho) {
     Obra o{m, hecho};
-    o.hecho.colores_vistas =
-        InterfazManagerEntrada::ColoresVistas{t.estilo.vista_activa, t.paleta.C_BTN_IDLE};
     monitor(o, t);
     barra_de_titulo(o, t, logo_path);
     if (t.disposicion == Disposicion::vertical) {

@@ -265,6 +265,22 @@ TEST_F(InterfaceTest, SetTemaStoresWritesRebuildsAndRunsTheCallback) {
     EXPECT_EQ(Json::parse(file_text())["theme"], "Light Pro");
 }
 
+// A view button's label takes the colour that reads on the button it is painted: black on
+// "Hacker Matrix"'s bright green accent, white on a dark idle colour.
+TEST_F(InterfaceTest, AViewClickPaintsTheButtonsAndTheirLabelsReadOnThem) {
+    make_manager();
+    InterfazManagerTestAccess::tema_actual(*manager) = "Hacker Matrix";
+    manager->renderizar();
+    const auto& botones = manager->cam_buttons();
+    manager->btn_click("Cenital", botones[2].get(), engine::color::from_hex("#00FC00"),
+                       engine::color::from_hex("#0A140A"));
+    EXPECT_EQ(botones[2]->color(), engine::color::from_hex("#00FC00"));
+    EXPECT_EQ(botones[2]->text_color(), engine::color::black);
+    EXPECT_EQ(botones[0]->color(), engine::color::from_hex("#0A140A"));
+    EXPECT_EQ(botones[0]->text_color(), engine::color::white);
+    EXPECT_EQ(views, std::vector<std::string>{"Cenital"});
+}
+
 TEST_F(InterfaceTest, TheSettingsSwitchDoesNothingWithoutAMenuAndInvertsItsShownState) {
     make_manager();
     manager->toggle_config_panel();  // before the first rebuild: no menu

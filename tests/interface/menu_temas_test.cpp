@@ -1,9 +1,11 @@
-// The settings menu in the overlay, and what it re-applies to the stadium at every build from the
-// configuration: the fence logos into the five slots, the field theme and the custom field colours.
+// The settings menu in the overlay (its background taking the clicks meant for what lies behind it),
+// and what it re-applies to the stadium at every build from the configuration: the fence logos into
+// the five slots, the field theme and the custom field colours.
 #include "menu_temas.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -59,6 +61,49 @@ TEST_F(MenuTest, EscapeAndTheHeaderLogoOpenAndCloseTheSameMenu) {
     EXPECT_TRUE(menu.enabled());
     manager->toggle_config_panel();
     EXPECT_FALSE(menu.enabled());
+}
+
+// Whether `p` lies on the box that `e` draws (a quad of its scale, centred on its place).
+bool inside(const Entity& e, Vec2 p) {
+    const engine::Mat4 m = e.world_matrix();
+    const Vec2 centre(m[3]), half(std::abs(m[0][0]) / 2, std::abs(m[1][1]) / 2);
+    return std::abs(p.x - centre.x) < half.x && std::abs(p.y - centre.y) < half.y;
+}
+
+// The open menu's background, from (-0.9, 0.435) to (-0.6, -0.215), lies over the monitor panel
+// and the left end of its "Manual de Controles": a click on the background there reaches neither
+// (the panel's place is not stored, the help panel stays hidden) and leaves the menu open; with
+// the menu closed the same clicks do reach them.
+TEST_F(MenuTest, TheOpenMenusBackgroundTakesTheClicksMeantForWhatLiesBehind) {
+    write_config(R"({"theme": "Dark Glass"})");
+    make_and_render();
+    Entity& menu = *manager->overlay().config_panel;
+    Entity& help = *manager->overlay().help_master;
+    const Entity& help_button = *named(*manager->admin_ui(), "btn_ayuda").at(0);
+    const Entity& monitor = *named(*manager->admin_ui(), "left_panel").at(0);
+    const Vec2 on_the_panel{-0.75f, 0.215f};          // between the two theme rows
+    const Vec2 on_the_help_button{-0.6125f, -0.18f};  // right of "[Cámara]"
+    manager->toggle_config_panel();
+    for (const Vec2 p : {on_the_panel, on_the_help_button}) {
+        ASSERT_TRUE(p.x > -0.9f && p.x < -0.6f && p.y > -0.215f && p.y < 0.435f);
+        for (const Entity* e : menu.descendants())
+            if (dynamic_cast<const engine::Button*>(e) != nullptr && e->enabled_in_tree())
+                ASSERT_FALSE(inside(*e, p)) << "a control of the menu lies there: " << e->name();
+    }
+    ASSERT_TRUE(inside(*dynamic_cast<const PanelMaster&>(monitor).quad, on_the_panel));
+    ASSERT_TRUE(inside(help_button, on_the_help_button));
+
+    click_at(on_the_panel);
+    click_at(on_the_help_button);
+    EXPECT_FALSE(manager->configuracion().lugar("left_panel"));
+    EXPECT_FALSE(help.enabled());
+    EXPECT_TRUE(menu.enabled());
+
+    manager->toggle_config_panel();
+    click_at(on_the_panel);
+    EXPECT_TRUE(manager->configuracion().lugar("left_panel"));
+    click_at(on_the_help_button);
+    EXPECT_TRUE(help.enabled());
 }
 
 TEST_F(MenuTest, AFieldThemeRecoloursAtOnceIsStoredAndKeepsTheMenuOpenWithoutARebuild) {

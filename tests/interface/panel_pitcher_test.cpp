@@ -239,6 +239,51 @@ TEST_F(PitcherCardTest, NoNameAndNoTeamNoBand) {
     EXPECT_TRUE(titles().empty());
 }
 
+// A long name is drawn smaller, never below a size that still reads, and what does not fit then is
+// cut at a whole character with "…"; in every case it ends before the team begins (or the card's
+// text edge when there is no team).
+TEST_F(PitcherCardTest, ALongNameShrinksToAFloorAndIsCutWithDotsBeforeTheTeam) {
+    struct Case {
+        const char* name;
+        const char* team;
+        bool cut;
+    };
+    const Case cases[] = {
+        {"DARIO QUELLEN", "ZORZALES", false},
+        {"MARÍA FERNÁNDEZ", "ZORZALES", false},               // a little smaller, whole
+        {"MARÍA FERNANDA DE LOS ÁNGELES", "ZORZALES", true},  // 29 characters
+        {"MARÍA FERNANDA DE LOS ÁNGELES RÍOS", "", true},
+        {"ÁÉÍÓÚÑÜÁÉÍÓÚÑÜÁÉÍÓÚÑÜÁÉÍÓÚÑÜÁÉ", "Z", true},  // two bytes each: cut between characters
+    };
+    constexpr float FLOOR = 0.55f;  // of the name's usual 0.9
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        render_with_profile((std::string(R"({"name": ")") + c.name + R"(", "team": ")" + c.team +
+                             R"(", "photo": "", "stats": []})")
+                                .c_str());
+        const engine::Text& name = *manager->overlay().txt_pitcher_nombre;
+        const std::string shown = name.text();
+        const float scale = name.scale().x;
+        EXPECT_GE(scale, FLOOR);
+        EXPECT_LE(scale, 0.9f);
+        if (c.cut) {
+            ASSERT_TRUE(shown.ends_with("…")) << shown;
+            const std::string kept = shown.substr(0, shown.size() - std::string_view("…").size());
+            EXPECT_TRUE(std::string_view(c.name).starts_with(kept)) << shown;
+            EXPECT_NE(static_cast<unsigned char>(c.name[kept.size()]) & 0xC0, 0x80)
+                << "cut inside a character";
+            EXPECT_FLOAT_EQ(scale, FLOOR);
+        } else {
+            EXPECT_EQ(shown, c.name);
+        }
+        const float right_edge = name.x() + name.width() * scale;  // drawn from its left edge
+        const float limit = *c.team == '\0' ? 0.12f
+                                            : manager->overlay().txt_pitcher_equipo->x() -
+                                                  manager->overlay().txt_pitcher_equipo->width() * 0.7f;
+        EXPECT_LE(right_edge, limit + 1e-5f);
+    }
+}
+
 // A picture whose top row is red and bottom row blue, in a format the image reader takes whatever
 // the file is called.
 void write_picture(const std::filesystem::path& path) {

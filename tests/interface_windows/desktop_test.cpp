@@ -3,7 +3,9 @@
 #include <thread>
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QLoggingCategory>
+#include <QPushButton>
 #include <QTest>
 
 #include "quorvex/interface_windows/desktop.hpp"
@@ -44,6 +46,18 @@ TEST(QtRuntime, AWorkerThreadsCallsRunInTheMainLoopUntilTheMailboxCloses) {
     closed.post([&] { ran = true; });
     QTest::qWait(10);
     EXPECT_FALSE(ran);
+}
+
+// Qt's own texts speak the program's language: the standard buttons of its dialogs, and the file
+// and colour choosers' labels.
+TEST(QtRuntime, QtsOwnTextsAreInSpanish) {
+    testing::test_qt().application();
+    QDialogButtonBox botones(QDialogButtonBox::Open | QDialogButtonBox::Cancel);
+    const auto sin_atajo = [](QString texto) { return texto.remove('&').toStdString(); };
+    EXPECT_EQ(sin_atajo(botones.button(QDialogButtonBox::Cancel)->text()), "Cancelar");
+    EXPECT_EQ(sin_atajo(botones.button(QDialogButtonBox::Open)->text()), "Abrir");
+    EXPECT_EQ(sin_atajo(QCoreApplication::translate("QFileDialog", "File &name:")), "Nombre de fichero:");
+    EXPECT_EQ(sin_atajo(QCoreApplication::translate("QColorDialog", "&Basic colors")), "Colores básicos");
 }
 
 }  // namespace

@@ -129,6 +129,9 @@ TEST_F(PanelCamaraTest, AnUnprobedDeviceIsShownAndPassedAndAVideoFileChangesNoth
     tracker->camera_index = std::string("pitch video.avi");
     auto file = open();
     EXPECT_EQ(shown_in(*file, "combo_camara"), "Cámara pitch video.avi");
+    // Shown in the list's own text colour, not greyed like a hint: it is the value in use.
+    const QPalette palette = child<QComboBox>(*file, "combo_camara")->palette();
+    EXPECT_EQ(palette.color(QPalette::PlaceholderText), palette.color(QPalette::Text));
     click(*file, "btn_aplicar");
     EXPECT_EQ(calls.size(), 1u);
     EXPECT_TRUE(file->isVisible());

@@ -66,6 +66,28 @@ TEST_F(PanelVideoTest, WithoutARecordShowsTheDefaultsAndApplyWritesAllSevenKeysI
     EXPECT_TRUE(w->isVisible());
 }
 
+// The rows keep the window's margin on both sides, and the shadow row's check box, label and list
+// sit side by side whole, even where the toolkit would cap a new window to part of a small screen.
+TEST_F(PanelVideoTest, EveryRowKeepsTheMarginsAndTheShadowRowIsNotCrowded) {
+    auto w = open();
+    constexpr int MARGIN = 30;
+    for (const char* name : {"combo_resolucion", "check_fullscreen", "check_sombras", "combo_res_sombras",
+                             "combo_antialiasing", "check_limite_fps", "slider_niebla"}) {
+        SCOPED_TRACE(name);
+        const QRect r = child<QWidget>(*w, name)->geometry();
+        EXPECT_GE(r.left(), MARGIN);
+        EXPECT_LE(r.right(), w->width() - 1 - MARGIN);
+    }
+    auto* sombras = child<QCheckBox>(*w, "check_sombras");
+    EXPECT_GE(sombras->width(), sombras->sizeHint().width()) << "its text cut";
+    QLabel* label = nullptr;  // the shadow row's own, set off by its leading blanks
+    for (QLabel* l : w->findChildren<QLabel*>())
+        if (l->text() == "  Resolución:") label = l;
+    ASSERT_NE(label, nullptr);
+    EXPECT_GE(label->x(), sombras->geometry().right());
+    EXPECT_GE(child<QWidget>(*w, "combo_res_sombras")->x(), label->geometry().right());
+}
+
 TEST_F(PanelVideoTest, StoredValuesShowAsStoredAndApplyKeepsTheRecordsOrder) {
     config["video_settings"] = {{"niebla", 0.02},
                                 {"res_sombras", "Media (2048)"},

@@ -226,7 +226,6 @@ public:
     engine::Handle<engine::Entity> aviso_sin_camara() const override { return {}; }
     const std::vector<engine::Handle<engine::Button>>& cam_buttons() const override { return sin_botones_; }
     const std::string& tema_actual() const override { return tema_; }
-    std::optional<ColoresVistas> colores_vistas() const override { return std::nullopt; }
     void renderizar() override {
         if (watcher_) return;
         watcher_ = engine::spawn<Watcher>(programa_, seen_, proposal_, strike_);

@@ -1,12 +1,15 @@
 // The entry module's keyboard bindings with the program's real interface manager, without a window:
 // every calibration key with its step, floor and auto-repeat, the gate while the operator panels
-// are hidden, one debounced save after a burst of keys, and Tab and P with a pinned panel.
+// are hidden, one debounced save after a burst of keys (each recording the wall clock of its press),
+// and Tab and P with a pinned panel.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <sstream>
 
 #include "ball_fixture.hpp"
+#include "patience.hpp"
 #include "programa.hpp"
 #include "programa_test_access.hpp"
 #include "quorvex/engine/engine.hpp"
@@ -124,8 +127,15 @@ TEST_F(ProgramaConTeclas, ShiftWidensByTwentyAndOnlyCalibrationKeysMarkASave) {
     EXPECT_EQ(marks().sz_width, width + 5);
     EXPECT_TRUE(Access::pending_config_save(programa));
     Access::pending_config_save(programa) = false;
-    Access::app(programa).inject_key("left shift", engine::KeyAction::Press);
-    frame();
+    // A window that loses the focus (as it may to another test's window on a shared display) forgets
+    // its held keys: Shift is pressed again until a frame has it held.
+    ASSERT_TRUE(waiting::until(
+        [&] {
+            Access::app(programa).inject_key("left shift", engine::KeyAction::Press);
+            frame();
+            return Access::app(programa).scene().input().held("shift");
+        },
+        std::chrono::milliseconds(0)));
     programa.input("x");
     EXPECT_EQ(marks().sz_width, width + 25);
     // I and U act on a press only; R resets and P replays without marking a save.
@@ -141,20 +151,32 @@ TEST_F(ProgramaConTeclas, ShiftWidensByTwentyAndOnlyCalibrationKeysMarkASave) {
     EXPECT_TRUE(marks().is_reversed);
 }
 
+// The wall clock, seconds.
+double wall_clock() {
+    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+// Each key records the wall clock of its press; the frame hook, at frames later than that, writes
+// the file once, in the first frame more than 0.5 s after the last key.
 TEST_F(ProgramaConTeclas, ABurstOfRepeatsIsSavedOnceHalfASecondAfterTheLastOne) {
     const fs::path file = Access::tracker(programa).config_file();
     fs::remove(file);
-    double now = 1000.0;
+    double last = 0.0;
     for (int i = 0; i < 10; ++i) {
+        SCOPED_TRACE(i);
+        const double before = wall_clock();
         programa.input("x hold");
-        Access::last_config_change_time(programa) = now;  // the wall clock of each repeat
-        Access::actualizar(programa, now + 0.1);
-        now += 0.2;
+        const double after = wall_clock();
+        last = Access::last_config_change_time(programa);
+        EXPECT_GE(last, before);
+        EXPECT_LE(last, after);
+        EXPECT_TRUE(Access::pending_config_save(programa));
+        Access::actualizar(programa, last + 0.1);  // the next frame
+        EXPECT_FALSE(fs::exists(file));
     }
+    Access::actualizar(programa, last + 0.49);  // within 0.5 s of the last key: not yet
     EXPECT_FALSE(fs::exists(file));
-    Access::actualizar(programa, now - 0.2 + 0.49);  // within 0.5 s of the last: not yet
-    EXPECT_FALSE(fs::exists(file));
-    Access::actualizar(programa, now - 0.2 + 0.51);
+    Access::actualizar(programa, last + 0.51);
     EXPECT_TRUE(fs::exists(file));
     EXPECT_FALSE(Access::pending_config_save(programa));
 }
@@ -208,12 +230,25 @@ TEST_F(ProgramaConTeclas, APinnedPanelStaysThroughTabAndPAndTabBringsEveryPanelB
     EXPECT_FALSE(card.enabled_in_tree());
 }
 
-TEST_F(ProgramaConTeclas, AfterARebuildTheCurrentViewShowsTheThemesOwnColours) {
-    ui().set_tema("Light Pro");
-    // The follow view's button in the theme's accent, the others in its idle colour, so that the
-    // theme's dark view text stays readable on them.
-    EXPECT_EQ(ui().cam_buttons()[3]->color(), engine::color::from_hex("#FF5E00"));
-    EXPECT_EQ(ui().cam_buttons()[0]->color(), engine::color::from_hex("#DCDCE1"));
+// After a rebuild the view buttons show the same colours under every interface theme, whatever the
+// theme's own: the current view's #0A84FF (#FF007F under "Cyber Neon"), the others #2C2C2E, each
+// label readable on its button (white on all three).
+TEST_F(ProgramaConTeclas, AfterARebuildTheViewButtonsShowTheirFixedColoursWithReadableLabels) {
+    const engine::Color blanco = engine::color::white;
+    for (const char* tema : {"Zelmo Zen", "Dark Glass", "Cyber Neon", "Light Pro", "Crimson Forge",
+                             "Hacker Matrix", "Oceanic Blue", "Personalizado"}) {
+        SCOPED_TRACE(tema);
+        ui().set_tema(tema);
+        const auto& botones = ui().cam_buttons();
+        ASSERT_EQ(botones.size(), 4u);
+        const char* acento = std::string_view(tema) == "Cyber Neon" ? "#FF007F" : "#0A84FF";
+        EXPECT_EQ(botones[3]->color(), engine::color::from_hex(acento));  // "Seguimiento", the current view
+        EXPECT_EQ(botones[3]->text_color(), blanco);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(botones[i]->color(), engine::color::from_hex("#2C2C2E")) << i;
+            EXPECT_EQ(botones[i]->text_color(), blanco) << i;
+        }
+    }
 }
 
 }  // namespace

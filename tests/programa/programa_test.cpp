@@ -10,9 +10,9 @@
 #include <cmath>
 #include <fstream>
 #include <mutex>
-#include <thread>
 
 #include "ball_fixture.hpp"
+#include "patience.hpp"
 #include "programa_detalle.hpp"
 #include "programa_test_access.hpp"
 #include "quorvex/engine/engine.hpp"
@@ -232,11 +232,13 @@ TEST_F(ProgramaFrameHook, WithoutAnOpenCameraThePreviewShowsItsNoticeInsteadOfTh
                                   [](int, cv::Mat& f) { f.setTo(cv::Scalar(0, 0, 255)); });
     p.tracker().change_camera(video.string(), 1280, 720, 30);
     ASSERT_TRUE(p.tracker().camera_open());
-    const auto patience = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (panel.texture() == nullptr && std::chrono::steady_clock::now() < patience) {
-        actualizar(now += 0.05);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    waiting::until(
+        [&] {
+            if (panel.texture() != nullptr) return true;
+            actualizar(now += 0.05);
+            return false;
+        },
+        std::chrono::milliseconds(1));
     ASSERT_NE(panel.texture(), nullptr) << "the new camera's pictures do not come";
     EXPECT_FALSE(aviso.enabled());
     p.tracker().stop();
@@ -262,7 +264,6 @@ public:
     engine::Handle<engine::Entity> aviso_sin_camara() const override { return {}; }
     const std::vector<engine::Handle<engine::Button>>& cam_buttons() const override { return botones; }
     const std::string& tema_actual() const override { return tema; }
-    std::optional<ColoresVistas> colores_vistas() const override { return std::nullopt; }
     void renderizar() override {
         events.push_back("renderizar");
         engine::Entity& root = engine::spawn<engine::Entity>(&engine::scene().ui());

@@ -1,11 +1,12 @@
 // Camera capture: a device or a video file that does not open, a path that names no video (a
 // FIFO, a folder, a socket, ...) or a video without pictures to play, a video file that loops and
-// plays at its own frame rate, and a camera change that fails and then succeeds. Real OpenCV
-// capture on small generated videos.
+// whose frames reach the detection thread once each in their order, and a camera change that fails
+// and then succeeds. Real OpenCV capture on small generated videos.
 #include <chrono>
 #include <fstream>
 #include <future>
 #include <sstream>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -193,10 +194,10 @@ TEST(Camera, VideoFileLoopsWithoutEnd) {
     EXPECT_FALSE(Access::threads_started(t));
 }
 
-// A video file stands in for a camera: its frames come at the file's frame rate, and the detection
-// thread runs once per frame, not again and again on a frame it has seen. A busy machine may give
-// fewer frames than the rate (the capture decodes late); never more.
-TEST(Camera, VideoFilePlaysAtItsFrameRateWithOneIterationPerFrame) {
+// A video file stands in for a camera: the detection thread runs once on a frame the capture hands
+// over, never again on one it has seen, and takes the frames in the video's order. A busy machine
+// may make it miss frames (the capture hands over the newest), never see them twice or out of order.
+TEST(Camera, VideoFileFramesReachTheDetectionThreadOnceEachInTheVideosOrder) {
     TempDir dir;
     const std::filesystem::path video = dir / "sixty.avi";
     testing::write_video(
@@ -204,15 +205,27 @@ TEST(Camera, VideoFilePlaysAtItsFrameRateWithOneIterationPerFrame) {
         60);
     ScriptedTracker made(dir / "config_quorvex.json", true, video.string());
     made.detector->repeat = testing::View{};  // no ball: one detect call per iteration
-    const auto t0 = Clock::now();
     made.tracker->start();
     // Until the whole video has played once and a second of it more, as iterations count it.
     EXPECT_TRUE(waiting::until([&] { return made.detector->call_count() >= VIDEO_FRAMES + 60; }, 1ms))
         << "the frames do not come";
     made.tracker->stop();
-    const double expected = 60 * seconds_since(t0);
-    const auto calls = static_cast<double>(made.detector->call_count());
-    EXPECT_LT(calls, expected * 1.5) << "iterations beyond the frames given";
+    const std::uint64_t handed = Access::frames_handed_over(*made.tracker);
+    const std::vector<testing::DetectCall> calls = made.detector->calls();
+    EXPECT_LE(calls.size(), handed) << "iterations beyond the frames handed over";
+
+    // The frame number each iteration saw. It goes forward but where the video started again from
+    // its start; every play hands over at least the frames after the warm-up reads (the first ten),
+    // so the video started again at most handed / (VIDEO_FRAMES - 10) times.
+    std::vector<int> seen;
+    for (const testing::DetectCall& c : calls) {
+        ASSERT_GE(c.middle, 0);
+        seen.push_back((c.middle + LEVEL_STEP / 2) / LEVEL_STEP);
+    }
+    std::size_t not_forward = 0;
+    for (std::size_t k = 1; k < seen.size(); ++k)
+        if (seen[k] <= seen[k - 1]) ++not_forward;
+    EXPECT_LE(not_forward, handed / (VIDEO_FRAMES - 10)) << ::testing::PrintToString(seen);
 }
 
 TEST(Camera, ChangeToADeviceThatFailsThenToAWorkingSource) {

@@ -81,6 +81,12 @@ bool fotos_paneles(Sesion& s) {
     s.ui.configuracion().set_tema_campo("Clásico");
     s.tema("Zelmo Zen");
     ok = s.foto("tarjeta_pitcher") && ok;
+    // A name longer than the band holds beside the team: drawn smaller, then cut with "…".
+    s.ui.configuracion().set_perfil_pitcher({{"name", "MARÍA FERNANDA DE LOS ÁNGELES RÍOS"},
+                                             {"team", "ZORZALES"},
+                                             {"photo", "assets/pitcher_placeholder.png"}});
+    s.tema("Zelmo Zen");
+    ok = s.foto("tarjeta_nombre_largo") && ok;
 
     // The time of day, moved as the slider moves it.
     auto* slider = dynamic_cast<engine::Slider*>(parte(*s.ui.overlay().time_panel, "slider_hora"));

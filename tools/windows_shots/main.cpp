@@ -1,11 +1,13 @@
 // quorvex_windows_shots DIR: writes a PNG picture of every settings window into DIR, each in the
 // dark interface theme "Dark Glass" and the light "Light Pro", as the operator would see it
 // opened from the settings menu (the camera window with its probe done, on a stand-in camera
-// that grants every size, and once more after an "Aplicar" whose camera does not open). Runs
+// that grants every size, and once more after an "Aplicar" whose camera does not open), and the
+// colour and photo choosers those windows open. Runs
 // without a display on Qt's offscreen platform; nothing is stored.
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -13,7 +15,9 @@
 
 #include <QApplication>
 #include <QPixmap>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <opencv2/videoio.hpp>
 
@@ -96,6 +100,22 @@ bool shoot(QDialog& window, const fs::path& file) {
     return true;
 }
 
+// The chooser of Qt's own that `open` brings up (a modal dialog with its own event loop), pictured
+// once it shows and then closed unanswered.
+bool shoot_chooser(const fs::path& file, const std::function<void()>& open) {
+    bool ok = false;
+    QTimer::singleShot(0, [&] {
+        QWidget* chooser = nullptr;
+        QTest::qWaitFor([&] { return (chooser = QApplication::activeModalWidget()) != nullptr; }, 5000);
+        if (auto* dialog = qobject_cast<QDialog*>(chooser)) {
+            ok = shoot(*dialog, file);
+            dialog->reject();
+        }
+    });
+    open();
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -156,6 +176,12 @@ int main(int argc, char** argv) {
         {
             EditorTema w(ctx, menu);
             ok = shoot(w, out / ("editor_tema_" + t + ".png")) && ok;
+            // Its first "Elegir Color" button opens the colour chooser.
+            QPushButton* elegir = nullptr;
+            for (QPushButton* b : w.findChildren<QPushButton*>())
+                if (elegir == nullptr && b->objectName().startsWith("color_")) elegir = b;
+            ok = elegir != nullptr &&
+                 shoot_chooser(out / ("selector_color_" + t + ".png"), [elegir] { elegir->click(); }) && ok;
         }
         {
             PanelLogos w(ctx, menu);
@@ -175,9 +201,19 @@ int main(int argc, char** argv) {
             ok = shoot(w, out / ("panel_camara_no_abre_" + t + ".png")) && ok;
         }
         {
+            // Once more with the demo video as the camera: a current value none of the lists holds.
+            tracker.camera_index = std::string("demo.mp4");
+            PanelCamara w(ctx, menu);
+            w.show();
+            ok = QTest::qWaitFor([&] { return w.controls_built(); }, 5000) &&
+                 shoot(w, out / ("panel_camara_video_" + t + ".png")) && ok;
+            tracker.camera_index = 0;
+        }
+        {
             Json profile = sample_profile();
             EditorPitcher w(ctx, profile, pitcher_look(theme.panel, theme.text, theme.accent));
             ok = shoot(w, out / ("editor_pitcher_" + t + ".png")) && ok;
+            ok = shoot_chooser(out / ("selector_foto_" + t + ".png"), [&w] { w.seleccionar_foto(); }) && ok;
         }
     }
     std::error_code ec;

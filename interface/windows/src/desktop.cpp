@@ -5,7 +5,10 @@
 #include <cstring>
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMetaObject>
+#include <QTranslator>
 
 namespace quorvex::interface_windows {
 
@@ -15,6 +18,7 @@ namespace {
 // A plain function takes no state of its own, so that sink is the one process-wide pointer.
 std::mutex g_sink_mutex;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
 constexpr const char* QT_COMPONENT = "qt";
+constexpr const char* QT_TRANSLATIONS = "qtbase";  // the catalogue of Qt's widgets and dialogs
 const LogSink* g_sink = nullptr;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
 
 struct ProgramArguments {
@@ -94,6 +98,14 @@ QApplication& QtRuntime::application() {
         // Qt takes the user's locale for the C library; numbers the program formats and parses
         // itself keep the decimal point.
         std::setlocale(LC_NUMERIC, "C");
+        // Qt's own texts (the file and colour choosers' buttons and labels) in the program's
+        // language; without the translations installed they stay in English, and the log says so.
+        auto* traduccion = new QTranslator(app_);
+        if (traduccion->load(QLocale(QLocale::Spanish), QT_TRANSLATIONS, "_",
+                             QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+            QCoreApplication::installTranslator(traduccion);
+        else if (log_)
+            log_(LogLevel::warning, QT_COMPONENT, "no Spanish translations of Qt's own texts (qtbase_es.qm)");
     }
     // A settings window closing is never the end of the program, and an automatic quit would end
     // every later window's event loop at once.

@@ -128,6 +128,8 @@ QCheckBox* check_box(QWidget* parent, const QString& text, const QString& object
     QPalette palette = box->palette();
     palette.setColor(QPalette::WindowText, QColor(text_color));
     box->setPalette(palette);
+    // Never narrower than its text: a crowded row widens the window instead of cutting the text.
+    box->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
     return box;
 }
 
@@ -139,7 +141,14 @@ QComboBox* read_only_list(QWidget* parent, const std::vector<std::string>& entri
     list->setMinimumContentsLength(chars);
     list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     const int at = list->findText(qs(value), Qt::MatchExactly);
-    if (at < 0) list->setPlaceholderText(qs(value));
+    if (at < 0) {
+        // The current value as it is, in the list's own text colour: the toolkit greys a placeholder,
+        // which would make a value in use look disabled.
+        list->setPlaceholderText(qs(value));
+        QPalette palette = list->palette();
+        palette.setColor(QPalette::PlaceholderText, palette.color(QPalette::Text));
+        list->setPalette(palette);
+    }
     list->setCurrentIndex(at);
     return list;
 }

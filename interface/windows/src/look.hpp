@@ -67,8 +67,8 @@ std::optional<std::string> choose_color(const SettingsContext& ctx, QWidget* par
 std::optional<std::string> choose_file(const SettingsContext& ctx, QWidget* parent, const std::string& title,
                                        const std::vector<FileFilter>& filters);
 
-// A check box on the window's background with its text in `text_color`; the box itself keeps the
-// toolkit's look, so that its tick shows on any background.
+// A check box on the window's background with its text in `text_color`, never narrower than that
+// text; the box itself keeps the toolkit's look, so that its tick shows on any background.
 QCheckBox* check_box(QWidget* parent, const QString& text, const QString& object_name, bool on,
                      const QString& text_color);
 

@@ -28,7 +28,7 @@ constexpr const char* TITLE = "Ajustes de Video";
 constexpr QSize MIN_SIZE{300, 250};
 constexpr int TITLE_GAP = 10;
 constexpr int ROW_GAP = 5;
-constexpr int ROW_LEFT_MARGIN = 30;
+constexpr int ROW_SIDE_MARGIN = 30;  // left and right of rows 2 to 7
 constexpr int LIST_GAP = 10;
 constexpr int SHADOW_LIST_GAP = 5;
 constexpr int BUTTON_ROW_GAP = 20;
@@ -53,7 +53,7 @@ struct Cell {
 };
 void add_row(QVBoxLayout& column, std::initializer_list<Cell> cells) {
     auto* r = new QHBoxLayout;
-    r->setContentsMargins(ROW_LEFT_MARGIN, ROW_GAP, 0, ROW_GAP);
+    r->setContentsMargins(ROW_SIDE_MARGIN, ROW_GAP, ROW_SIDE_MARGIN, ROW_GAP);
     r->setSpacing(0);
     for (const Cell& c : cells) {
         r->addSpacing(c.gap);
@@ -122,6 +122,9 @@ PanelVideo::PanelVideo(const SettingsContext& ctx, MenuColors colors) : ctx_(ctx
     connect(apply, &QPushButton::clicked, this, [this] { aplicar(); });
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     add_centred_row(*column, {apply, close}, BUTTON_ROW_GAP, BUTTON_SIDE_GAP);
+    // Never smaller than its rows need: the toolkit caps a new window's size to part of a small
+    // screen, which would lay the shadow row's texts over each other.
+    setMinimumSize(minimumSizeHint().expandedTo(MIN_SIZE));
 }
 
 double PanelVideo::niebla() const { return NIEBLA_MIN + niebla_->value() / NIEBLA_STEPS_PER_UNIT; }

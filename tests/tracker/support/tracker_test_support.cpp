@@ -39,9 +39,11 @@ std::vector<Box> ScriptedDetector::detect(const cv::Mat& img, float conf_thresho
     cv::Point offset;
     img.locateROI(whole, offset);
     const cv::Rect region(offset, img.size());
+    const int middle =
+        !img.empty() && img.type() == CV_8UC3 ? img.at<cv::Vec3b>(img.rows / 2, img.cols / 2)[0] : -1;
 
     std::lock_guard guard(mutex_);
-    calls_.push_back({region, conf_threshold});
+    calls_.push_back({region, conf_threshold, middle});
     View view;
     if (!script_.empty()) {
         view = std::move(script_.front());

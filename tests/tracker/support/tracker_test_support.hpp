@@ -4,6 +4,7 @@
 
 #include "temp_dir.hpp"
 
+#include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -75,6 +76,11 @@ struct RealTimeTrackerTestAccess {
         t._signal_stop();
         detection.join();
     }
+    // The frames the capture has handed over to the detection thread since start().
+    static std::uint64_t frames_handed_over(RealTimeTracker& t) {
+        std::lock_guard guard(t.cam_lock);
+        return t.frame_number;
+    }
     static bool running(const RealTimeTracker& t) { return t.running; }
     static bool capture_open(const RealTimeTracker& t) { return t.cap.isOpened(); }
     static bool threads_started(const RealTimeTracker& t) {
@@ -118,10 +124,12 @@ struct ScriptedBall {
 };
 using View = std::vector<ScriptedBall>;
 
-// One detect call as the detector saw it: the region of the frame and the threshold.
+// One detect call as the detector saw it: the region of the frame, the threshold, and the first
+// channel of the region's middle pixel (-1 for an empty region or one that is not 8-bit BGR).
 struct DetectCall {
     cv::Rect region;
     float conf = 0;
+    int middle = -1;
 };
 
 // Returns one scripted view per call (nothing once the script is used up): the balls whose

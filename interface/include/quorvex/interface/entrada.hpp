@@ -29,13 +29,6 @@ using ThemeChangeCallback = std::function<void(InterfazManagerEntrada& manager)>
 // interface theme, the panels' registry and the operations it calls.
 class InterfazManagerEntrada : public scene::InterfazManagerBase {
 public:
-    // The colours in which the theme paints the current view's button and the others, when the
-    // interface gives them: the entry module highlights the current view in them after a rebuild.
-    struct ColoresVistas {
-        engine::Color activa;
-        engine::Color inactiva;
-    };
-
     virtual engine::Handle<engine::Entity> admin_ui() const = 0;  // root of the operator panels
     // The quad of the live preview, without a texture.
     virtual engine::Handle<engine::Entity> preview_panel() const = 0;
@@ -45,12 +38,12 @@ public:
     // Umpire, Bateador, Cenital, Seguimiento.
     virtual const std::vector<engine::Handle<engine::Button>>& cam_buttons() const = 0;
     virtual const std::string& tema_actual() const = 0;
-    virtual std::optional<ColoresVistas> colores_vistas() const = 0;
 
     // Builds the whole overlay for tema_actual.
     virtual void renderizar() = 0;
-    // Paints every view button in `c_btn_idle` and `btn` in `c_accent`, then applies the view
-    // through the entry module's callbacks.
+    // Paints every view button in `c_btn_idle` and `btn` in `c_accent`, each label in the colour
+    // that reads on its button (the readable-text rule), then applies the view through the entry
+    // module's callbacks.
     virtual void btn_click(std::string_view view_name, engine::Button* btn, engine::Color c_accent,
                            engine::Color c_btn_idle) = 0;
     // Opens the settings menu when it is closed and closes it when it is open (Escape); nothing

@@ -105,11 +105,10 @@ struct Overlay {
     engine::Handle<engine::Entity> aviso_sin_camara;
     engine::Handle<engine::Entity> preview_logo;
     std::vector<engine::Handle<engine::Button>> cam_buttons;  // Umpire, Bateador, Cenital, Seguimiento
-    std::optional<InterfazManagerEntrada::ColoresVistas> colores_vistas;
-    engine::Handle<engine::Entity> config_panel;         // the settings menu's root
-    engine::Handle<engine::Entity> help_master;          // the help panel's root
-    engine::Handle<engine::Entity> current_zone_master;  // the grid of the newest card
-    engine::Handle<PanelMaster> time_panel;              // the time-of-day control
+    engine::Handle<engine::Entity> config_panel;              // the settings menu's root
+    engine::Handle<engine::Entity> help_master;               // the help panel's root
+    engine::Handle<engine::Entity> current_zone_master;       // the grid of the newest card
+    engine::Handle<PanelMaster> time_panel;                   // the time-of-day control
     // The pitcher card's photo area and its name and team titles.
     engine::Handle<engine::Entity> img_pitcher;
     engine::Handle<TextoArrastrable> txt_pitcher_nombre;
@@ -164,7 +163,6 @@ public:
         return overlay_.cam_buttons;
     }
     const std::string& tema_actual() const override { return tema_actual_; }
-    std::optional<ColoresVistas> colores_vistas() const override { return overlay_.colores_vistas; }
 
     // --- what the builders and the settings windows reach -------------------------------------------
     // What the last rebuild made.

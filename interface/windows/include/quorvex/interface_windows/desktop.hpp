@@ -43,8 +43,8 @@ public:
     QtRuntime(const QtRuntime&) = delete;
     QtRuntime& operator=(const QtRuntime&) = delete;
 
-    // The process's QApplication, made on the first call; main thread only. One that already
-    // exists is used as it is.
+    // The process's QApplication, made on the first call with Qt's Spanish translations loaded;
+    // main thread only. One that already exists is used as it is.
     QApplication& application();
     // The mailbox to the main thread's event loop (makes the QApplication first).
     std::shared_ptr<MainLoopMailbox> mailbox();
