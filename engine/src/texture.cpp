@@ -12,6 +12,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <stdexcept>
@@ -27,6 +28,10 @@ GpuReleaseFn g_release = nullptr;  // NOLINT(cppcoreguidelines-avoid-non-const-g
 void set_gpu_release(GpuReleaseFn fn) { g_release = fn; }
 void release_gpu(GpuKind kind, unsigned name, std::uint64_t context) {
     if (g_release != nullptr) g_release(kind, name, context);
+}
+std::uint64_t next_resource_serial() {
+    static std::atomic<std::uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
 }
 }  // namespace detail
 

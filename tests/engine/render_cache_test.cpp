@@ -153,6 +153,7 @@ struct OverlayState {
     Vec2 front_place;
     Color front_color;
     std::uint8_t picture_level;
+    int picture_made;  // how many times the preview's picture was made anew
     Vec2 pointer;
     std::string counter;
 };
@@ -194,11 +195,11 @@ public:
         front_->set_z(-0.2f);
         front_->set_scale(Vec3(0.2f, 0.15f, 1));
         picture_ = Texture::create(4, 4, PixelFormat::RGB8);
-        Entity& preview = spawn<Entity>(&app.ui());
-        preview.set_model(meshes::quad());
-        preview.set_position({0.45f, -0.25f, 0});
-        preview.set_scale(Vec3(0.3f, 0.2f, 1));
-        preview.set_texture(picture_);
+        preview_ = &spawn<Entity>(&app.ui());
+        preview_->set_model(meshes::quad());
+        preview_->set_position({0.45f, -0.25f, 0});
+        preview_->set_scale(Vec3(0.3f, 0.2f, 1));
+        preview_->set_texture(picture_);
         button_ = &spawn<Button>("Vista");
         button_->set_position({0.45f, 0.25f, 0});
         button_->set_scale(Vec3(0.25f, 0.08f, 1));
@@ -211,6 +212,13 @@ public:
         back_->set_enabled(s.back_shown);
         front_->set_position({s.front_place, -0.2f});
         front_->set_color(s.front_color);
+        for (; made_ < s.picture_made; ++made_) {
+            // The old picture freed first: the new one is likely to be made at its address.
+            preview_->set_texture(std::shared_ptr<Texture>());
+            picture_.reset();
+            picture_ = Texture::create(4, 4, PixelFormat::RGB8);
+            preview_->set_texture(picture_);
+        }
         picture_->set_pixels(std::vector<std::uint8_t>(4 * 4 * 3, s.picture_level));
         app_.inject_pointer(s.pointer);
         counter_->set_text(s.counter);
@@ -222,6 +230,8 @@ private:
     Text* title_;
     Entity* front_;
     std::shared_ptr<Texture> picture_;
+    Entity* preview_;
+    int made_ = 0;
     Button* button_;
     Text* counter_;
 };
@@ -235,7 +245,7 @@ struct OverlayCase {
 
 const Vec2 kAway{-0.8f, -0.45f};
 const Vec2 kOnButton{0.45f, 0.25f};
-const OverlayState kCalm{"PANEL", true, {-0.3f, 0.1f}, Color(0.8f, 0.3f, 0.1f, 0.6f), 60, kAway, "30"};
+const OverlayState kCalm{"PANEL", true, {-0.3f, 0.1f}, Color(0.8f, 0.3f, 0.1f, 0.6f), 60, 0, kAway, "30"};
 
 const OverlayCase kOverlayCases[] = {
     {"a text changes", kCalm, with(kCalm, [](OverlayState& s) { s.title = "PANEL 2"; }), 1},
@@ -250,6 +260,13 @@ const OverlayCase kOverlayCases[] = {
     {"a colour changes", kCalm,
      with(kCalm, [](OverlayState& s) { s.front_color = Color(0.2f, 0.9f, 0.9f, 0.4f); }), 1},
     {"a picture is refilled", kCalm, with(kCalm, [](OverlayState& s) { s.picture_level = 220; }), 1},
+    {"a picture is made anew where the freed one was", kCalm,
+     with(kCalm,
+          [](OverlayState& s) {
+              s.picture_level = 220;
+              s.picture_made = 1;
+          }),
+     1},
     {"the pointer comes over a button", kCalm, with(kCalm, [](OverlayState& s) { s.pointer = kOnButton; }),
      1},
     {"a counter ticks", kCalm, with(kCalm, [](OverlayState& s) { s.counter = "29"; }), 1},

@@ -128,7 +128,7 @@ void add_textures(Signature& sig, const Entity& e, const Mesh& mesh) {
     const Texture* override_tex = e.texture().get();
     for (const Submesh& part : mesh.submeshes()) {
         const Texture* t = override_tex != nullptr ? override_tex : part.texture.get();
-        sig.add(t);
+        sig.add(t != nullptr ? t->serial() : 0);
         if (t != nullptr) sig.add(t->version()).add(t->filter());
     }
 }
@@ -468,7 +468,8 @@ void Renderer::shadow_pass() {
             item.shadow_rect =
                 covered_pixels(light_view_proj_ * item.world, item.mesh->bounds_min(),
                                item.mesh->bounds_max(), shadow_size_, shadow_size_, SHADOW_MARGIN);
-            shadow_damage_.add(item.entity->serial(), Signature().add(item.mesh).add(item.world).value(),
+            shadow_damage_.add(item.entity->serial(),
+                               Signature().add(item.mesh->serial()).add(item.world).value(),
                                item.shadow_rect);
         }
     shadow_damage_.finish(shadow_size_, shadow_size_);
@@ -670,12 +671,12 @@ void Renderer::track_view(const Scene& scene, IntSize fb) {
     g.add(lights_.any).add(lights_.ambient).add(lights_.points);
     for (int i = 0; i < lights_.points; ++i)
         g.add(lights_.point_pos[i]).add(lights_.point_color[i]).add(lights_.point_atten[i]);
-    g.add(lights_.sun);
+    g.add(lights_.sun != nullptr ? lights_.sun->serial() : 0);
     if (lights_.sun != nullptr) g.add(lights_.sun->forward()).add(lights_.sun->color());
     g.add(shadows_active_).add(light_view_proj_).add(shadow_size_).add(scene_samples_);
-    g.add(sky_entity_);
+    g.add(sky_entity_ != nullptr ? sky_entity_->serial() : 0);
     if (sky_entity_ != nullptr && sky_entity_->model()) {
-        g.add(sky_world_).add(sky_entity_->draw_color()).add(sky_entity_->model().get());
+        g.add(sky_world_).add(sky_entity_->draw_color()).add(sky_entity_->model()->serial());
         add_textures(g, *sky_entity_, *sky_entity_->model());
     }
     if (offscreen_failed_ || g.value() != view_signature_ || (shadows_active_ && shadow_damage_.whole()))
@@ -688,7 +689,11 @@ void Renderer::track_view(const Scene& scene, IntSize fb) {
         for (Item& item : *list) {
             const Entity& e = *item.entity;
             Signature sig;
-            sig.add(list == &opaque_).add(item.mesh).add(item.world).add(e.draw_color()).add(e.unlit());
+            sig.add(list == &opaque_)
+                .add(item.mesh->serial())
+                .add(item.world)
+                .add(e.draw_color())
+                .add(e.unlit());
             sig.add(e.shading()).add(e.double_sided());
             add_textures(sig, e, *item.mesh);
             item.screen_rect = covered_pixels(view_proj * item.world, item.mesh->bounds_min(),
@@ -854,7 +859,11 @@ bool Renderer::layer_pass(Scene& scene, IntSize fb) {
     for (Item& item : overlay_) {
         const Entity& e = *item.entity;
         Signature sig;
-        sig.add(before).add(item.mesh).add(item.text).add(item.world).add(e.draw_color());
+        sig.add(before)
+            .add(item.mesh != nullptr ? item.mesh->serial() : 0)
+            .add(item.text != nullptr)
+            .add(item.world)
+            .add(e.draw_color());
         if (item.text != nullptr) {
             sig.add(item.text->geometry_version());
             item.screen_rect =

@@ -62,6 +62,8 @@ public:
     Vec3 bounds_max() const { return bounds_max_; }
     // True when some part is drawn with an alpha below 1 (colour or texture).
     bool has_transparent_part() const;
+    // Unique among the process's meshes and textures.
+    std::uint64_t serial() const { return serial_; }
 
 private:
     friend class detail::Renderer;
@@ -71,6 +73,7 @@ private:
     Primitive primitive_;
     Vec3 bounds_min_{0.0f};
     Vec3 bounds_max_{0.0f};
+    std::uint64_t serial_ = detail::next_resource_serial();
     mutable detail::GpuSlot vao_{detail::GpuKind::VertexArray};
     mutable detail::GpuSlot vbo_{detail::GpuKind::Buffer};
     mutable detail::GpuSlot ebo_{detail::GpuKind::Buffer};

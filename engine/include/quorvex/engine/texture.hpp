@@ -105,6 +105,8 @@ public:
     TextureFilter filter() const { return filter_; }
     void set_filter(TextureFilter filter);
     std::uint64_t version() const { return version_; }
+    // Unique among the process's meshes and textures.
+    std::uint64_t serial() const { return serial_; }
 
 private:
     friend class detail::Renderer;
@@ -118,6 +120,7 @@ private:
     TextureFilter filter_ = TextureFilter::Linear;
     std::vector<std::uint8_t> pixels_;
     std::uint64_t version_ = 1;
+    std::uint64_t serial_ = detail::next_resource_serial();
     mutable detail::GpuSlot gpu_{detail::GpuKind::Texture};
     mutable std::uint64_t uploaded_version_ = 0;
     mutable TextureFilter uploaded_filter_ = TextureFilter::Linear;

@@ -15,6 +15,10 @@ using GpuReleaseFn = void (*)(GpuKind kind, unsigned name, std::uint64_t context
 void set_gpu_release(GpuReleaseFn fn);
 void release_gpu(GpuKind kind, unsigned name, std::uint64_t context);
 
+// A number that no other mesh or texture of the process has had: what the renderer keeps from frame
+// to frame tells by it a mesh or texture made where a freed one was (at the same address).
+std::uint64_t next_resource_serial();
+
 class GpuSlot {
 public:
     explicit GpuSlot(GpuKind kind = GpuKind::Buffer) : kind_(kind) {}
