@@ -8,27 +8,12 @@
 #   bench/engine/close_time.sh [build folder] [runs] [busy]
 set -euo pipefail
 
-usage="usage: bench/engine/close_time.sh [build folder] [runs] [busy]"
-for arg in "$@"; do
-    case "$arg" in
-        -h | --help) echo "$usage"; exit 0 ;;
-        -*) printf 'close_time.sh: unexpected argument %s\n%s\n' "$arg" "$usage" >&2; exit 2 ;;
-    esac
-done
-(( $# <= 3 )) || { printf 'close_time.sh: too many arguments\n%s\n' "$usage" >&2; exit 2; }
-
-source_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
-build="$(cd "${1:-$source_dir/build}" && pwd)"
-runs="${2:-3}"
-busy="${3:-$((4 * $(nproc)))}"
-program="$build/test-program/quorvex"
-[[ -x "$program" ]] || { echo "no program at $program (build the quorvex target)" >&2; exit 1; }
+source "$(dirname "${BASH_SOURCE[0]}")/program_runs.sh"
+program_runs "usage: bench/engine/close_time.sh [build folder] [runs] [busy]" "$@"
+busy="${third:-$((4 * $(nproc)))}"
 for tool in Xvfb openbox xdotool; do
     command -v "$tool" >/dev/null || { echo "close_time.sh needs $tool" >&2; exit 1; }
 done
-video="$build/bench/start_up_demo.mp4"
-[[ -f "$video" ]] || "$build/bin/quorvex-pitchsim" "$video" "${video%.mp4}.json" --seed 7 --pitches 6 >/dev/null
-
 display=":$((200 + RANDOM % 500))"
 pids=()
 cleanup() { kill "${pids[@]}" 2>/dev/null || true; }
@@ -48,7 +33,7 @@ for ((run = 1; run <= runs; run++)); do
     work="$(mktemp -d "${TMPDIR:-/tmp}/quorvex-close-XXXXXX")"
     mkdir -p "$work/assets/models"
     cp "$source_dir/assets/models/best.onnx" "$work/assets/models/"
-    ln -s "$video" "$work/camera_video"
+    ln -s "$demo_video" "$work/camera_video"
     printf '{\n    "camera_index": "camera_video"\n}' >"$work/config_quorvex.json"
     (cd "$work" && DISPLAY="$display" exec "$program" >stdout.txt 2>stderr.txt) &
     pid=$!

@@ -11,29 +11,12 @@
 #   bench/engine/start_up_time.sh [build folder] [runs] [camera]
 set -euo pipefail
 
-usage="usage: bench/engine/start_up_time.sh [build folder] [runs] [camera]"
-for arg in "$@"; do
-    case "$arg" in
-        -h | --help) echo "$usage"; exit 0 ;;
-        -*) printf 'start_up_time.sh: unexpected argument %s\n%s\n' "$arg" "$usage" >&2; exit 2 ;;
-    esac
-done
-(( $# <= 3 )) || { printf 'start_up_time.sh: too many arguments\n%s\n' "$usage" >&2; exit 2; }
-
-source_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
-build="$(cd "${1:-$source_dir/build}" && pwd)"
-runs="${2:-3}"
-camera="${3:-demo}"
-program="$build/test-program/quorvex"
-[[ -x "$program" ]] || { echo "no program at $program (build the quorvex target)" >&2; exit 1; }
+source "$(dirname "${BASH_SOURCE[0]}")/program_runs.sh"
+program_runs "usage: bench/engine/start_up_time.sh [build folder] [runs] [camera]" "$@"
+camera="${third:-demo}"
 [[ -n "${DISPLAY:-}" ]] || { echo "needs a display" >&2; exit 1; }
 
-if [[ "$camera" == demo ]]; then
-    camera="$build/bench/start_up_demo.mp4"
-    if [[ ! -f "$camera" ]]; then
-        "$build/bin/quorvex-pitchsim" "$camera" "${camera%.mp4}.json" --seed 7 --pitches 6 >/dev/null
-    fi
-fi
+[[ "$camera" != demo ]] || camera="$demo_video"
 [[ "$camera" == none || -f "$camera" ]] || { echo "no video at $camera" >&2; exit 1; }
 echo "camera: $camera"
 
