@@ -335,6 +335,23 @@ TEST(InterruptedSwitch, ANextStartThatCannotFinishItUndoesIt) {
     EXPECT_TRUE(fs::exists(target / "update_temp.zip"));
 }
 
+// A journal that cannot be read: the apply step's recovery fails and its roll-back, with no switch
+// of its own, leaves the work folder (perhaps the only copies of the old files) as it is.
+TEST(InterruptedSwitch, AJournalThatCannotBeReadKeepsTheWorkFolder) {
+    TempDir temp;
+    const fs::path target = temp.path() / "instalación";
+    const fs::path work = target / ".quorvex-update";
+    write_file(target / "a.txt", "nuevo a");
+    write_file(work / "journal", "x");
+    write_file(work / "backup" / "a.txt", "viejo a");
+    Installation installation(target, std::chrono::milliseconds(0));
+    EXPECT_THROW(installation.recover(), InstallError);
+    installation.roll_back("no se pudo leer");
+    EXPECT_EQ(read_file(work / "journal"), "x");
+    EXPECT_EQ(read_file(work / "backup" / "a.txt"), "viejo a");
+    EXPECT_EQ(read_file(target / "a.txt"), "nuevo a");
+}
+
 // Nothing to do: nothing printed, nothing written.
 TEST(InterruptedSwitch, AStartWithoutOneDoesNothing) {
     TempDir temp;

@@ -409,16 +409,14 @@ void Installation::undo(const Plan& plan) const {
 }
 
 // Everything but the lock; the journal first, so that while it exists every copy it counts on is
-// still there.
+// still there. Throws InstallError when the journal stays; what cannot be removed after it is left
+// for the next recovery (the installation is whole without it).
 void Installation::clear_work_folder() const {
     std::error_code error;
     fs::remove(work_ / JOURNAL_FILE, error);
     if (error) fail("no se pudo borrar", work_ / JOURNAL_FILE, error);
     fs::remove(work_ / JOURNAL_TEMP_FILE, error);
-    for (std::string_view folder : {STAGING_FOLDER, BACKUP_FOLDER}) {
-        fs::remove_all(work_ / folder, error);
-        if (error) fail("no se pudo borrar", work_ / folder, error);
-    }
+    for (std::string_view folder : {STAGING_FOLDER, BACKUP_FOLDER}) fs::remove_all(work_ / folder, error);
 }
 
 // ---- Installation ------------------------------------------------------------------------------
@@ -435,9 +433,7 @@ Recovery Installation::recover(std::string* why) {
             break;
         case Phase::undoing:
             if (why != nullptr) *why = journal->reason;
-            undo(*plan_);
-            clear_work_folder();
-            plan_.reset();
+            roll_back(journal->reason);
             return Recovery::rolled_back;
         case Phase::switching:
             try {
@@ -488,17 +484,20 @@ void Installation::commit() {
 }
 
 void Installation::roll_back(std::string_view reason) {
-    if (plan_) {
-        try {
-            write_journal({Phase::undoing, *plan_, std::string(reason)});
-        } catch (const std::exception&) {
-            // Undone without the record, a kill leaves each file either way, and the next recovery
-            // switches forward again: the installation is whole in either case.
-        }
-        undo(*plan_);
+    // Without a switch of its own there is nothing to undo, and the work folder may hold the only
+    // copies of an earlier run (behind a journal that could not be read): it stays as it is.
+    if (!plan_) return;
+    if (undo_reason_.empty()) undo_reason_ = reason;
+    try {
+        write_journal({Phase::undoing, *plan_, undo_reason_});
+    } catch (const std::exception&) {
+        // Undone without the record, a kill leaves each file either way, and the next recovery
+        // switches forward again: the installation is whole in either case.
     }
+    undo(*plan_);
     clear_work_folder();
     plan_.reset();
+    undo_reason_.clear();
 }
 
 // ---- recovery at start -------------------------------------------------------------------------

@@ -82,9 +82,10 @@ public:
     void commit();
 
     // Undoes the switch for `reason` (recorded in the journal first, so that a recovery after a kill
-    // goes on undoing and says why): every kept file goes back to its place, every new file and
-    // folder goes. Throws InstallError when a file cannot be put back (the journal stays for the
-    // next recovery).
+    // goes on undoing and says why; a second call for the same switch keeps the first reason):
+    // every kept file goes back to its place, every new file and folder goes. Without a switch in
+    // progress it does nothing. Throws InstallError when a file cannot be put back (the journal
+    // stays for the next recovery).
     void roll_back(std::string_view reason);
 
 private:
@@ -119,6 +120,7 @@ private:
     std::filesystem::path work_;
     int lock_fd_ = -1;
     std::optional<Plan> plan_;  // of the switch in progress
+    std::string undo_reason_;   // why it is being undone (empty while it is not)
 };
 
 // Installation::recover, with what it did printed on `console` and written to `log` (nothing when
