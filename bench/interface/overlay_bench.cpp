@@ -5,7 +5,7 @@
 //   BM_Frame/overlay:0|1   a steady frame of the stadium without and with the overlay; the time
 //                          reported is the main thread's CPU time of the frame (counters: its
 //                          wall time and draw calls)
-//   BM_ProgramFrame/shadows:0|1/change:0..3
+//   BM_ProgramFrame/shadows:0|1/change:0..4
 //                          a whole frame of the program's stadium and overlay (wall time) with the
 //                          sun's shadows off or on at the default size (4096), while nothing changes
 //                          (0), the camera's picture is refilled and the ball flies (1), the hour is

@@ -65,8 +65,8 @@ struct RecuerdoPaneles {
 void _render_tema(InterfazManager& m, const Tema& tema, std::string_view logo_path, Overlay& hecho);
 engine::Entity& _crear_menu_temas(InterfazManager& m, engine::Entity& parent_ui, Color C_BTN_IDLE,
                                   Color C_PANEL, Color C_ACCENT);
-engine::Entity& _crear_panel_ayuda(InterfazManager& m, engine::Entity& admin_ui, Color C_PANEL,
-                                   Color C_BTN_IDLE, Color C_TEXT, Color acento_ayuda);
+engine::Entity& _crear_panel_ayuda(engine::Entity& admin_ui, Color C_PANEL, Color C_BTN_IDLE, Color C_TEXT,
+                                   Color acento_ayuda);
 struct TarjetaPitcher {
     engine::Handle<engine::Entity> img_pitcher;
     engine::Handle<TextoArrastrable> txt_pitcher_nombre;

@@ -69,8 +69,8 @@ void make_row(Entity& raiz, const Fila& fila, Color C_TEXT) {
 
 }  // namespace
 
-Entity& _crear_panel_ayuda(InterfazManager& /*m*/, Entity& admin_ui, Color C_PANEL, Color C_BTN_IDLE,
-                           Color C_TEXT, Color acento_ayuda) {
+Entity& _crear_panel_ayuda(Entity& admin_ui, Color C_PANEL, Color C_BTN_IDLE, Color C_TEXT,
+                           Color acento_ayuda) {
     Entity& raiz = engine::spawn<Entity>(&admin_ui);
     raiz.set_name("help_master");
     raiz.set_z(RAIZ_Z);

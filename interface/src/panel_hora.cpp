@@ -38,7 +38,7 @@ struct Keyframe {
 constexpr Color SOL_NOCHE = scene::entorno::SOL_NOCHE;
 constexpr Color AMBIENTE_NOCHE = engine::color::rgba255(25, 35, 60);
 constexpr Color AMBIENTE_CREPUSCULO = engine::color::rgba255(100, 80, 80);
-constexpr Color SOL_DIA = engine::color::rgba255(255, 255, 255);
+constexpr Color SOL_DIA = scene::entorno::SOL_DIA;
 constexpr Color AMBIENTE_DIA = engine::color::rgba255(150, 150, 150);
 
 // In ascending hours: night until 5.5, dawn at 6, full day from 7 to 17, dusk at 18, night from 18.5.

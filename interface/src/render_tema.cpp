@@ -185,7 +185,7 @@ void monitor(Obra& o, const Tema& t) {
                                   e.boton_ayuda, e.texto_boton_ayuda);
     ayuda.set_name("btn_ayuda");
     Entity& ayuda_panel =
-        _crear_panel_ayuda(m, *o.hecho.admin_ui, p.C_PANEL, p.C_BTN_IDLE, p.C_TEXT, e.acento_ayuda);
+        _crear_panel_ayuda(*o.hecho.admin_ui, p.C_PANEL, p.C_BTN_IDLE, p.C_TEXT, e.acento_ayuda);
     o.hecho.help_master = ayuda_panel;
     ayuda.on_click = [help = engine::Handle<Entity>(ayuda_panel)] {
         if (help) help->set_enabled(true);

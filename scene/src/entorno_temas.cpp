@@ -67,7 +67,6 @@ constexpr std::pair<const char*, std::string CustomThemeColors::*> CLAVES_PERSON
     {"lineas", &CustomThemeColors::lineas},     {"cielo", &CustomThemeColors::cielo}};
 
 // Lighting (all colours opaque); the lamp heads and floodlights: encender_focos.
-constexpr Color SOL_DIA = engine::color::white;
 constexpr Color AMBIENTE_NOCHE = {0.2f, 0.2f, 0.3f, 1.0f};
 constexpr Color AMBIENTE_DIA = {0.5f, 0.5f, 0.5f, 1.0f};
 

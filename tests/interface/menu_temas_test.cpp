@@ -86,9 +86,11 @@ TEST_F(MenuTest, TheOpenMenusBackgroundTakesTheClicksMeantForWhatLiesBehind) {
     manager->toggle_config_panel();
     for (const Vec2 p : {on_the_panel, on_the_help_button}) {
         ASSERT_TRUE(p.x > -0.9f && p.x < -0.6f && p.y > -0.215f && p.y < 0.435f);
-        for (const Entity* e : menu.descendants())
-            if (dynamic_cast<const engine::Button*>(e) != nullptr && e->enabled_in_tree())
+        for (const Entity* e : menu.descendants()) {
+            if (dynamic_cast<const engine::Button*>(e) != nullptr && e->enabled_in_tree()) {
                 ASSERT_FALSE(inside(*e, p)) << "a control of the menu lies there: " << e->name();
+            }
+        }
     }
     ASSERT_TRUE(inside(*dynamic_cast<const PanelMaster&>(monitor).quad, on_the_panel));
     ASSERT_TRUE(inside(help_button, on_the_help_button));

@@ -106,7 +106,8 @@ bool shoot_chooser(const fs::path& file, const std::function<void()>& open) {
     bool ok = false;
     QTimer::singleShot(0, [&] {
         QWidget* chooser = nullptr;
-        QTest::qWaitFor([&] { return (chooser = QApplication::activeModalWidget()) != nullptr; }, 5000);
+        if (!QTest::qWaitFor([&] { return (chooser = QApplication::activeModalWidget()) != nullptr; }, 5000))
+            return;  // no chooser came: `ok` stays false
         if (auto* dialog = qobject_cast<QDialog*>(chooser)) {
             ok = shoot(*dialog, file);
             dialog->reject();

@@ -860,8 +860,7 @@ bool Renderer::layer_pass(Scene& scene, IntSize fb) {
         const Entity& e = *item.entity;
         Signature sig;
         sig.add(before)
-            .add(item.mesh != nullptr ? item.mesh->serial() : 0)
-            .add(item.text != nullptr)
+            .add(item.mesh != nullptr ? item.mesh->serial() : 0)  // 0: a text label
             .add(item.world)
             .add(e.draw_color());
         if (item.text != nullptr) {

@@ -72,11 +72,6 @@ std::string texto_de(const Json& tabla, std::string_view clave, std::string_view
     return v != nullptr ? v->get<std::string>() : std::string(defecto);
 }
 
-double numero_de(const Json& tabla, std::string_view clave, double defecto) {
-    const Json* v = valor_de(tabla, clave, Forma::numero);
-    return v != nullptr ? v->get<double>() : defecto;
-}
-
 bool booleano_de(const Json& tabla, std::string_view clave, bool defecto) {
     const Json* v = valor_de(tabla, clave, Forma::booleano);
     return v != nullptr ? v->get<bool>() : defecto;

@@ -79,10 +79,6 @@ int VideoSettings::tamano_sombras() const {
     return shadow_map_size(it != record_.end() ? *it : Json(DEFAULT_RES_SOMBRAS));
 }
 
-std::optional<std::string> VideoSettings::antialiasing() const {
-    return texto_guardado(record_, VS_ANTIALIASING);
-}
-
 std::optional<bool> VideoSettings::limite_fps() const {
     const Json* v = valor_de(record_, VS_LIMITE_FPS, Forma::booleano);
     return v != nullptr ? std::optional(v->get<bool>()) : std::nullopt;

@@ -129,6 +129,7 @@ inline constexpr float SOMBRAS_CERCA = -200.0f;
 inline constexpr float SOMBRAS_LEJOS = 200.0f;
 // The sun at night and by day, as the field themes and the time of day light it.
 inline constexpr Color SOL_NOCHE{0.7f, 0.7f, 0.8f, 1.0f};
+inline constexpr Color SOL_DIA = engine::color::white;
 
 // --- the stadium --------------------------------------------------------------------------------
 class Estadio {

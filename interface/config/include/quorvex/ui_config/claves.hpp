@@ -29,7 +29,6 @@ const Json* valor_de(const Json& tabla, std::string_view clave, Forma forma);
 
 // Typed reads of the object `tabla` with a default for an absent value or one of another form.
 std::string texto_de(const Json& tabla, std::string_view clave, std::string_view defecto);
-double numero_de(const Json& tabla, std::string_view clave, double defecto);
 bool booleano_de(const Json& tabla, std::string_view clave, bool defecto);
 
 // The text entries of an object (a colour table), key by key; nothing of a value that is no text.

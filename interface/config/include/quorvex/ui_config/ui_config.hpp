@@ -40,11 +40,11 @@ inline constexpr const char* UI_CONFIG_FILE = "ui_config.json";
 
 // The keys of the file with the form each must have.
 inline constexpr ClaveUi CLAVES_UI[] = {
-    {"theme", Forma::texto},               // interface theme name
-    {"positions", Forma::tabla},           // panel key -> [x, y]
-    {"scales", Forma::tabla},              // panel key -> number
-    {"pinned", Forma::tabla},              // panel key -> true / false
-    {"video_settings", Forma::tabla},      // CLAVES_VIDEO
+    {"theme", Forma::texto},      // interface theme name
+    {"positions", Forma::tabla},  // panel key -> [x, y]
+    {"scales", Forma::tabla},     // panel key -> number
+    {"pinned", Forma::tabla},     // panel key -> true / false
+    {"video_settings", Forma::tabla},
     {"custom_ui_theme", Forma::tabla},     // the custom interface theme's eight colours
     {"custom_ui_layout", Forma::texto},    // "Horizontal" or "Vertical"
     {"tema_campo", Forma::texto},          // field theme name
@@ -78,7 +78,6 @@ public:
 
     // The table as it stands (to look at; changes go through the setters).
     const Json& tabla() const { return tabla_; }
-    const std::filesystem::path& archivo() const { return archivo_.path(); }
 
     // --- themes ----------------------------------------------------------------------------------
     // `theme`: the stored interface theme, else `defecto`.

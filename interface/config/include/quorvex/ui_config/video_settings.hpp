@@ -28,13 +28,6 @@ inline constexpr const char* VS_LIMITE_FPS = "limite_fps";
 inline constexpr const char* VS_NIEBLA = "niebla";
 inline constexpr const char* VS_RES_SOMBRAS = "res_sombras";
 
-// The keys of the record with the form each must have.
-inline constexpr ClaveUi CLAVES_VIDEO[] = {
-    {VS_FULLSCREEN, Forma::booleano}, {VS_RESOLUCION, Forma::texto},   {VS_SOMBRAS, Forma::booleano},
-    {VS_RES_SOMBRAS, Forma::texto},   {VS_ANTIALIASING, Forma::texto}, {VS_LIMITE_FPS, Forma::booleano},
-    {VS_NIEBLA, Forma::numero},
-};
-
 // What the window shows for an absent key.
 inline constexpr bool DEFAULT_FULLSCREEN = false;
 inline constexpr const char* DEFAULT_RESOLUCION = "1280x720";
@@ -95,7 +88,6 @@ public:
     bool sombras() const;                           // false when absent
     // The shadow map's side: shadow_map_size of the stored label; that of "Alta (4096)" when absent.
     int tamano_sombras() const;
-    std::optional<std::string> antialiasing() const;  // the stored text
     std::optional<bool> limite_fps() const;
     // The stored density within NIEBLA_MIN to NIEBLA_MAX, else nothing.
     std::optional<double> niebla() const;
