@@ -102,6 +102,16 @@ void Application::process_events() {
 }
 
 void Application::step(double dt) {
+    advance(dt);
+    // 6. render.
+    if (window_) {
+        render_now();
+        window_->swap_buffers();
+    }
+    scene_->collect_garbage();
+}
+
+void Application::advance(double dt) {
     dt_ = dt;
     scene_->set_frame_time(dt);
     sync_aspect();
@@ -118,12 +128,6 @@ void Application::step(double dt) {
     // 5. entities, in creation order.
     scene_->update_entities();
     update_fps_counter();
-    // 6. render.
-    if (window_) {
-        render_now();
-        window_->swap_buffers();
-    }
-    scene_->collect_garbage();
 }
 
 void Application::update_fps_counter() {
@@ -165,17 +169,20 @@ void Application::run() {
     bool first = true;
     while (!quit_ && !(window_ && window_->should_close())) {
         const auto frame_start = clock::now();
-        if (window_) {
-            window_->poll_events();
-            // A close request that this poll brought ends the loop before another frame: on a busy
-            // machine a frame can take a second.
-            if (window_->should_close()) break;
-        }
+        if (window_) window_->poll_events();
         double dt = first ? 0.0 : std::chrono::duration<double>(frame_start - last).count();
         if (resume_after_modal_) dt = std::min(dt, MODAL_RESUME_FRAME_SECONDS);
         resume_after_modal_ = false;
         first = false;
         last = frame_start;
+        // A close request that this poll brought ends the loop after this frame's events are
+        // handled (a click or key sent with it is not lost), without drawing: on a busy machine a
+        // frame's drawing can take a second.
+        if (window_ && window_->should_close()) {
+            advance(dt);
+            scene_->collect_garbage();
+            break;
+        }
         step(dt);
         if (frame_rate_limit_ > 0.0) {
             const auto until = frame_start + std::chrono::duration_cast<clock::duration>(
