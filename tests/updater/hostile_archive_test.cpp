@@ -2,15 +2,21 @@
 // stored paths that climb out, start at the root or name a drive land inside the target; no mode
 // beyond 0755/0644 is ever applied; the updater's work folder and the installation's own links are
 // never written through. Counts what lands outside the target or with group/other write bits.
+// Hostile journals left for the program's start: an archive named outside, items below links or
+// files, links in the work folder; the recovery changes nothing outside the target, and moves
+// nothing where the journal's items lead through something other than real folders.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <functional>
 #include <iostream>
+#include <optional>
 #include <set>
 
 #include "quorvex/updater/apply_step.hpp"
 #include "quorvex/updater/archive.hpp"
+#include "quorvex/updater/install.hpp"
 #include "support/test_support.hpp"
 
 namespace quorvex::updater::test {
@@ -188,6 +194,221 @@ TEST(HostileArchive, VerificationRefusesEveryEntryThatIsNotAFileOrFolder) {
         write_file(zip, make_zip(c.entries));
         EXPECT_THROW(verify_archive(zip), ArchiveError);
     }
+}
+
+// ---- hostile journals ----------------------------------------------------------------------------
+
+constexpr std::string_view FINISHED = "Se terminó de instalar una actualización que había quedado a medias.";
+constexpr std::string_view UNDONE = "Se deshizo una actualización que había quedado a medias: ";
+constexpr std::string_view NOT_REPAIRED = "No se pudo reparar una actualización que había quedado a medias: ";
+
+// The journal's fields as the updater writes them, each ended by a NUL byte; no reason field in
+// the first format.
+struct JournalText {
+    std::string magic = "quorvex-update-journal 2";
+    std::string phase = "switching";
+    std::string archive;
+    std::optional<std::string> reason = "";
+    std::vector<std::string> items{"F1a.txt"};  // kind (F or D), existed (1 or 0), path
+
+    std::string bytes() const {
+        std::string text;
+        auto field = [&](const std::string& value) { text += value + '\0'; };
+        field(magic);
+        field(phase);
+        field(archive);
+        if (reason) field(*reason);
+        for (const std::string& item : items) field(item);
+        return text;
+    }
+};
+
+// A switch left half way: a.txt old in its place, its new copy staged, the archive beside it;
+// and a folder outside the target with a file, an empty folder of mode 0700 and a full one.
+struct JournalWorld {
+    explicit JournalWorld(const fs::path& root)
+        : outside(root / "fuera"), target(root / "instalación"), work(target / ".quorvex-update") {
+        write_file(outside / "secreto.txt", "no tocar");
+        write_file(outside / "llena" / "x.txt", "x");
+        fs::create_directories(outside / "vacía");
+        fs::permissions(outside / "vacía", static_cast<fs::perms>(0700));
+        write_file(target / "a.txt", "viejo a");
+        write_file(target / "update_temp.zip", "el archivo de la actualización");
+        write_file(work / "staging" / "a.txt", "nuevo a");
+        journal.archive = (target / "update_temp.zip").string();
+    }
+    fs::path outside, target, work;
+    JournalText journal;
+};
+
+enum class Recovered { finished, undone, not_repaired };
+
+struct HostileJournal {
+    const char* name;
+    std::function<void(JournalWorld&)> prepare;
+    Recovered recovered;
+    const char* said;  // part of the start's line after its fixed text
+};
+
+const std::vector<HostileJournal>& hostile_journals() {
+    static const std::vector<HostileJournal> cases{
+        {"archive_is_a_file_outside",
+         [](JournalWorld& w) { w.journal.archive = (w.outside / "secreto.txt").string(); },
+         Recovered::finished, ""},
+        {"archive_is_an_empty_folder_outside",
+         [](JournalWorld& w) { w.journal.archive = (w.outside / "vacía").string(); }, Recovered::finished,
+         ""},
+        {"archive_is_a_full_folder_outside",
+         [](JournalWorld& w) { w.journal.archive = (w.outside / "llena").string(); }, Recovered::finished,
+         ""},
+        {"first_format_archive_outside",
+         [](JournalWorld& w) {
+             w.journal.magic = "quorvex-update-journal 1";
+             w.journal.reason.reset();
+             w.journal.archive = (w.outside / "secreto.txt").string();
+         },
+         Recovered::finished, ""},
+        // Something of the installation's own at the archive's place is not an archive: it stays.
+        {"full_folder_at_the_archives_place",
+         [](JournalWorld& w) {
+             fs::remove(w.target / "update_temp.zip");
+             write_file(w.target / "update_temp.zip" / "nota.txt", "del operador");
+         },
+         Recovered::finished, ""},
+        {"item_below_a_linked_folder",
+         [](JournalWorld& w) {
+             write_file(w.outside / "c.txt", "original c");
+             fs::create_directory_symlink(w.outside, w.target / "linked");
+             write_file(w.work / "staging" / "linked" / "c.txt", "nuevo c");
+             w.journal.items = {"F1linked/c.txt"};
+         },
+         Recovered::not_repaired, "linked es un enlace simbólico"},
+        {"item_below_a_linked_folder_deeper_down",
+         [](JournalWorld& w) {
+             fs::create_directories(w.target / "datos");
+             fs::create_directory_symlink(w.outside, w.target / "datos" / "enlace");
+             write_file(w.work / "staging" / "datos" / "enlace" / "secreto.txt", "nuevo");
+             w.journal.items = {"D1datos", "F1datos/enlace/secreto.txt"};
+         },
+         Recovered::not_repaired, "enlace es un enlace simbólico"},
+        {"folder_item_that_is_a_link",
+         [](JournalWorld& w) {
+             fs::create_directory_symlink(w.outside / "vacía", w.target / "enlace");
+             w.journal.items = {"D1enlace"};
+         },
+         Recovered::not_repaired, "enlace es un enlace simbólico"},
+        {"item_below_a_file",
+         [](JournalWorld& w) {
+             fs::remove(w.work / "staging" / "a.txt");
+             write_file(w.work / "staging" / "a.txt" / "b.txt", "nuevo b");
+             w.journal.items = {"F0a.txt/b.txt"};
+         },
+         Recovered::not_repaired, "a.txt existe y no es una carpeta"},
+        {"file_item_that_is_a_folder",
+         [](JournalWorld& w) {
+             write_file(w.target / "datos" / "d.txt", "del operador");
+             write_file(w.work / "staging" / "datos", "nuevo");
+             w.journal.items = {"F1datos"};
+         },
+         Recovered::not_repaired, "datos existe y es una carpeta"},
+        {"staging_folder_is_a_link",
+         [](JournalWorld& w) {
+             fs::remove_all(w.work / "staging");
+             fs::create_directory_symlink(w.outside, w.work / "staging");
+             w.journal.items = {"F0secreto.txt"};
+         },
+         Recovered::not_repaired, "staging es un enlace simbólico"},
+        {"backup_folder_below_a_link",
+         [](JournalWorld& w) {
+             write_file(w.target / "datos" / "d.txt", "viejo d");
+             write_file(w.work / "staging" / "datos" / "d.txt", "nuevo d");
+             fs::create_directories(w.work / "backup");
+             fs::create_directory_symlink(w.outside, w.work / "backup" / "datos");
+             w.journal.items = {"D1datos", "F1datos/d.txt"};
+         },
+         Recovered::not_repaired, "datos es un enlace simbólico"},
+        // An undoing rewrites the journal through its temporary file.
+        {"journal_temporary_file_is_a_link",
+         [](JournalWorld& w) {
+             // Switched: the new file in its place, the old one kept.
+             fs::create_directories(w.work / "backup");
+             fs::rename(w.target / "a.txt", w.work / "backup" / "a.txt");
+             fs::rename(w.work / "staging" / "a.txt", w.target / "a.txt");
+             w.journal.phase = "undoing";
+             w.journal.reason = "falló";
+             fs::create_symlink(w.outside / "secreto.txt", w.work / "journal.tmp");
+         },
+         Recovered::undone, "falló"},
+        {"lock_is_a_link",
+         [](JournalWorld& w) { fs::create_symlink(w.outside / "nuevo.txt", w.work / "lock"); },
+         Recovered::not_repaired, "lock"},
+    };
+    return cases;
+}
+
+// What is below `root`, with each entry's permission bits.
+std::map<std::string, std::string> with_modes(const fs::path& root) {
+    auto entries = snapshot(root);
+    for (auto& [name, content] : entries) {
+        const auto mode = static_cast<unsigned>(fs::symlink_status(root / name).permissions());
+        content += " (" + std::to_string(mode) + ")";
+    }
+    return entries;
+}
+
+// The target and its work folder without what a start adds (the log file, the lock).
+std::map<std::string, std::string> installation_of(const fs::path& target) {
+    auto files = snapshot(target);
+    files.erase("quorvex_debug.log");
+    files.erase(".quorvex-update/lock");
+    return files;
+}
+
+TEST(HostileJournal, TheStartChangesNothingOutsideTheTargetAndMovesNothingThroughALink) {
+    int touched_outside = 0;
+    for (const HostileJournal& c : hostile_journals()) {
+        SCOPED_TRACE(c.name);
+        TempDir temp;
+        JournalWorld world(temp.path());
+        c.prepare(world);
+        write_file(world.work / "journal", world.journal.bytes());
+        const auto outside_before = with_modes(world.outside);
+        const auto before = installation_of(world.target);
+        const bool folder_at_archive = fs::is_directory(world.target / "update_temp.zip");
+
+        ConsoleCapture console;
+        finish_interrupted_update(world.target, console.sink());
+
+        const bool touched = with_modes(world.outside) != outside_before;
+        touched_outside += touched;
+        EXPECT_FALSE(touched) << "outside the target: "
+                              << ::testing::PrintToString(with_modes(world.outside));
+        const std::vector<std::string> lines = console.lines();
+        EXPECT_EQ(lines.size(), 1u) << ::testing::PrintToString(lines);
+        const std::string line = lines.empty() ? std::string() : lines.front();
+        switch (c.recovered) {
+            case Recovered::finished:
+                EXPECT_EQ(line, FINISHED);
+                EXPECT_EQ(read_file(world.target / "a.txt"), "nuevo a");
+                EXPECT_EQ(fs::exists(world.target / "update_temp.zip"), folder_at_archive);
+                EXPECT_FALSE(fs::exists(world.work));
+                break;
+            case Recovered::undone:
+                EXPECT_EQ(line, std::string(UNDONE) + c.said);
+                EXPECT_EQ(read_file(world.target / "a.txt"), "viejo a");
+                EXPECT_FALSE(fs::exists(world.work));
+                break;
+            case Recovered::not_repaired:
+                // Nothing moved; the work folder stays for a person to look at.
+                EXPECT_THAT(line, ::testing::StartsWith(std::string(NOT_REPAIRED)));
+                EXPECT_THAT(line, HasSubstr(c.said));
+                EXPECT_EQ(installation_of(world.target), before);
+                break;
+        }
+    }
+    std::cout << "hostile journals: " << hostile_journals().size() << " tried, " << touched_outside
+              << " changed something outside the target" << std::endl;
+    EXPECT_EQ(touched_outside, 0);
 }
 
 }  // namespace

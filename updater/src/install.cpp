@@ -14,6 +14,9 @@
 // kept one into its place. So every step can be repeated after a kill, in either direction, and a
 // recovery that is itself killed is run again and finishes the direction that the journal records.
 // The journal goes before the work folder's contents: while it exists, everything it needs is there.
+// A recovery trusts nothing of the journal that leads outside the target: the archive it deletes is
+// the one at its known place, and it moves nothing unless every folder on the way to each item, in
+// the target and in the work folder, is a real folder (no symbolic link, no file).
 //
 // Index: paths and file helpers - checks against the target - the lock - staging - the journal -
 // switching forward and back - Installation - recovery at start.
@@ -28,6 +31,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <string>
 #include <system_error>
@@ -68,6 +72,13 @@ constexpr mode_t WORK_FILE_MODE = 0644;
     fail(what, path, std::error_code(errno, std::generic_category()));
 }
 
+// A journal that records no switch that can be taken on, and why (when more can be said).
+InstallError damaged_journal(const fs::path& journal, std::string_view why = {}) {
+    std::string what = journal.string() + " está dañado";
+    if (!why.empty()) what += ": " + std::string(why);
+    return InstallError(what);
+}
+
 // Anything at all at `path`, a dangling symbolic link too.
 bool present(const fs::path& path) {
     std::error_code ignored;
@@ -106,8 +117,10 @@ struct Descriptor {
 // Writes `bytes` to `file` and makes them durable, through a temporary file beside it.
 void write_durably(const fs::path& file, const fs::path& temporary, const std::string& bytes) {
     {
+        // Made afresh: whatever was left at its place (a link too) is unlinked, never written through.
+        if (::unlink(temporary.c_str()) != 0 && errno != ENOENT) fail_errno("no se pudo escribir", temporary);
         const Descriptor out{
-            ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, WORK_FILE_MODE)};
+            ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, WORK_FILE_MODE)};
         if (out.fd < 0) fail_errno("no se pudo escribir", temporary);
         for (std::size_t written = 0; written < bytes.size();) {
             const ssize_t n = ::write(out.fd, bytes.data() + written, bytes.size() - written);
@@ -123,6 +136,17 @@ void write_durably(const fs::path& file, const fs::path& temporary, const std::s
 }
 
 // ---- checks against the target -----------------------------------------------------------------
+
+// Why nothing of an update may be made or moved below `place`: it is a symbolic link, or something
+// other than a folder; nothing when it is a real folder or missing.
+std::optional<std::string> not_a_folder(const fs::path& place) {
+    std::error_code ignored;
+    const fs::file_status status = fs::symlink_status(place, ignored);
+    if (!fs::exists(status) || fs::is_directory(status)) return std::nullopt;
+    if (fs::is_symlink(status))
+        return place.string() + " es un enlace simbólico: la actualización no escribe a través de él";
+    return place.string() + " existe y no es una carpeta";
+}
 
 // True when this process may create and replace entries in `folder`.
 bool writable(const fs::path& folder) {
@@ -156,14 +180,7 @@ void check_install(const std::vector<ArchiveEntry>& entries, const fs::path& tar
     const std::set<fs::path> folders = folders_of(entries);
     for (const fs::path& folder : folders) {
         const fs::path place = target / folder;
-        std::error_code error;
-        const fs::file_status status = fs::symlink_status(place, error);
-        if (!fs::exists(status)) continue;
-        if (fs::is_symlink(status)) {
-            throw InstallError(place.string() +
-                               " es un enlace simbólico: la actualización no escribe a través de él");
-        }
-        if (!fs::is_directory(status)) throw InstallError(place.string() + " existe y no es una carpeta");
+        if (const auto why = not_a_folder(place)) throw InstallError(*why);
         struct stat folder_stat {};
         if (::lstat(place.c_str(), &folder_stat) == 0 && folder_stat.st_dev != target_stat.st_dev) {
             throw InstallError(place.string() + " está en otro sistema de archivos que " + target.string());
@@ -194,7 +211,7 @@ Installation::Installation(fs::path target, std::chrono::milliseconds wait)
             fail("no se pudo preparar la carpeta de la actualización", work_,
                  error ? error : std::make_error_code(std::errc::not_a_directory));
         }
-        const int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, WORK_FILE_MODE);
+        const int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, WORK_FILE_MODE);
         if (fd < 0) fail_errno("no se pudo preparar la carpeta de la actualización", lock);
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
             struct stat lock_stat {};
@@ -289,7 +306,8 @@ void Installation::stage(const fs::path& zip, const std::vector<ArchiveEntry>& e
 //
 // Fields end with a NUL byte (paths may hold any other byte): the magic line, the phase, the
 // archive's path, the reason of an undoing (empty while switching), then one field per item: its
-// kind (D or F), 1 or 0 for "existed", its path.
+// kind (D or F), 1 or 0 for "existed", its path. The archive's path is written as it was given; a
+// recovery never uses it and takes the archive at its known place, ARCHIVE_FILE_NAME in the target.
 
 void Installation::write_journal(const Journal& journal) const {
     std::string bytes;
@@ -322,7 +340,7 @@ std::optional<Installation::Journal> Installation::read_journal() const {
         fields.push_back(rest.substr(0, end));
         rest.remove_prefix(end + 1);
     }
-    auto damaged = [&] { return InstallError(file.string() + " está dañado"); };
+    auto damaged = [&] { return damaged_journal(file); };
     if (fields.empty() || (fields[0] != JOURNAL_MAGIC && fields[0] != JOURNAL_MAGIC_1)) throw damaged();
     const bool with_reason = fields[0] == JOURNAL_MAGIC;
     const std::size_t first_item = with_reason ? 4 : 3;
@@ -337,7 +355,7 @@ std::optional<Installation::Journal> Installation::read_journal() const {
     } else {
         throw damaged();
     }
-    journal.plan.archive = std::string(fields[2]);
+    journal.plan.archive = fs::absolute(target_ / ARCHIVE_FILE_NAME);
     if (with_reason) journal.reason = std::string(fields[3]);
     for (std::size_t i = first_item; i < fields.size(); ++i) {
         const std::string_view field = fields[i];
@@ -351,6 +369,36 @@ std::optional<Installation::Journal> Installation::read_journal() const {
         journal.plan.items.push_back({path, field[0] == ITEM_FOLDER, field[1] == '1'});
     }
     return journal;
+}
+
+// Every item that the journal names is reached, in the target, in staging/ and in backup/, through
+// real folders only; a folder item is a folder or missing, a file item anything but a folder (a
+// link there is replaced, never followed). check_install saw to all of this before the switch
+// began, and a switch moves nothing but files at the items' own places: a journal that fails it
+// records no switch of the updater's, and nothing may move by it.
+void Installation::check_places(const Plan& plan) const {
+    auto refuse = [&](const std::string& why) { return damaged_journal(work_ / JOURNAL_FILE, why); };
+    const fs::path staging = work_ / STAGING_FOLDER;
+    const fs::path backup = work_ / BACKUP_FOLDER;
+    for (const fs::path& folder : {staging, backup}) {
+        if (const auto why = not_a_folder(folder)) throw refuse(*why);
+    }
+    for (const Item& item : plan.items) {
+        for (const fs::path& root : {target_, staging, backup}) {
+            fs::path place = root;
+            for (const fs::path& step : item.path.parent_path()) {
+                place /= step;
+                if (!present(place)) break;  // made as a real folder when needed
+                if (const auto why = not_a_folder(place)) throw refuse(*why);
+            }
+        }
+        const fs::path place = target_ / item.path;
+        if (item.folder) {
+            if (const auto why = not_a_folder(place)) throw refuse(*why);
+        } else if (is_folder(place)) {
+            throw refuse(place.string() + " existe y es una carpeta");
+        }
+    }
 }
 
 // ---- switching forward and back ----------------------------------------------------------------
@@ -427,6 +475,7 @@ Recovery Installation::recover(std::string* why) {
         clear_work_folder();
         return Recovery::nothing;
     }
+    check_places(journal->plan);  // before plan_: a roll-back then leaves the work folder as it is
     plan_ = std::move(journal->plan);
     switch (journal->phase) {
         case Phase::switched:
@@ -467,7 +516,8 @@ void Installation::switch_to(const fs::path& zip, const std::vector<ArchiveEntry
 }
 
 void Installation::delete_archive() {
-    if (!plan_) return;
+    // A folder at the archive's place is no archive of the updater's: it stays.
+    if (!plan_ || is_folder(plan_->archive)) return;
     std::error_code error;
     fs::remove(plan_->archive, error);
     if (error) fail("no se pudo borrar", plan_->archive, error);

@@ -20,6 +20,8 @@ struct ArchiveError : std::runtime_error {
 
 // The updater's own folder inside an installation (see install.hpp); no archive may write into it.
 inline constexpr std::string_view UPDATE_WORK_FOLDER = ".quorvex-update";
+// The update archive's file in the working directory, where the download writes it.
+inline constexpr std::string_view ARCHIVE_FILE_NAME = "update_temp.zip";
 
 // Permissions an installed file or folder gets, whatever the archive stores: a file is executable
 // (0755) when its stored Unix mode has the owner's execute bit, else 0644; folders are 0755.

@@ -62,10 +62,14 @@ public:
     Installation(const Installation&) = delete;
     Installation& operator=(const Installation&) = delete;
 
-    // Finishes an earlier switch that the journal shows unfinished (deleting its archive), or rolls
-    // it back when it cannot be finished; finishes an earlier roll-back; removes whatever an earlier
-    // run left in the work folder. `why` receives the reason of a roll-back. Throws InstallError
-    // when even the roll-back fails (the journal stays for the next recovery).
+    // Finishes an earlier switch that the journal shows unfinished (deleting the archive at its
+    // place, ARCHIVE_FILE_NAME in the target, whatever path the journal names), or rolls it back
+    // when it cannot be finished; finishes an earlier roll-back; removes whatever an earlier run
+    // left in the work folder. `why` receives the reason of a roll-back. Throws InstallError when
+    // even the roll-back fails (the journal stays for the next recovery), and, having moved
+    // nothing, when the journal is damaged: unreadable, or an item below something other than a
+    // real folder in the target, staging/ or backup/ (a symbolic link, a file), a folder item that
+    // is not a folder or a file item that is one; the work folder then stays as it is.
     Recovery recover(std::string* why = nullptr);
 
     // Extracts `zip` (whose entries are `entries`, checked with check_install) into the staging
@@ -74,7 +78,7 @@ public:
     // failure of the switch itself the caller rolls back.
     void switch_to(const std::filesystem::path& zip, const std::vector<ArchiveEntry>& entries);
 
-    // Deletes the archive of the switch. Throws InstallError.
+    // Deletes the archive of the switch; a folder at its place stays. Throws InstallError.
     void delete_archive();
 
     // Keeps the switch: the kept files, the staging folder and the journal go. A failure is left
@@ -112,6 +116,7 @@ private:
     void stage(const std::filesystem::path& zip, const std::vector<ArchiveEntry>& entries) const;
     void write_journal(const Journal& journal) const;
     std::optional<Journal> read_journal() const;
+    void check_places(const Plan& plan) const;
     void redo(const Plan& plan) const;
     void undo(const Plan& plan) const;
     void clear_work_folder() const;

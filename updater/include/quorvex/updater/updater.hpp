@@ -26,7 +26,6 @@ namespace quorvex::updater {
 
 // The running program's version, which an offered release must be newer than.
 inline constexpr std::string_view CURRENT_VERSION = VERSION_PROGRAMA;
-inline constexpr std::string_view ARCHIVE_FILE_NAME = "update_temp.zip";
 
 // What a verified manifest offers.
 struct UpdateOffer {
