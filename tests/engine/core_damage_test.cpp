@@ -1,6 +1,7 @@
 // The renderer's bookkeeping of what changed on the pictures it keeps (no GL): damaged rectangles from
-// what appeared, went, moved or changed, the pixels a box covers, and the post-process shader's
-// fragment stage rewritten to lay the overlay's layer over its output.
+// what appeared, went, moved or changed, the pixels a box covers, where a change of the shadow map
+// shows on the view, and the post-process shader's fragment stage rewritten to lay the overlay's
+// layer over its output.
 #include "render/damage.hpp"
 #include "render/post_compose.hpp"
 
@@ -172,5 +173,67 @@ TEST(OverlayLayerShader, APostProcessStageGetsTheLayerLaidOverItsOutput) {
             std::string::npos)
             << *out;
         EXPECT_NE(out->find(std::string("uniform sampler2D ") + OVERLAY_LAYER_UNIFORM), std::string::npos);
+    }
+}
+
+// A change of the shadow map on the view, with round numbers: a light straight down over a map of
+// 64 x 64 texels on a film of 16 x 16 m (a texel is 0.25 m; texel t at x or z = -8 + t / 4), seen
+// from straight above (a view pixel is 0.125 m: texel t at pixel 2 t; on a view twice as wide, at
+// pixel 32 + t) or from the side (pixel x at (x + 8) * 8, pixel y at (y + 7) * 8).
+TEST(ShadowChangeOnView, TheChangedTexelsWithTheLookupsReachOverTheReceiversBox) {
+    constexpr int kMap = 64;
+    constexpr int kView = 128;
+    constexpr int kReach = 2;
+    constexpr int kMargin = 1;
+    const glm::mat4 film = glm::orthoLH_NO(-8.0f, 8.0f, -8.0f, 8.0f, 0.0f, 20.0f);
+    const glm::mat4 down = glm::lookAtLH(glm::vec3(0, 10, 0), glm::vec3(0, 0, 0), glm::vec3(0, 0, 1));
+    const glm::mat4 light = film * down;
+    const glm::mat4 above = light;
+    const glm::mat4 above_wide = glm::orthoLH_NO(-16.0f, 16.0f, -16.0f, 16.0f, 0.0f, 20.0f) * down;
+    const glm::mat4 side = film * glm::lookAtLH(glm::vec3(0, 1, -10), glm::vec3(0, 1, 0), glm::vec3(0, 1, 0));
+    // The ground: a unit quad in its x-y plane laid face-up and made 16 m a side, over the whole map.
+    const ShadowReceiver ground{glm::rotate(glm::mat4(1.0f), glm::radians(90.0f), glm::vec3(1, 0, 0)) *
+                                    glm::scale(glm::mat4(1.0f), glm::vec3(16, 16, 1)),
+                                {-0.5f, -0.5f, 0},
+                                {0.5f, 0.5f, 0},
+                                {0, 0, kMap, kMap}};
+    // A box 2 m a side on the ground at the middle (texels 28..36 each way), and the same box out
+    // of the light's reach: below its far plane and above its near one.
+    const auto box = [](float bottom) {
+        return ShadowReceiver{glm::mat4(1.0f), {-1, bottom, -1}, {1, bottom + 2, 1}, {28, 28, 36, 36}};
+    };
+    struct Case {
+        const char* name;
+        PixelRect changed;
+        ShadowReceiver receiver;
+        glm::mat4 view;
+        PixelRect want;
+    };
+    const Case cases[] = {
+        {"on the ground: the texels and their reach", {20, 24, 30, 28}, ground, above, {35, 43, 65, 61}},
+        {"at the map's edge the reach is cut to the map",
+         {0, 60, 4, 64},
+         ground,
+         above_wide,
+         {31, 89, 39, 97}},
+        {"beside a receiver, beyond the reach: nothing", {38, 30, 40, 32}, box(0), above, {}},
+        {"beside a receiver, within the reach: the reached texels",
+         {37, 30, 40, 32},
+         box(0),
+         above,
+         {69, 55, 85, 69}},
+        {"over a box seen from the side: its whole height, no more",
+         {30, 30, 32, 32},
+         box(0),
+         side,
+         {55, 55, 69, 73}},
+        {"a receiver below the light's far plane: nothing", {30, 30, 32, 32}, box(-14), side, {}},
+        {"a receiver above the light's near plane: nothing", {30, 30, 32, 32}, box(11), side, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PixelRect got =
+            shadow_change_on_view(light, kMap, c.changed, kReach, c.receiver, c.view, kView, kView, kMargin);
+        EXPECT_EQ(got, c.want) << got.x0 << "," << got.y0 << " " << got.x1 << "," << got.y1;
     }
 }

@@ -19,6 +19,7 @@ namespace {
 constexpr int kW = 320;
 constexpr int kH = 240;
 constexpr int kSettleFrames = 3;
+constexpr int kDiscSegments = 24;
 
 AppConfig window(int samples) {
     return {.title = "render cache test",
@@ -28,11 +29,9 @@ AppConfig window(int samples) {
             .height = kH};
 }
 
-// Largest difference of any channel between two pictures of the same size.
+// Largest difference of any channel between two pictures; 255 for pictures of different sizes.
 int largest_difference(const Image& a, const Image& b) {
-    EXPECT_EQ(a.width, b.width);
-    EXPECT_EQ(a.height, b.height);
-    if (a.rgba.size() != b.rgba.size()) return 255;
+    if (a.width != b.width || a.height != b.height || a.rgba.size() != b.rgba.size()) return 255;
     int worst = 0;
     for (std::size_t i = 0; i < a.rgba.size(); i += 4)
         for (std::size_t c = 0; c < 3; ++c) worst = std::max(worst, std::abs(a.rgba[i + c] - b.rgba[i + c]));
@@ -63,6 +62,16 @@ struct ShadowState {
     Color ball_color = Color(1, 0.9f, 0.3f, 1);
     Vec3 eye{0, 14, -9};
     float fog = 0.0f;
+    bool ball_unlit = false;
+    bool lamp_shown = false;  // a point light over the ground
+    Vec3 lamp{-4, 1, -4};
+    Color lamp_color = Color(1, 0.4f, 0.2f, 1);
+    bool sign_double_sided = false;  // a board turned away from the camera: only its back shows
+    bool sign_is_disc = false;       // the board's model swapped for a disc's
+    bool shadows = true;
+    bool sky_shown = true;
+    Color sky_tint = color::white;
+    Color clear = Color(0.1f, 0.1f, 0.1f, 1);
 };
 
 ShadowState mix(const ShadowState& a, const ShadowState& b, float t) {
@@ -98,14 +107,32 @@ public:
         ball_->set_scale(0.8f);
         ball_->set_color(Color(1, 0.9f, 0.3f, 1));
         ball_->set_shading(Shading::LitShadowed);
-        spawn<Sky>();
+        lamp_ = &spawn<PointLight>();
+        lamp_->set_attenuation({1, 0, 0.3f});
+        sign_ = &spawn<Entity>();
+        sign_->set_model(meshes::quad());
+        sign_->set_position({4, 1, -3});
+        sign_->set_rotation_y(180);
+        sign_->set_scale(Vec3(2.5f, 2, 1));
+        sign_->set_color(Color(0.3f, 0.9f, 0.5f, 1));
+        sky_ = &spawn<Sky>();
     }
     void apply(const ShadowState& s) {
         sun_->look_at(s.sun_toward);
+        sun_->set_shadows(s.shadows);
         cube_->set_position(s.cube);
         ball_->set_position(s.ball);
         ball_->set_visible(s.ball_shown);
         ball_->set_color(s.ball_color);
+        ball_->set_unlit(s.ball_unlit);
+        lamp_->set_enabled(s.lamp_shown);
+        lamp_->set_position(s.lamp);
+        lamp_->set_color(s.lamp_color);
+        sign_->set_double_sided(s.sign_double_sided);
+        sign_->set_model(s.sign_is_disc ? meshes::disc(kDiscSegments) : meshes::quad());
+        sky_->set_visible(s.sky_shown);
+        sky_->set_color(s.sky_tint);
+        app_.scene().set_clear_color(s.clear);
         Camera& cam = app_.camera();
         cam.set_position(s.eye);
         cam.look_at({0, 0, 0});
@@ -117,6 +144,9 @@ private:
     DirectionalLight* sun_;
     Entity* cube_;
     Entity* ball_;
+    PointLight* lamp_;
+    Entity* sign_;
+    Sky* sky_;
 };
 
 struct ShadowCase {
@@ -127,6 +157,12 @@ struct ShadowCase {
 };
 
 const ShadowState kStill{{0.5f, -1, 0.3f}, {2, 1, 1}, {-2, 1.5f, -1}, true};
+const ShadowState kLampOn = with(kStill, [](ShadowState& s) { s.lamp_shown = true; });
+const ShadowState kNoSky = with(kStill, [](ShadowState& s) { s.sky_shown = false; });
+const ShadowState kBallUnlit = with(kStill, [](ShadowState& s) { s.ball_unlit = true; });
+const ShadowState kSignBothSides = with(kStill, [](ShadowState& s) { s.sign_double_sided = true; });
+const ShadowState kSignNoShadows = with(kSignBothSides, [](ShadowState& s) { s.shadows = false; });
+const ShadowState kBallSeeThrough = with(kStill, [](ShadowState& s) { s.ball_color.a = 0.4f; });
 
 const ShadowCase kShadowCases[] = {
     {"a model's colour changes", kStill,
@@ -143,6 +179,30 @@ const ShadowCase kShadowCases[] = {
     {"a moving caster flies and comes to rest", kStill, {{0.5f, -1, 0.3f}, {2, 1, 1}, {3, 2.5f, 3}, true}, 8},
     {"a caster is hidden", kStill, {{0.5f, -1, 0.3f}, {2, 1, 1}, {-2, 1.5f, -1}, false}, 1},
     {"a hidden caster shows again", {{0.5f, -1, 0.3f}, {2, 1, 1}, {-2, 1.5f, -1}, false}, kStill, 1},
+    {"a point light is added", kStill, kLampOn, 1},
+    {"a point light moves", kLampOn,
+     with(kLampOn,
+          [](ShadowState& s) {
+              s.lamp = {-1, 1, 2};
+          }),
+     1},
+    {"a point light changes colour", kLampOn,
+     with(kLampOn, [](ShadowState& s) { s.lamp_color = Color(0.2f, 0.5f, 1, 1); }), 1},
+    {"the clear colour changes", kNoSky,
+     with(kNoSky, [](ShadowState& s) { s.clear = Color(0.9f, 0.6f, 0.2f, 1); }), 1},
+    {"the sky's tint changes", kStill,
+     with(kStill, [](ShadowState& s) { s.sky_tint = Color(0.9f, 0.5f, 0.4f, 1); }), 1},
+    // With shadows, where the shadow map changes with it; without, where only the view does.
+    {"a model is swapped for another", kSignBothSides,
+     with(kSignBothSides, [](ShadowState& s) { s.sign_is_disc = true; }), 1},
+    {"a model is swapped for another, no shadows", kSignNoShadows,
+     with(kSignNoShadows, [](ShadowState& s) { s.sign_is_disc = true; }), 1},
+    {"a model turns unlit", kStill, kBallUnlit, 1},
+    {"an unlit model is lit again", kBallUnlit, kStill, 1},
+    {"a board turns double-sided", kStill, kSignBothSides, 1},
+    {"a double-sided board turns one-sided", kSignBothSides, kStill, 1},
+    {"a model turns see-through", kStill, kBallSeeThrough, 1},
+    {"a see-through model turns opaque", kBallSeeThrough, kStill, 1},
 };
 
 // --- overlay ---------------------------------------------------------------------------------------
@@ -156,6 +216,9 @@ struct OverlayState {
     int picture_made;  // how many times the preview's picture was made anew
     Vec2 pointer;
     std::string counter;
+    float front_depth = -0.2f;
+    bool front_first = false;  // the front panel moved ahead of the others in the overlay's tree
+    int window_width = kW;
 };
 
 OverlayState mix(const OverlayState& a, const OverlayState& b, float t) {
@@ -181,6 +244,7 @@ public:
             app.camera().set_post_process({"", GAMMA_SHADER});
             app.camera().set_shader_input("gamma", 0.65f);
         }
+        group_ = &spawn<Entity>(&app.ui());  // a group at the origin, ahead of the panels
         back_ = &spawn<Entity>(&app.ui());
         back_->set_model(meshes::quad());
         back_->set_position({-0.45f, 0.2f, 0});
@@ -208,9 +272,11 @@ public:
         counter_->set_position({app.scene().aspect_ratio() / 2 - 0.02f, 0.48f, 0});
     }
     void apply(const OverlayState& s) {
+        if (app_.window_size().width != s.window_width) app_.set_window_size(s.window_width, kH);
         title_->set_text(s.title, true);
         back_->set_enabled(s.back_shown);
-        front_->set_position({s.front_place, -0.2f});
+        front_->set_parent(s.front_first ? group_ : &app_.ui());
+        front_->set_position({s.front_place, s.front_depth});
         front_->set_color(s.front_color);
         for (; made_ < s.picture_made; ++made_) {
             // The old picture freed first: the new one is likely to be made at its address.
@@ -226,6 +292,7 @@ public:
 
 private:
     Application& app_;
+    Entity* group_;
     Entity* back_;
     Text* title_;
     Entity* front_;
@@ -270,6 +337,17 @@ const OverlayCase kOverlayCases[] = {
     {"the pointer comes over a button", kCalm, with(kCalm, [](OverlayState& s) { s.pointer = kOnButton; }),
      1},
     {"a counter ticks", kCalm, with(kCalm, [](OverlayState& s) { s.counter = "29"; }), 1},
+    {"a panel goes behind the one it overlaps", kCalm,
+     with(kCalm, [](OverlayState& s) { s.front_depth = 0.1f; }), 1},
+    {"of two overlapping panels at one depth the other comes first",
+     with(kCalm, [](OverlayState& s) { s.front_depth = 0.0f; }),
+     with(kCalm,
+          [](OverlayState& s) {
+              s.front_depth = 0.0f;
+              s.front_first = true;
+          }),
+     1},
+    {"the window is resized", kCalm, with(kCalm, [](OverlayState& s) { s.window_width = 400; }), 1},
 };
 
 struct Pictures {
@@ -304,7 +382,7 @@ Pictures pictures(const State& from, const State& to, int steps, int samples, Ar
 }
 }  // namespace
 
-TEST(RenderCache, TheViewAndItsShadowsFollowEveryChangeOfModelsCameraAndSun) {
+TEST(RenderCache, TheViewAndItsShadowsFollowEveryChangeOfModelsCameraLightsAndSky) {
     for (const ShadowCase& c : kShadowCases) {
         SCOPED_TRACE(c.name);
         const auto p = pictures<ShadowScene>(c.from, c.to, c.steps, 2);

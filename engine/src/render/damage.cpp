@@ -9,6 +9,11 @@ namespace quorvex::engine::detail {
 namespace {
 // Records and rectangles of a frame: kept so that a steady frame allocates nothing.
 constexpr std::size_t RECORD_CAPACITY = 1024;
+
+// Corner `i` (0..7) of the box `lo`..`hi`: bit 0 takes x from `hi`, bit 1 y, bit 2 z.
+Vec3 box_corner(Vec3 lo, Vec3 hi, int i) {
+    return {(i & 1) ? hi.x : lo.x, (i & 2) ? hi.y : lo.y, (i & 4) ? hi.z : lo.z};
+}
 }  // namespace
 
 PixelRect covered_pixels(const Mat4& to_clip, Vec3 box_min, Vec3 box_max, int width, int height, int margin) {
@@ -16,9 +21,7 @@ PixelRect covered_pixels(const Mat4& to_clip, Vec3 box_min, Vec3 box_max, int wi
     float lo_x = std::numeric_limits<float>::infinity(), lo_y = lo_x;
     float hi_x = -lo_x, hi_y = -lo_x;
     for (int i = 0; i < 8; ++i) {
-        const Vec3 corner((i & 1) ? box_max.x : box_min.x, (i & 2) ? box_max.y : box_min.y,
-                          (i & 4) ? box_max.z : box_min.z);
-        const Vec4 clip = to_clip * Vec4(corner, 1.0f);
+        const Vec4 clip = to_clip * Vec4(box_corner(box_min, box_max, i), 1.0f);
         if (!(clip.w > 0.0f)) return picture;  // behind the eye: take the whole picture
         const float x = (clip.x / clip.w * 0.5f + 0.5f) * static_cast<float>(width);
         const float y = (clip.y / clip.w * 0.5f + 0.5f) * static_cast<float>(height);
@@ -65,6 +68,22 @@ PixelRect shadowed_pixels(const Mat4& light_view_proj, int map_size, const Pixel
         if (z_lo > z_hi) return {};
     }
     return covered_pixels(view_proj * to_world, {u0, v0, z_lo}, {u1, v1, z_hi}, width, height, margin);
+}
+
+PixelRect shadow_change_on_view(const Mat4& light_view_proj, int map_size, const PixelRect& changed,
+                                int lookup_reach, const ShadowReceiver& receiver, const Mat4& view_proj,
+                                int width, int height, int margin) {
+    const PixelRect texels = PixelRect{changed.x0 - lookup_reach, changed.y0 - lookup_reach,
+                                       changed.x1 + lookup_reach, changed.y1 + lookup_reach}
+                                 .clipped({0, 0, map_size, map_size});
+    if (!receiver.texels.intersects(texels)) return {};
+    Vec3 lo(std::numeric_limits<float>::infinity()), hi(-std::numeric_limits<float>::infinity());
+    for (int i = 0; i < 8; ++i) {
+        const Vec3 w(receiver.world * Vec4(box_corner(receiver.box_min, receiver.box_max, i), 1.0f));
+        lo = glm::min(lo, w);
+        hi = glm::max(hi, w);
+    }
+    return shadowed_pixels(light_view_proj, map_size, texels, lo, hi, view_proj, width, height, margin);
 }
 
 DamageTracker::DamageTracker() {

@@ -1,8 +1,9 @@
 // INTERNAL. What changed on a picture since it was last drawn: the renderer keeps pictures that
-// outlive a frame (the shadow map, the overlay's layer) and redraws only their damaged rectangles.
-// Each frame every drawable hands in its key (the entity's serial), a signature of everything that
-// decides how it is drawn, and the rectangle it covers; what appeared, went, moved or changed
-// damages its old and its new rectangle. No GL: tested without a context.
+// outlive a frame (the shadow map, the 3D view, the overlay's layer) and redraws only their damaged
+// rectangles. Each frame every drawable hands in its key (the entity's serial), a signature of
+// everything that decides how it is drawn, and the rectangle it covers; what appeared, went, moved
+// or changed damages its old and its new rectangle, and a change of the shadow map damages the
+// view where its receivers show it. No GL: tested without a context.
 #pragma once
 
 #include "quorvex/engine/math.hpp"
@@ -47,6 +48,22 @@ PixelRect covered_pixels(const Mat4& to_clip, Vec3 box_min, Vec3 box_max, int wi
 // view, widened by `margin` pixels. Empty when the box does not reach those texels.
 PixelRect shadowed_pixels(const Mat4& light_view_proj, int map_size, const PixelRect& texels, Vec3 world_min,
                           Vec3 world_max, const Mat4& view_proj, int width, int height, int margin);
+
+// A model that takes the sun's shadows: where it is (`world`, its box `box_min`..`box_max` in its
+// own units) and the texels of the shadow map that it covers.
+struct ShadowReceiver {
+    Mat4 world;
+    Vec3 box_min, box_max;
+    PixelRect texels;
+};
+
+// Where on a view a changed rectangle `changed` of an orthographic shadow map shows on one
+// receiver. A shadow lookup reads the map up to `lookup_reach` texels from its point, so a change
+// reaches the texels of `changed` widened by that, cut to the map; a receiver whose texels miss
+// them shows nothing of it, else the part of its world box over them shows it (shadowed_pixels).
+PixelRect shadow_change_on_view(const Mat4& light_view_proj, int map_size, const PixelRect& changed,
+                                int lookup_reach, const ShadowReceiver& receiver, const Mat4& view_proj,
+                                int width, int height, int margin);
 
 // Signatures: FNV-1a over the bytes of what is mixed in.
 class Signature {

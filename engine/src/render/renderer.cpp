@@ -31,7 +31,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
-#include <limits>
 #include <stdexcept>
 
 #if defined(__GLIBC__)
@@ -702,32 +701,19 @@ void Renderer::track_view(const Scene& scene, IntSize fb) {
         }
     // Where the shadow map changed, the shadow-receiving models that reach there change too.
     if (shadows_active_ && !shadow_damage_.whole()) {
-        const PixelRect map{0, 0, shadow_size_, shadow_size_};
-        for (const PixelRect& d : shadow_damage_.damage()) {
-            const PixelRect texels = PixelRect{d.x0 - SHADOW_LOOKUP_REACH, d.y0 - SHADOW_LOOKUP_REACH,
-                                               d.x1 + SHADOW_LOOKUP_REACH, d.y1 + SHADOW_LOOKUP_REACH}
-                                         .clipped(map);
+        for (const PixelRect& d : shadow_damage_.damage())
             for (const auto* list : {&opaque_, &transparent_})
                 for (const Item& item : *list) {
                     const Entity& e = *item.entity;
                     if (e.unlit() || e.shading() != Shading::LitShadowed ||
-                        item.mesh->primitive() != Primitive::Triangles ||
-                        !item.shadow_rect.intersects(texels))
+                        item.mesh->primitive() != Primitive::Triangles)
                         continue;
-                    Vec3 lo(std::numeric_limits<float>::infinity()),
-                        hi(-std::numeric_limits<float>::infinity());
-                    const Vec3 b0 = item.mesh->bounds_min(), b1 = item.mesh->bounds_max();
-                    for (int i = 0; i < 8; ++i) {
-                        const Vec3 corner((i & 1) ? b1.x : b0.x, (i & 2) ? b1.y : b0.y,
-                                          (i & 4) ? b1.z : b0.z);
-                        const Vec3 w(item.world * Vec4(corner, 1.0f));
-                        lo = glm::min(lo, w);
-                        hi = glm::max(hi, w);
-                    }
-                    view_damage_.add_damage(shadowed_pixels(light_view_proj_, shadow_size_, texels, lo, hi,
-                                                            view_proj, fb.width, fb.height, VIEW_MARGIN));
+                    const ShadowReceiver receiver{item.world, item.mesh->bounds_min(),
+                                                  item.mesh->bounds_max(), item.shadow_rect};
+                    view_damage_.add_damage(shadow_change_on_view(light_view_proj_, shadow_size_, d,
+                                                                  SHADOW_LOOKUP_REACH, receiver, view_proj,
+                                                                  fb.width, fb.height, VIEW_MARGIN));
                 }
-        }
     }
     view_damage_.finish(fb.width, fb.height);
 }
