@@ -44,6 +44,23 @@ struct DamageCase {
 };
 }  // namespace
 
+namespace {
+// The case's two frames through a tracker: the second damages exactly the case's rectangles.
+void expect_damage(DrawOrder order, const DamageCase& c) {
+    SCOPED_TRACE(c.name);
+    DamageTracker t(order);
+    frame(t, c.before);
+    EXPECT_TRUE(t.whole());  // the first frame draws everything
+    frame(t, c.after);
+    EXPECT_FALSE(t.whole());
+    std::vector<PixelRect> got = t.damage();
+    ASSERT_EQ(got.size(), c.damage.size());
+    for (const PixelRect& want : c.damage)
+        EXPECT_NE(std::find(got.begin(), got.end(), want), got.end())
+            << want.x0 << "," << want.y0 << " " << want.x1 << "," << want.y1;
+}
+}  // namespace
+
 TEST(DamageTracker, DamagesTheOldAndNewPlaceOfWhatChangedAndNothingElse) {
     const DamageCase cases[] = {
         {"nothing changed", {{1, 7, kA}, {2, 8, kB}}, {{2, 8, kB}, {1, 7, kA}}, {}},
@@ -57,19 +74,28 @@ TEST(DamageTracker, DamagesTheOldAndNewPlaceOfWhatChangedAndNothingElse) {
          {{1, 8, {200, 200, 210, 210}}},
          {}},
     };
-    for (const DamageCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        DamageTracker t;
-        frame(t, c.before);
-        EXPECT_TRUE(t.whole());  // the first frame draws everything
-        frame(t, c.after);
-        EXPECT_FALSE(t.whole());
-        std::vector<PixelRect> got = t.damage();
-        ASSERT_EQ(got.size(), c.damage.size());
-        for (const PixelRect& want : c.damage)
-            EXPECT_NE(std::find(got.begin(), got.end(), want), got.end())
-                << want.x0 << "," << want.y0 << " " << want.x1 << "," << want.y1;
-    }
+    for (const DamageCase& c : cases) expect_damage(DrawOrder::free, c);
+}
+
+// Drawn one over the other: a change of order damages the fewest drawables that explain it.
+TEST(DamageTracker, InDrawingOrderWhatTurnedOverAgainstTheOthersIsDamaged) {
+    const PixelRect x{0, 0, 5, 5}, a{10, 10, 30, 30}, b{0, 90, 5, 95}, y{50, 0, 55, 5}, d{20, 20, 40, 40};
+    const DamageCase cases[] = {
+        {"the same order", {{1, 7, kA}, {2, 8, kB}}, {{1, 7, kA}, {2, 8, kB}}, {}},
+        {"the last drawn first",
+         {{1, 7, x}, {2, 7, a}, {3, 7, kB}},
+         {{3, 7, kB}, {1, 7, x}, {2, 7, a}},
+         {kB}},
+        // x a b | y d  ->  y d | x a b: a and d overlap, and each keeps the drawable before it.
+        {"two runs swapped",
+         {{1, 1, x}, {2, 2, a}, {3, 3, b}, {4, 4, y}, {5, 5, d}},
+         {{4, 4, y}, {5, 5, d}, {1, 1, x}, {2, 2, a}, {3, 3, b}},
+         {y, d}},
+        {"one went, the rest in order", {{1, 7, x}, {2, 7, kA}, {3, 7, kB}}, {{1, 7, x}, {3, 7, kB}}, {kA}},
+        {"one came between", {{1, 7, x}, {3, 7, kB}}, {{1, 7, x}, {2, 7, kA}, {3, 7, kB}}, {kA}},
+        {"one changed and moved in the order", {{1, 7, kA}, {2, 8, kB}}, {{2, 9, kB}, {1, 7, kA}}, {kB}},
+    };
+    for (const DamageCase& c : cases) expect_damage(DrawOrder::kept, c);
 }
 
 TEST(DamageTracker, RedrawsWholeAfterInvalidationANewSizeOrLargeDamage) {

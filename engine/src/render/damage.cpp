@@ -86,9 +86,14 @@ PixelRect shadow_change_on_view(const Mat4& light_view_proj, int map_size, const
     return shadowed_pixels(light_view_proj, map_size, texels, lo, hi, view_proj, width, height, margin);
 }
 
-DamageTracker::DamageTracker() {
+DamageTracker::DamageTracker(DrawOrder order) : order_(order) {
     previous_.reserve(RECORD_CAPACITY);
     current_.reserve(RECORD_CAPACITY);
+    if (order_ == DrawOrder::kept) {
+        kept_.reserve(RECORD_CAPACITY);
+        run_tails_.reserve(RECORD_CAPACITY);
+        run_links_.reserve(RECORD_CAPACITY);
+    }
     extra_.reserve(MAX_RECTS);
     damage_.reserve(MAX_RECTS + 1);
 }
@@ -116,7 +121,7 @@ double DamageTracker::damaged_fraction() const {
 }
 
 void DamageTracker::add(std::uint64_t key, std::uint64_t signature, PixelRect rect) {
-    current_.push_back(Record{key, signature, rect});
+    current_.push_back(Record{key, signature, rect, static_cast<std::uint32_t>(current_.size())});
 }
 
 void DamageTracker::damage(const PixelRect& rect) {
@@ -137,6 +142,47 @@ void DamageTracker::damage(const PixelRect& rect) {
         damage_.erase(hit);
     }
     damage_.push_back(r);
+}
+
+// The unchanged drawables in this frame's order, with their places in the last frame's: those on
+// the longest run of rising places kept their order against each other; every pair whose order
+// turned over has one drawable off that run, and redrawing where that one lies (both its places)
+// draws their overlap again in the new order. (Drawables that changed are damaged already.)
+void DamageTracker::damage_reordered() {
+    std::sort(kept_.begin(), kept_.end(),
+              [](const Kept& a, const Kept& b) { return a.order_now < b.order_now; });
+    const bool in_order = std::is_sorted(kept_.begin(), kept_.end(), [](const Kept& a, const Kept& b) {
+        return a.order_before < b.order_before;
+    });
+    if (!in_order) {
+        // Longest rising run of order_before: run_tails_[k] is the drawable that ends the best run
+        // of length k + 1 found so far, run_links_[i] the one before drawable i on its run.
+        constexpr std::uint32_t NONE = ~std::uint32_t{0};
+        run_tails_.clear();
+        run_links_.assign(kept_.size(), NONE);
+        for (std::uint32_t i = 0; i < kept_.size(); ++i) {
+            const auto at = std::lower_bound(
+                run_tails_.begin(), run_tails_.end(), kept_[i].order_before,
+                [&](std::uint32_t tail, std::uint32_t before) { return kept_[tail].order_before < before; });
+            if (at != run_tails_.begin()) run_links_[i] = *(at - 1);
+            if (at == run_tails_.end())
+                run_tails_.push_back(i);
+            else
+                *at = i;
+        }
+        // Mark the run (its drawables' links become their own index), then damage the others.
+        for (std::uint32_t i = run_tails_.empty() ? NONE : run_tails_.back(); i != NONE;) {
+            const std::uint32_t before = run_links_[i];
+            run_links_[i] = i;
+            i = before;
+        }
+        for (std::uint32_t i = 0; i < kept_.size(); ++i) {
+            if (run_links_[i] == i) continue;
+            damage(kept_[i].rect_before);
+            damage(kept_[i].rect_now);
+        }
+    }
+    kept_.clear();
 }
 
 void DamageTracker::finish(int width, int height) {
@@ -161,11 +207,14 @@ void DamageTracker::finish(int width, int height) {
                 if (old->signature != now->signature || !(old->rect == now->rect)) {
                     damage(old->rect);
                     damage(now->rect);
+                } else if (order_ == DrawOrder::kept) {
+                    kept_.push_back(Kept{now->order, old->order, now->rect, old->rect});
                 }
                 ++old;
                 ++now;
             }
         }
+        if (order_ == DrawOrder::kept) damage_reordered();
         for (const PixelRect& r : extra_) damage(r);
         long long area = 0;
         for (const PixelRect& r : damage_) area += r.area();

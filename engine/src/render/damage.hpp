@@ -83,6 +83,10 @@ private:
     std::uint64_t hash_ = 14695981039346656037ull;
 };
 
+// Whether the order in which the drawables are added is the order they are drawn in, one over the
+// other (the overlay's layer), or decides nothing (a depth test does).
+enum class DrawOrder { free, kept };
+
 class DamageTracker {
 public:
     // Above this many rectangles the nearest ones are merged.
@@ -90,9 +94,13 @@ public:
     // Damage over this fraction of the picture redraws it whole.
     static constexpr double WHOLE_FRACTION = 0.5;
 
-    DamageTracker();
+    // With DrawOrder::kept, drawables that changed their order against the others (the fewest that
+    // explain the change: those outside the longest run of drawables that kept their order) are
+    // damaged at their old and new places, so that wherever two of them overlap the picture is drawn
+    // again in the new order.
+    explicit DamageTracker(DrawOrder order = DrawOrder::free);
 
-    // One frame: begin, add every drawable, finish with the picture's size.
+    // One frame: begin, add every drawable (in drawing order), finish with the picture's size.
     void begin();
     void add(std::uint64_t key, std::uint64_t signature, PixelRect rect);
     // Damage that comes from elsewhere than the drawables' own changes (a shadow that moved).
@@ -115,10 +123,21 @@ private:
         std::uint64_t key;
         std::uint64_t signature;
         PixelRect rect;
+        std::uint32_t order;  // place in the frame's drawing order
+    };
+    // A drawable of both frames: its place in each order and its rectangle in each.
+    struct Kept {
+        std::uint32_t order_now, order_before;
+        PixelRect rect_now, rect_before;
     };
     void damage(const PixelRect& r);
+    void damage_reordered();
 
+    DrawOrder order_;
     std::vector<Record> previous_, current_;
+    // DrawOrder::kept: the drawables of both frames, and the scratch of the longest run kept in order.
+    std::vector<Kept> kept_;
+    std::vector<std::uint32_t> run_tails_, run_links_;
     std::vector<PixelRect> extra_, damage_;
     PixelRect bounds_{};
     bool invalid_ = true;

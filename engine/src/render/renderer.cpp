@@ -824,7 +824,7 @@ bool Renderer::ensure_layer(IntSize fb) {
 // What every overlay entity looks like this frame, against the last: where something changed, the
 // layer is cleared and every overlay entity that reaches there is drawn again in its order. Any
 // change of a drawn attribute counts: place, size, colour (hover and press included), texture and
-// its contents, text, and the entity drawn just before it (a change of order).
+// its contents, text; and a change of order, which the layer's tracker finds itself.
 bool Renderer::layer_pass(Scene& scene, IntSize fb) {
     if (offscreen_failed_ || overlay_.empty()) {
         layer_damage_.invalidate();  // what the layer holds is stale from here on
@@ -841,12 +841,10 @@ bool Renderer::layer_pass(Scene& scene, IntSize fb) {
     layer_atlas_version_ = atlas_version;
 
     layer_damage_.begin();
-    std::uint64_t before = 0;
     for (Item& item : overlay_) {
         const Entity& e = *item.entity;
         Signature sig;
-        sig.add(before)
-            .add(item.mesh != nullptr ? item.mesh->serial() : 0)  // 0: a text label
+        sig.add(item.mesh != nullptr ? item.mesh->serial() : 0)  // 0: a text label
             .add(item.world)
             .add(e.draw_color());
         if (item.text != nullptr) {
@@ -860,7 +858,6 @@ bool Renderer::layer_pass(Scene& scene, IntSize fb) {
                                               item.mesh->bounds_max(), fb.width, fb.height, LAYER_MARGIN);
         }
         layer_damage_.add(e.serial(), sig.value(), item.screen_rect);
-        before = e.serial();
     }
     layer_damage_.finish(fb.width, fb.height);
     if (!layer_damage_.whole() && layer_damage_.damage().empty()) return true;

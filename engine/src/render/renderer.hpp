@@ -159,7 +159,7 @@ private:
     bool layer_failed_ = false;
     float layer_aspect_ = 0.0f;
     std::uint64_t layer_atlas_version_ = 0;
-    DamageTracker layer_damage_;
+    DamageTracker layer_damage_{DrawOrder::kept};
     GlProgram compose_, layer_over_;
     GLint compose_view_ = -1, compose_layer_ = -1, layer_over_layer_ = -1;
     // Post-process program, as given and with the layer composed in its pass.
