@@ -82,14 +82,14 @@ void InterfazManager::aplicar_ventana(const ui_config::VideoSettings& video) {
         } catch (const std::exception& e) {
             consola()(std::string("Error restaurando bordes: ") + e.what());
         }
-        // Centred from the size the window has taken, once the window system has applied it.
-        if (const std::optional<std::string> r = video.resolucion()) {
-            if (interface_windows::ajustar_ventana(a, *r, consola())) a.center_window();
-        } else {
-            // The size it opened with stays, as far as the frame it now has leaves room for it.
-            const engine::IntSize antes = a.window_size();
-            if (!(a.set_window_size(antes.width, antes.height) == antes)) a.center_window();
-        }
+        // Centred from the size the window has taken, once the window system has applied it. A
+        // text that gives no two whole numbers is no stored size: the window is placed as without
+        // one, keeping the size it opened with as far as its frame leaves room, and nothing is said.
+        const std::optional<std::string> r = video.resolucion();
+        const bool centrar = r && ui_config::da_dos_enteros(*r)
+                                 ? interface_windows::ajustar_ventana(a, *r, consola())
+                                 : interface_windows::mantener_tamano(a);
+        if (centrar) a.center_window();
     }
     if (const std::optional<bool> limite = video.limite_fps())
         a.set_frame_rate_limit(*limite ? ui_config::LIMITE_FPS_VALUE : 0.0);

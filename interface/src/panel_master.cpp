@@ -38,18 +38,22 @@ std::optional<Vec2> lugar_guardado(const ConfigUi& config, const std::string& ke
     return Vec2(static_cast<float>((*lugar)[0]), static_cast<float>((*lugar)[1]));
 }
 
-// A stored scale: a positive number within PANEL_SCALE_MIN to PANEL_SCALE_MAX (the nearer end
-// beyond them); anything else is no scale and gives 1.
-float escala_guardada(double escala) {
-    if (!std::isfinite(escala) || escala <= 0.0) return 1.0f;
-    return static_cast<float>(std::clamp(escala, double{PANEL_SCALE_MIN}, double{PANEL_SCALE_MAX}));
+// A scale within PANEL_SCALE_MIN to PANEL_SCALE_MAX: the nearer end beyond them.
+double escala_usable(double escala) {
+    return std::clamp(escala, double{PANEL_SCALE_MIN}, double{PANEL_SCALE_MAX});
 }
 
-// The place of a panel whose half-size is `medio`, pulled so that PANEL_VISIBLE_MARGIN of it (all of
-// a smaller one) lies inside the part of the interface layer from `desde` to `hasta`.
+// A stored scale: a positive number, within the usable range; anything else is no scale and gives 1.
+float escala_guardada(double escala) {
+    if (!std::isfinite(escala) || escala <= 0.0) return 1.0f;
+    return static_cast<float>(escala_usable(escala));
+}
+
+// The place of a panel whose half-size is `medio`, pulled back so that all of it lies inside the
+// part of the interface layer from `desde` to `hasta`; on an axis where it is larger than that
+// part, its right or top edge lies on the part's.
 Vec2 a_la_vista(Vec2 lugar, Vec2 medio, Vec2 desde, Vec2 hasta) {
-    const Vec2 margen = glm::min(Vec2(PANEL_VISIBLE_MARGIN), 2.0f * medio);
-    return glm::clamp(lugar, desde + margen - medio, hasta - margen + medio);
+    return glm::min(glm::max(lugar, desde + medio), hasta - medio);
 }
 
 void guardar_lugar(ConfigUi& config, const std::string& key, Vec2 lugar) {
@@ -142,7 +146,7 @@ PanelMaster::PanelMaster(std::string key, Vec2 default_pos, ConfigUi& config, Ve
 void PanelMaster::drop() { guardar_lugar(config_dict, key_name, Vec2(position())); }
 
 void PanelMaster::escalar(float factor) {
-    set_scale(scale() * factor);
+    set_scale(static_cast<float>(escala_usable(scale().x * factor)));
     config_dict.set_escala(key_name, scale().x);
 }
 

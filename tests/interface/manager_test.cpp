@@ -51,7 +51,8 @@ TEST_F(InterfaceTest, AppliesTheStoredWindowSizeModeAndFrameCap) {
     };
     // Headless the main monitor is 1920 x 1080 and the window opens at 1280 x 720; the cap starts
     // at 15 so that "absent" shows as untouched. The window never exceeds the monitor: a stored
-    // size that it cannot take as it is is reported, the file keeps it.
+    // size that it cannot take as it is (two whole numbers all the same) is reported, the file
+    // keeps it.
     const Case cases[] = {
         {R"({"resolucion": "1600x900", "fullscreen": false})", {1600, 900}, {160, 90}, true, 15, nullptr},
         {R"({"resolucion": "1920x1080"})", {1920, 1080}, {0, 0}, true, 15, nullptr},
@@ -81,12 +82,10 @@ TEST_F(InterfaceTest, AppliesTheStoredWindowSizeModeAndFrameCap) {
          true,
          15,
          "Resolución \"-800x600\" no válida: ventana de 1280x720"},
-        {R"({"resolucion": "1600 por 900"})",
-         {1280, 720},
-         {7, 7},
-         true,
-         15,
-         "Resolución \"1600 por 900\" no válida: ventana de 1280x720"},
+        // No two whole numbers: no stored size, placed as without one, nothing said.
+        {R"({"resolucion": "1600-900"})", {1280, 720}, {7, 7}, true, 15, nullptr},
+        {R"({"resolucion": "1600 por 900"})", {1280, 720}, {7, 7}, true, 15, nullptr},
+        {R"({"resolucion": "grande"})", {1280, 720}, {7, 7}, true, 15, nullptr},
         {R"({"resolucion": "99999999999x9"})",
          {1280, 720},
          {7, 7},

@@ -116,10 +116,10 @@ TEST_F(PanelTest, PinningStoresTheStateAndMovesThePanelToTheInterfaceLayer) {
 }
 
 TEST_F(PanelTest, StoredPlacesScalesAndPinsComeBackAndAPinnedPanelMovesAMomentLater) {
-    write_config(R"({"theme": "Oceanic Blue", "positions": {"left_panel": [0.1, 0.2], "txt_3d": [0.01, 0.1]},
+    write_config(R"({"theme": "Oceanic Blue", "positions": {"left_panel": [0.1, 0.05], "txt_3d": [0.01, 0.1]},
                      "scales": {"left_panel": 1.21}, "pinned": {"right_panel": true}})");
     make_and_render();
-    EXPECT_EQ(Vec2(panel("left_panel").position()), Vec2(0.1f, 0.2f));
+    EXPECT_EQ(Vec2(panel("left_panel").position()), Vec2(0.1f, 0.05f));
     EXPECT_FLOAT_EQ(panel("left_panel").scale().x, 1.21f);
     EXPECT_EQ(Vec2(title("txt_3d").position()), Vec2(0.01f, 0.1f));
     PanelMaster& views = panel("right_panel");
@@ -180,8 +180,8 @@ TEST_F(PanelTest, TablesOfAnotherShapeCountAsAbsentAndAreReplacedByTheFirstWrite
 
 TEST_F(PanelTest, PlacesOffTheWindowAndScalesOutOfRangeAreReadAsTheNearestUsableOnes) {
     // Headless the window is 1280 x 720: the interface layer spans x -0.889 .. 0.889 and y -0.5 ..
-    // 0.5, the title bar its top 0.05. A panel keeps 0.05 of itself inside the window below the
-    // title bar on each axis (all of one that is smaller).
+    // 0.5, the title bar its top 0.05. A panel comes back whole inside the window below the title
+    // bar; on an axis where it is larger than that, its right or top edge lies on the window's.
     const char* stored = R"({"theme": "Dark Glass",
         "positions": {"left_panel": [1e9, 1e9], "pitch_panel": [-1e9, -1e9], "time_panel_v3": [1e39, 0],
                       "txt_monitor": [1e9, -1e9], "pitcher_panel": [-0.3, 0.1]},
@@ -196,10 +196,10 @@ TEST_F(PanelTest, PlacesOffTheWindowAndScalesOutOfRangeAreReadAsTheNearestUsable
         float scale;
     };
     const Case cases[] = {
-        {"left_panel", {0.889f - 0.05f + 0.375f, 0.45f - 0.05f + 0.3f}, 1.0f},  // 0.75 x 0.6
-        {"pitch_panel", {-0.889f + 0.05f - 0.75f, -0.5f + 0.05f - 1.125f}, 5.0f},
-        {"pitcher_panel", {-0.3f, 0.1f}, 5.0f},
-        {"time_panel_v3", {0.889f - 0.05f + 0.03f, 0.0f}, 0.2f},  // 0.06 x 0.026: wider than 0.05
+        {"left_panel", {0.889f - 0.375f, 0.45f - 0.3f}, 1.0f},     // 0.75 x 0.6
+        {"pitch_panel", {-0.889f + 0.75f, 0.45f - 1.125f}, 5.0f},  // 1.5 x 2.25: too high
+        {"pitcher_panel", {-0.889f + 0.7f, 0.45f - 1.25f}, 5.0f},  // 1.4 x 2.5: too high
+        {"time_panel_v3", {0.889f - 0.03f, 0.0f}, 0.2f},           // 0.06 x 0.026
         {"right_panel", {0.68f, 0.18f}, 0.25f},
     };
     for (const Case& c : cases) {
@@ -215,12 +215,57 @@ TEST_F(PanelTest, PlacesOffTheWindowAndScalesOutOfRangeAreReadAsTheNearestUsable
     kept.erase("hora_sol");
     EXPECT_EQ(kept, Json::parse(stored));
 
-    // The monitor's corner at the window's top right, below the title bar, is grabbed and the
-    // panel dragged back.
-    drag({0.86f, 0.42f}, {0.0f, 0.0f});
-    EXPECT_NEAR(panel("left_panel").x(), 1.214f - 0.86f, 1e-3f);
-    EXPECT_NEAR(panel("left_panel").y(), 0.7f - 0.42f, 1e-3f);
-    EXPECT_EQ(Json::parse(file_text())["positions"]["left_panel"], Json::parse("[0.354, 0.28]"));
+    // The monitor's buttons are in reach, and it is grabbed right of its preview and dragged.
+    click_at(centre_of(*panel("left_panel").b_minus));
+    EXPECT_EQ(Json::parse(file_text())["scales"]["left_panel"], 0.9);
+    drag({0.84f, 0.15f}, {0.64f, 0.0f});
+    EXPECT_NEAR(panel("left_panel").x(), 0.514f - 0.2f, 1e-3f);
+    EXPECT_NEAR(panel("left_panel").y(), 0.0f, 1e-3f);
+    EXPECT_EQ(Json::parse(file_text())["positions"]["left_panel"], Json::parse("[0.314, 0.0]"));
+}
+
+// Every panel stored at one place far right of the window and below it: each comes back whole at
+// the window's bottom right corner, so the strike-zone card's "Añadir Pitcheo" counts a pitch and
+// the card is dragged away from the others.
+TEST_F(PanelTest, PanelsStoredAtOneFarCornerComeBackWholeWithTheirControlsInReach) {
+    write_config(R"({"positions": {"left_panel": [1e308, -1e308], "right_panel": [1e308, -1e308],
+        "pitch_panel": [1e308, -1e308], "pitcher_panel": [1e308, -1e308], "time_panel_v3": [1e308, -1e308]}})");
+    make_and_render();
+    // Right edge on 0.889, bottom edge on -0.5.
+    const std::pair<const char*, Vec2> places[] = {{"left_panel", {0.514f, -0.2f}},
+                                                   {"right_panel", {0.739f, -0.275f}},
+                                                   {"pitch_panel", {0.739f, -0.275f}},
+                                                   {"pitcher_panel", {0.749f, -0.25f}},
+                                                   {"time_panel_v3", {0.739f, -0.435f}}};
+    for (const auto& [key, place] : places) {
+        SCOPED_TRACE(key);
+        EXPECT_NEAR(panel(key).x(), place.x, 1e-3f);
+        EXPECT_NEAR(panel(key).y(), place.y, 1e-3f);
+    }
+    manager->proponer_pitcheo(0.1f, 0.95f, true);
+    frame();
+    click_at(centre_of(*manager->btn_confirm_pitch()));
+    EXPECT_EQ(manager->conteo().s, 1);
+    // The rebuilt card, in front at the corner, dragged by its background.
+    drag({0.6f, -0.3f}, {0.3f, 0.1f});
+    EXPECT_NEAR(panel("pitch_panel").x(), 0.739f - 0.3f, 1e-3f);
+    EXPECT_NEAR(panel("pitch_panel").y(), -0.275f + 0.4f, 1e-3f);
+}
+
+// + and - stop at the scales that a stored one is read within: 0.2 and 5.
+TEST_F(PanelTest, PlusAndMinusStopAtTheEndsOfTheUsableScales) {
+    make_and_render();
+    // From 1, 15 presses of - give 0.206; the 16th and 17th stop at 0.2 (0.9^16 would be 0.185).
+    for (int i = 1; i <= 17; ++i) click_at(centre_of(*panel("right_panel").b_minus));
+    EXPECT_EQ(Json::parse(file_text())["scales"]["right_panel"], 0.2);
+    EXPECT_FLOAT_EQ(panel("right_panel").scale().x, 0.2f);
+    // From 4.8 (a rebuild puts the top right corner of the grown panel inside the window), +
+    // stops at 5.
+    manager->configuracion().set_escala("right_panel", 4.8);
+    manager->renderizar();
+    for (int i = 1; i <= 2; ++i) click_at(centre_of(*panel("right_panel").b_plus));
+    EXPECT_EQ(Json::parse(file_text())["scales"]["right_panel"], 5.0);
+    EXPECT_FLOAT_EQ(panel("right_panel").scale().x, 5.0f);
 }
 
 }  // namespace

@@ -162,7 +162,9 @@ TEST_F(PanelVideoTest, FogOffAndAHandEditedResolutionThatSkipsOnlyTheWindowStep)
     EXPECT_EQ(app.window_size().width, 1000);
     EXPECT_EQ(app.scene().fog_density(), 0.0f);
     EXPECT_EQ(calls.size(), 1u);  // the shadow step still runs
-    EXPECT_EQ(console, std::vector<std::string>{"Resolución \"grande\" no válida: ventana de 1000x500"});
+    frames(10);                   // no centring follows either
+    EXPECT_EQ(app.window_position().width, 7);
+    EXPECT_TRUE(console.empty());  // silently
 }
 
 }  // namespace

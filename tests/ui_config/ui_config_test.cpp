@@ -163,8 +163,16 @@ TEST(UiConfigVideo, ResolutionTexts) {
     EXPECT_EQ(parse_resolucion("1600x900"), (WindowSize{1600, 900}));
     EXPECT_EQ(parse_resolucion("2560x1440"), (WindowSize{2560, 1440}));
     EXPECT_EQ(parse_resolucion(" 800 x 600 "), (WindowSize{800, 600}));
-    for (const char* bad : {"1600*900", "1600X900", "grande", "1600x", "x900", "1600x900x2", "16.5x9", ""})
+    for (const char* bad : {"1600*900", "1600X900", "grande", "1600x", "x900", "1600x900x2", "16.5x9", ""}) {
         EXPECT_FALSE(parse_resolucion(bad)) << bad;
+        EXPECT_FALSE(da_dos_enteros(bad)) << bad;
+    }
+    for (const char* bad : {"1600-900", "1600 por 900", "+-1x2", "1x--2", "1 6x9"})
+        EXPECT_FALSE(da_dos_enteros(bad)) << bad;
+    // Whole numbers all the same, though no window takes them.
+    for (const char* whole : {"0x0", "-800x600", " +1 x 2 ", "99999999999x9"})
+        EXPECT_TRUE(da_dos_enteros(whole)) << whole;
+    EXPECT_FALSE(parse_resolucion("99999999999x9"));
 }
 
 TEST(UiConfigVideo, ShadowMapSizeOfALabel) {

@@ -56,7 +56,7 @@ bool fotos_overlay(Sesion& s) {
     return ok;
 }
 
-// Places and scales a hand-edited file may hold: every panel still shows a strip to grab. The
+// Places and scales a hand-edited file may hold: every panel is pulled back into the window. The
 // file keeps them: this set comes last.
 bool fotos_lugares_fuera(Sesion& s) {
     ConfigUi& config = s.ui.configuracion();
@@ -68,7 +68,19 @@ bool fotos_lugares_fuera(Sesion& s) {
     for (const auto& [clave, lugar] : lejos) config.set_lugar(clave, lugar);
     for (const auto& [clave, escala] : escalas) config.set_escala(clave, escala);
     s.tema("Dark Glass");
-    return s.foto("paneles_fuera_de_la_ventana");
+    bool ok = s.foto("paneles_fuera_de_la_ventana");
+
+    // Every panel stored at one far corner, right of the window and below it, at scale 1, with a
+    // pitch waiting on the card: each is pulled back with its title, its buttons and "Añadir
+    // Pitcheo" inside the window.
+    for (const char* clave : {"left_panel", "right_panel", "pitch_panel", "pitcher_panel", "time_panel_v3"}) {
+        config.set_lugar(clave, {ui_config::LUGAR_LEJANO, -ui_config::LUGAR_LEJANO});
+        config.set_escala(clave, 1.0);
+    }
+    config.set_lugar("txt_monitor", {0.0, 0.26});  // the monitor's title at its own place again
+    s.tema("Dark Glass");
+    s.ui.proponer_pitcheo(0.1f, 0.95f, true);
+    return s.foto("paneles_en_una_esquina") && ok;
 }
 
 }  // namespace quorvex::interface::shots

@@ -33,7 +33,8 @@ std::string file_stem(std::string_view name);
 // The overlay: every theme, both custom layouts, the card with a proposal and with a full count,
 // the panels hidden by Tab, the preview without a camera.
 bool fotos_overlay(Sesion& s);
-// Panels stored far off the window and at scales out of range (taken last: the file keeps them).
+// Panels stored far off the window and at scales out of range, and every panel stored at one far
+// corner with a pitch waiting (taken last: the file keeps them).
 bool fotos_lugares_fuera(Sesion& s);
 
 // The panels: the settings menu open with each of its lists, the help panel, the pitcher card with

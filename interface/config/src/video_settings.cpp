@@ -9,6 +9,22 @@
 
 namespace quorvex::ui_config {
 
+namespace {
+
+// One whole number in decimal, blanks around it and one sign allowed, of any length.
+bool es_entero(std::string_view text) {
+    text = sin_blancos(text);
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) text.remove_prefix(1);
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+}  // namespace
+
+bool da_dos_enteros(std::string_view text) {
+    const std::size_t x = text.find('x');
+    return x != std::string_view::npos && es_entero(text.substr(0, x)) && es_entero(text.substr(x + 1));
+}
+
 std::optional<WindowSize> parse_resolucion(std::string_view text) {
     const std::size_t x = text.find('x');
     if (x == std::string_view::npos) return std::nullopt;

@@ -155,12 +155,9 @@ void PanelVideo::aplicar() {
 
 void PanelVideo::aplicar_ventana(const std::string& resolucion, bool fullscreen) {
     engine::Application& app = ctx_.app;
-    const std::optional<WindowSize> size = parse_resolucion(resolucion);
-    if (!size) {
-        if (ctx_.console)
-            ctx_.console(aviso_resolucion(resolucion, {app.window_size().width, app.window_size().height}));
-        return;
-    }
+    // A text that gives no two whole numbers (only a hand-edited file holds one) skips this step
+    // silently.
+    if (!da_dos_enteros(resolucion)) return;
     if (fullscreen) {
         safely(ctx_, [&] { app.set_borderless_fullscreen(); });
         return;

@@ -31,12 +31,10 @@ inline constexpr Color PANEL_BUTTON_COLOR = engine::color::rgba255(40, 40, 45, 2
 inline constexpr Color PANEL_PIN_COLOR{1.0f, 0.5f, 0.0f, 1.0f};  // orange while pinned
 inline constexpr float PANEL_SCALE_UP = 1.1f;
 inline constexpr float PANEL_SCALE_DOWN = 0.9f;
-// A stored scale outside this range is read as the nearer end (the file keeps what it holds).
+// The scales a panel takes: a stored scale outside this range is read as the nearer end (the file
+// keeps what it holds), and + and - stop at its ends.
 inline constexpr float PANEL_SCALE_MIN = 0.2f;
 inline constexpr float PANEL_SCALE_MAX = 5.0f;
-// Whatever its stored place, a panel is built with this much of it inside the window across and
-// up and down (all of a smaller panel), below the title bar: room to grab it and drag it back.
-inline constexpr float PANEL_VISIBLE_MARGIN = 0.05f;
 // The title bar across the top of the window, in front of every panel.
 inline constexpr float TITLE_BAR_HEIGHT = 0.05f;
 inline constexpr double PIN_MOVE_DELAY = 0.01;  // seconds of frame time
@@ -48,8 +46,9 @@ public:
     // Registers itself in `registro`; place, scale and pin state come from the configuration's
     // `positions`, `scales` and `pinned` under `key_name` (each table added when absent), else
     // `default_pos`, 1 and not pinned. The scale is kept within PANEL_SCALE_MIN to PANEL_SCALE_MAX
-    // and the place pulled so that PANEL_VISIBLE_MARGIN of the panel lies inside the window, below
-    // the title bar.
+    // and the place pulled back so that the whole panel lies inside the window below the title bar,
+    // its title, buttons and every control on it in reach; a panel larger than that keeps its top
+    // right corner there, where its +, - and pin buttons are.
     // `z`: its depth under `parent`.
     PanelMaster(std::string key_name, Vec2 default_pos, ConfigUi& config_dict, Vec2 quad_scale,
                 Color quad_color, RegistroPaneles& registro, engine::Entity& parent, float z = 0.0f);
@@ -57,7 +56,8 @@ public:
     // Stores the place, rounded to three decimals, and writes the file (every release after a
     // press on the background, moved or not).
     void drop() override;
-    // The + and - buttons: scale times 1.1 or 0.9, stored rounded to three decimals.
+    // The + and - buttons: scale times 1.1 or 0.9, stopping at PANEL_SCALE_MAX and
+    // PANEL_SCALE_MIN, stored rounded to three decimals.
     void _aumentar();
     void _disminuir();
     // The pin button: pinned panels hang from the interface layer itself.

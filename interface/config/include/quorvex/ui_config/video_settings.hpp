@@ -61,8 +61,12 @@ struct WindowSize {
     bool operator==(const WindowSize&) const = default;
 };
 
-// `resolucion`: two whole numbers joined by "x", width first ("1600x900"); nothing for any other
-// text (another separator, words, a third part).
+// Whether `text` gives two whole numbers joined by "x", however large, each with blanks around it
+// and a sign allowed ("1600x900", "0x0", "99999999999x9"). Any other text (another separator,
+// words, a third part) is no stored size: it changes nothing and is passed over silently.
+bool da_dos_enteros(std::string_view text);
+// `resolucion`: two whole numbers joined by "x", width first ("1600x900"), each one an int holds;
+// nothing for any other text.
 std::optional<WindowSize> parse_resolucion(std::string_view text);
 // The size a stored `resolucion` asks for: the one it names when it is at least 1 x 1, else nothing.
 std::optional<WindowSize> tamano_pedido(std::string_view resolucion);
