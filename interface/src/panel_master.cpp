@@ -49,10 +49,16 @@ float escala_guardada(double escala) {
     return static_cast<float>(escala_usable(escala));
 }
 
-// The place of a panel whose half-size is `medio`, pulled back so that all of it lies inside the
-// part of the interface layer from `desde` to `hasta`; on an axis where it is larger than that
-// part, its right or top edge lies on the part's.
-Vec2 a_la_vista(Vec2 lugar, Vec2 medio, Vec2 desde, Vec2 hasta) {
+// The place of a panel whose half-size is `medio` within the part of the interface layer from
+// `desde` to `hasta`: where it was left while its top right strip `alcance` (its buttons and room
+// to grab it) lies inside that part, so that a panel can be left hanging partly off the window;
+// else pulled back so that all of it lies inside, or, on an axis where it is larger than that
+// part, its right or top edge on the part's.
+Vec2 a_la_vista(Vec2 lugar, Vec2 medio, Vec2 alcance, Vec2 desde, Vec2 hasta) {
+    const Vec2 esquina = lugar + medio;
+    if (glm::all(glm::greaterThanEqual(esquina - alcance, desde)) &&
+        glm::all(glm::lessThanEqual(esquina, hasta)))
+        return lugar;
     return glm::min(glm::max(lugar, desde + medio), hasta - medio);
 }
 
@@ -91,10 +97,10 @@ PanelMaster::PanelMaster(std::string key, Vec2 default_pos, ConfigUi& config, Ve
     set_scale(escala);
     // Every parent of a panel sits at the origin of the interface layer.
     const float medio_ancho = scene().aspect_ratio() / 2;
-    set_position(Vec3(
-        a_la_vista(lugar_guardado(config_dict, key_name).value_or(default_pos), quad_scale * escala / 2.0f,
-                   Vec2(-medio_ancho, -0.5f), Vec2(medio_ancho, 0.5f - TITLE_BAR_HEIGHT)),
-        z));
+    set_position(Vec3(a_la_vista(lugar_guardado(config_dict, key_name).value_or(default_pos),
+                                 quad_scale * escala / 2.0f, glm::min(PANEL_REACH, quad_scale) * escala,
+                                 Vec2(-medio_ancho, -0.5f), Vec2(medio_ancho, 0.5f - TITLE_BAR_HEIGHT)),
+                      z));
 
     quad = &engine::spawn<Entity>(this);
     quad->set_name("quad");

@@ -180,8 +180,9 @@ TEST_F(PanelTest, TablesOfAnotherShapeCountAsAbsentAndAreReplacedByTheFirstWrite
 
 TEST_F(PanelTest, PlacesOffTheWindowAndScalesOutOfRangeAreReadAsTheNearestUsableOnes) {
     // Headless the window is 1280 x 720: the interface layer spans x -0.889 .. 0.889 and y -0.5 ..
-    // 0.5, the title bar its top 0.05. A panel comes back whole inside the window below the title
-    // bar; on an axis where it is larger than that, its right or top edge lies on the window's.
+    // 0.5, the title bar its top 0.05. A panel whose buttons are not inside the window below the
+    // title bar comes back whole inside it; on an axis where it is larger than that, its right or
+    // top edge lies on the window's.
     const char* stored = R"({"theme": "Dark Glass",
         "positions": {"left_panel": [1e9, 1e9], "pitch_panel": [-1e9, -1e9], "time_panel_v3": [1e39, 0],
                       "txt_monitor": [1e9, -1e9], "pitcher_panel": [-0.3, 0.1]},
@@ -250,6 +251,17 @@ TEST_F(PanelTest, PanelsStoredAtOneFarCornerComeBackWholeWithTheirControlsInReac
     drag({0.6f, -0.3f}, {0.3f, 0.1f});
     EXPECT_NEAR(panel("pitch_panel").x(), 0.739f - 0.3f, 1e-3f);
     EXPECT_NEAR(panel("pitch_panel").y(), -0.275f + 0.4f, 1e-3f);
+}
+
+// A panel left hanging off the window's left and bottom edges, its buttons inside, stays where it
+// was left and its buttons work.
+TEST_F(PanelTest, APanelLeftPartlyOffWithItsButtonsInsideStaysThere) {
+    // The strike-zone card, 0.3 x 0.45: its top right corner at (-0.65, -0.175).
+    write_config(R"({"positions": {"pitch_panel": [-0.8, -0.4]}})");
+    make_and_render();
+    EXPECT_EQ(Vec2(panel("pitch_panel").position()), Vec2(-0.8f, -0.4f));
+    click_at(centre_of(*panel("pitch_panel").b_minus));
+    EXPECT_EQ(Json::parse(file_text())["scales"]["pitch_panel"], 0.9);
 }
 
 // + and - stop at the scales that a stored one is read within: 0.2 and 5.

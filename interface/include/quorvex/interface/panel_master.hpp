@@ -37,6 +37,12 @@ inline constexpr float PANEL_SCALE_MIN = 0.2f;
 inline constexpr float PANEL_SCALE_MAX = 5.0f;
 // The title bar across the top of the window, in front of every panel.
 inline constexpr float TITLE_BAR_HEIGHT = 0.05f;
+// What of a panel must lie inside the window, below the title bar, for it to stay where it was
+// left: the strip along its top edge from its right edge leftwards, with its three buttons and
+// this much of its background beside them to grab it by (in the panel's units, at most the panel).
+inline constexpr float PANEL_GRAB_ROOM = 0.05f;
+inline constexpr Vec2 PANEL_REACH{3 * (PANEL_BUTTON_SIZE + PANEL_BUTTON_GAP) + PANEL_GRAB_ROOM,
+                                  PANEL_BUTTON_SIZE + 2 * PANEL_BUTTON_GAP};
 inline constexpr double PIN_MOVE_DELAY = 0.01;  // seconds of frame time
 inline constexpr float TITLE_SCALE_UP = 1.05f;
 inline constexpr float TITLE_SCALE_DOWN = 0.95f;
@@ -46,9 +52,10 @@ public:
     // Registers itself in `registro`; place, scale and pin state come from the configuration's
     // `positions`, `scales` and `pinned` under `key_name` (each table added when absent), else
     // `default_pos`, 1 and not pinned. The scale is kept within PANEL_SCALE_MIN to PANEL_SCALE_MAX
-    // and the place pulled back so that the whole panel lies inside the window below the title bar,
-    // its title, buttons and every control on it in reach; a panel larger than that keeps its top
-    // right corner there, where its +, - and pin buttons are.
+    // and the place kept while the panel's PANEL_REACH lies inside the window below the title bar
+    // (a panel may be left hanging partly off); else it is pulled back so that the whole panel lies
+    // there, its title, buttons and every control on it in reach (a panel larger than that keeps
+    // its top right corner there, where its +, - and pin buttons are).
     // `z`: its depth under `parent`.
     PanelMaster(std::string key_name, Vec2 default_pos, ConfigUi& config_dict, Vec2 quad_scale,
                 Color quad_color, RegistroPaneles& registro, engine::Entity& parent, float z = 0.0f);
