@@ -2,6 +2,9 @@
 // (run under a display, e.g. xvfb-run -s "-screen 0 1920x1080x24"):
 //   BM_Renderizar/<theme>  one whole rebuild (renderizar) in each interface theme
 //   BM_RebuildFrame        a rebuild and the frame that draws it: what a confirmed pitch costs
+//   BM_NombreLargo/chars:N a rebuild whose pitcher card names a pitcher of N characters beside a
+//                          long team name, both cut to fit the card's band (chars:10, "JOSE PEREZ",
+//                          fits whole)
 //   BM_Frame/overlay:0|1   a steady frame of the stadium without and with the overlay; the time
 //                          reported is the main thread's CPU time of the frame (counters: its
 //                          wall time and draw calls)
@@ -35,6 +38,7 @@
 #include "quorvex/engine/texture.hpp"
 #include "quorvex/engine/widgets.hpp"
 #include "quorvex/scene/pelota.hpp"
+#include "quorvex/ui_config/pitcher_profile.hpp"
 #include "quorvex/ui_config/video_settings.hpp"
 
 namespace {
@@ -178,6 +182,21 @@ void BM_RebuildFrame(benchmark::State& state) {
     }
 }
 
+void BM_NombreLargo(benchmark::State& state) {
+    interface::InterfazManager& ui = g_escena->ui();
+    const auto chars = static_cast<std::size_t>(state.range(0));
+    std::string nombre;
+    while (nombre.size() < chars) nombre += "JOSE PEREZ ";
+    nombre.resize(chars);
+    ui.configuracion().set_perfil_pitcher(
+        ui_config::PitcherProfile({{"name", nombre}, {"team", "ATLÉTICOS DE SANTO DOMINGO"}, {"photo", ""}}));
+    ui.set_tema("Dark Glass");
+    for (auto _ : state) ui.renderizar();
+    ui.configuracion().set_perfil_pitcher(ui_config::PitcherProfile::incorporado());
+    ui.renderizar();
+    g_escena->app().step(FRAME_TIME);  // frees the destroyed overlays
+}
+
 void BM_Frame(benchmark::State& state) {
     interface::InterfazManager& ui = g_escena->ui();
     engine::Application& app = g_escena->app();
@@ -214,6 +233,13 @@ BENCHMARK(BM_ProgramPasses)
     ->UseRealTime()
     ->MinTime(2.0);
 BENCHMARK(BM_RebuildFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_NombreLargo)
+    ->ArgName("chars")
+    ->Arg(10)
+    ->Arg(50000)
+    ->Arg(200000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_Frame)
     ->ArgName("overlay")
     ->Arg(0)

@@ -1,13 +1,12 @@
 // The pitcher profile card, the movable panel "pitcher_panel": the photo with the name and team in a
 // dark band across its foot, the stat rows as coloured bars, and a gear button that opens the
 // profile editor. It reads the `pitcher_profile` record afresh at every build, whatever JSON it
-// holds, and writes nothing.
+// holds (ui_config::PitcherProfile), and writes nothing.
 //
-// Sections: reading the record - the card.
+// Sections: the band's texts and the bars - the card.
 #include "panel_pitcher.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <exception>
 #include <filesystem>
@@ -15,7 +14,6 @@
 #include <numbers>
 #include <string>
 #include <string_view>
-#include <tuple>
 
 #include "constructores.hpp"
 #include "quorvex/common/colores.hpp"
@@ -25,76 +23,77 @@
 #include "quorvex/engine/mesh.hpp"
 #include "quorvex/engine/text.hpp"
 #include "quorvex/engine/texture.hpp"
+#include "quorvex/ui_config/pitcher_profile.hpp"
 
 namespace quorvex::interface::panel_pitcher {
 
 namespace {
 
-using Json = nlohmann::ordered_json;
+// The name's and the stat labels' left edge at -TEXTO_X, the team's right edge at TEXTO_X; the gap
+// between the name and the team; the name's size and that of the card's other texts.
+constexpr float TEXTO_X = 0.12f;
+constexpr float SEPARACION = 0.01f;
+constexpr float NOMBRE_ESCALA = 0.9f;
+constexpr float TEXTO_ESCALA = 0.7f;
+constexpr std::string_view PUNTOS = "…";
 
-// A text field: a text as it is, a number as its JSON text, anything else empty.
-std::string texto(const Json& registro, const char* clave) {
-    const auto it = registro.find(clave);
-    if (it == registro.end()) return {};
-    if (it->is_string()) return it->get<std::string>();
-    if (it->is_number()) return it->dump();
-    return {};
-}
-
-// A percentage: a finite number, or a text that holds one; anything else is PCT_DEFECTO.
-double pct_de(const Json& fila) {
-    const auto it = fila.find("pct");
-    if (it == fila.end()) return PCT_DEFECTO;
-    double v = PCT_DEFECTO;
-    if (it->is_number()) {
-        v = it->get<double>();
-    } else if (it->is_string()) {
-        v = leer_numero(it->get_ref<const std::string&>(), PCT_DEFECTO);  // "+60" reads as 60
+// The longest start of `texto` that, cut at a whole character, without blanks at its end and with
+// "…" after it, is at most `ancho` wide at scale 1; then "…". Starts of 1, 2, 4, ... bytes are
+// measured until one does not fit, then the cut is halved down between the last two: only starts
+// up to twice as long as the one kept are ever measured.
+std::string cortado(std::string_view texto, float ancho) {
+    const auto inicio = [&](std::size_t bytes) {
+        while (bytes > 0 && bytes < texto.size() && (static_cast<unsigned char>(texto[bytes]) & 0xC0) == 0x80)
+            --bytes;  // not inside a character's bytes
+        return std::string(sin_blancos(texto.substr(0, bytes))) + std::string(PUNTOS);
+    };
+    const auto cabe = [&](std::size_t bytes) { return engine::text_width(inicio(bytes)) <= ancho; };
+    // The whole text does not fit (the caller measured it), so neither does it with "…".
+    std::size_t bueno = 0, malo = 1;
+    while (malo < texto.size() && cabe(malo)) {
+        bueno = malo;
+        malo *= 2;
     }
-    return std::isfinite(v) ? v : PCT_DEFECTO;
+    malo = std::min(malo, texto.size());
+    while (malo - bueno > 1) {
+        const std::size_t medio = bueno + (malo - bueno) / 2;
+        (cabe(medio) ? bueno : malo) = medio;
+    }
+    return inicio(bueno);
 }
 
-// COLOR_STAT_DEFECTO.
-constexpr Color CIAN = engine::color::rgba255(0, 255, 255);
+// `texto` in `sitio` at most at `escala`: as it is, else smaller, else at ESCALA_MINIMA and cut.
+TextoEnBanda ajustado(const std::string& texto, float ancho, float escala, float sitio) {
+    if (ancho * escala <= sitio) return {texto, escala};
+    if (ancho * ESCALA_MINIMA <= sitio) return {texto, sitio / ancho};
+    return {cortado(texto, sitio / ESCALA_MINIMA), ESCALA_MINIMA};
+}
 
 }  // namespace
 
-Json perfil_incorporado() {
-    Json stats = Json::array();
-    for (const auto& [label, val, pct, color] :
-         {std::tuple{"ERA", "2.15", 85, "00FFFF"}, std::tuple{"SO", "34", 60, "FF007F"},
-          std::tuple{"BB", "8", 25, "FF9500"}, std::tuple{"STA", "85%", 85, "00FF00"}})
-        stats.push_back({{"label", label}, {"val", val}, {"pct", pct}, {"color", color}});
-    return {{"name", "DARIO QUELLEN"},
-            {"team", "ZORZALES"},
-            {"photo", "assets/pitcher_placeholder.png"},
-            {"stats", std::move(stats)}};
-}
-
-PerfilPitcher leer_perfil(const Json& registro) {
-    PerfilPitcher perfil;
-    if (!registro.is_object()) return perfil;
-    perfil.name = sin_blancos(texto(registro, "name"));
-    perfil.team = sin_blancos(texto(registro, "team"));
-    perfil.photo = sin_blancos(texto(registro, "photo"));
-    const auto stats = registro.find("stats");
-    if (stats == registro.end() || !stats->is_array()) return perfil;
-    for (const Json& fila : *stats) {
-        if (!fila.is_object()) continue;
-        std::string label{sin_blancos(texto(fila, "label"))};
-        if (label.empty()) continue;
-        perfil.stats.push_back(
-            {std::move(label), texto(fila, "val"), pct_de(fila), color_stat(texto(fila, "color"))});
+TextosEnBanda textos_en_banda(const std::string& name, const std::string& team) {
+    const float nombre_ancho = engine::text_width(name);
+    const float equipo_ancho = engine::text_width(team);
+    if (name.empty() || team.empty())  // one text alone has the whole band
+        return {ajustado(name, nombre_ancho, NOMBRE_ESCALA, 2 * TEXTO_X),
+                ajustado(team, equipo_ancho, TEXTO_ESCALA, 2 * TEXTO_X)};
+    const float sitio = 2 * TEXTO_X - SEPARACION;
+    float para_el_equipo = sitio;
+    if (nombre_ancho * NOMBRE_ESCALA + equipo_ancho * TEXTO_ESCALA > sitio) {
+        const float para_el_nombre = std::min(nombre_ancho * NOMBRE_ESCALA, NOMBRE_PARTE * sitio);
+        para_el_equipo =
+            std::min(sitio - para_el_nombre, std::max(para_el_nombre, (1 - NOMBRE_PARTE) * sitio));
     }
-    return perfil;
+    TextoEnBanda equipo = ajustado(team, equipo_ancho, TEXTO_ESCALA, para_el_equipo);
+    const float equipo_ocupa = engine::text_width(equipo.texto) * equipo.escala;
+    return {ajustado(name, nombre_ancho, NOMBRE_ESCALA, sitio - equipo_ocupa), std::move(equipo)};
 }
 
 Color color_stat(std::string_view texto) {
     std::string_view s = sin_blancos(texto);
     if (!s.empty() && s.front() == '#') s.remove_prefix(1);
-    if (s.size() < 6) s = COLOR_STAT_DEFECTO;
-    const std::optional<Rgb255> rgb = rgb_de_hex(s.substr(0, 6));
-    if (!rgb) return CIAN;
+    std::optional<Rgb255> rgb = s.size() >= 6 ? rgb_de_hex(s.substr(0, 6)) : std::nullopt;
+    if (!rgb) rgb = rgb_de_hex(ui_config::DEFAULT_STAT_COLOR);
     return engine::color::rgba255(static_cast<float>((*rgb)[0]), static_cast<float>((*rgb)[1]),
                                   static_cast<float>((*rgb)[2]));
 }
@@ -151,10 +150,6 @@ constexpr Vec2 BANDA_LUGAR{0.0f, -0.045f};
 constexpr float BANDA_ALTO = 0.05f;
 constexpr float BANDA_Z = -0.02f;
 constexpr Color BANDA_COLOR = engine::color::rgba255(0x0A, 0x0A, 0x0F, 220);
-// The name's and the stat labels' left edge at -TEXTO_X, the team's right edge at TEXTO_X.
-constexpr float TEXTO_X = 0.12f;
-constexpr float NOMBRE_ESCALA = 0.9f;
-constexpr float TEXTO_ESCALA = 0.7f;
 constexpr float TEXTO_Z = -1.0f;
 
 constexpr float PRIMERA_FILA_Y = -0.09f;
@@ -215,50 +210,17 @@ TextoArrastrable& titulo(InterfazManager& m, PanelMaster& panel, std::string key
         Rotulo{.runs = {{texto}}, .scale = escala, .color = color, .origin = origen, .z = TEXTO_Z});
 }
 
-// The name and the team share the band: a name too long for the room left beside the team is drawn
-// smaller, down to a floor that still reads, and what does not fit even then is cut with "…", so
-// that the two never run into each other.
-constexpr float SEPARACION = 0.01f;
-constexpr float NOMBRE_ESCALA_MINIMA = 0.55f;
-constexpr std::string_view PUNTOS = "…";
-
-struct NombreEnBanda {
-    std::string texto;
-    float escala;
-};
-
-// `texto` without its last character (all the bytes of its last UTF-8 code point).
-void sin_ultimo_caracter(std::string& texto) {
-    while (!texto.empty() && (static_cast<unsigned char>(texto.back()) & 0xC0) == 0x80) texto.pop_back();
-    if (!texto.empty()) texto.pop_back();
-}
-
-NombreEnBanda nombre_en_banda(const PerfilPitcher& perfil) {
-    const float equipo =
-        perfil.team.empty() ? 0.0f : engine::text_width(perfil.team) * TEXTO_ESCALA + SEPARACION;
-    const float sitio = 2 * TEXTO_X - equipo;
-    const float ancho = engine::text_width(perfil.name);
-    if (ancho * NOMBRE_ESCALA <= sitio) return {perfil.name, NOMBRE_ESCALA};
-    if (ancho * NOMBRE_ESCALA_MINIMA <= sitio) return {perfil.name, sitio / ancho};
-    std::string texto = perfil.name;
-    do {
-        sin_ultimo_caracter(texto);
-        texto = std::string(sin_blancos(texto));
-    } while (!texto.empty() &&
-             engine::text_width(texto + std::string(PUNTOS)) * NOMBRE_ESCALA_MINIMA > sitio);
-    return {texto + std::string(PUNTOS), NOMBRE_ESCALA_MINIMA};
-}
-
 // add_stat_bar: the label, the track, the fill from the track's left end, and the value.
-void add_stat_bar(InterfazManager& m, PanelMaster& panel, float y, const FilaStat& fila, Color C_TEXT,
-                  Color C_PANEL) {
+void add_stat_bar(InterfazManager& m, PanelMaster& panel, float y, const ui_config::StatPitcher& fila,
+                  Color C_TEXT, Color C_PANEL) {
     titulo(m, panel, "txt_stat_" + fila.label, Vec2(-TEXTO_X, y), fila.label, TEXTO_ESCALA, C_TEXT,
            IZQUIERDA);
     quad(panel, Vec2(TRACK_LENGTH, BARRA_ALTO), Vec2(PISTA_X, y), PISTA_Z, PISTA_COLOR)
         .set_name("stat_track");
     const float largo = largo_relleno(fila.pct);
     if (largo > 0.0f)
-        quad(panel, Vec2(largo, BARRA_ALTO), Vec2(TRACK_LEFT + largo / 2, y), RELLENO_Z, fila.color)
+        quad(panel, Vec2(largo, BARRA_ALTO), Vec2(TRACK_LEFT + largo / 2, y), RELLENO_Z,
+             color_stat(fila.color))
             .set_name("stat_fill");
     titulo(m, panel, "txt_stat_v_" + fila.label, Vec2(VALOR_X, y), fila.val, TEXTO_ESCALA,
            menu_temas::texto_legible(C_PANEL), DERECHA);
@@ -270,9 +232,10 @@ TarjetaPitcher _crear_panel_pitcher(InterfazManager& m, Entity& admin_ui, Color 
                                     Color C_ACCENT) {
     TarjetaPitcher hecho;
     // 1. The stored record, or the built-in profile made for this build.
-    const Json* guardado = m.configuracion().perfil_pitcher();
-    const auto registro = std::make_shared<Json>(guardado != nullptr ? *guardado : perfil_incorporado());
-    const PerfilPitcher perfil = leer_perfil(*registro);
+    const ui_config::PitcherProfile perfil =
+        m.configuracion().perfil_pitcher().value_or(ui_config::PitcherProfile::incorporado());
+    const auto registro = std::make_shared<ui_config::Json>(perfil.record());
+    const std::string name = perfil.name(), team = perfil.team(), photo = perfil.photo();
 
     // 2. The movable panel.
     PanelMaster& panel = engine::spawn<PanelMaster>(PANEL_KEY, PANEL_LUGAR, m.configuracion(),
@@ -291,28 +254,28 @@ TarjetaPitcher _crear_panel_pitcher(InterfazManager& m, Entity& admin_ui, Color 
     panel.extra_controls.emplace_back(engranaje);
 
     // 4. The photo area, when a photo is named.
-    if (!perfil.photo.empty()) {
+    if (!photo.empty()) {
         Entity& area = quad(panel, Vec2(WIDTH, PHOTO_HEIGHT), FOTO_LUGAR, FOTO_Z, engine::color::white);
         area.set_name("img_pitcher");
-        foto(m, area, perfil.photo);
+        foto(m, area, photo);
         hecho.img_pitcher = area;
     }
 
-    // 5. The name band with the name and the team.
-    if (!perfil.name.empty() || !perfil.team.empty())
+    // 5. The name band with the name and the team, sharing it.
+    if (!name.empty() || !team.empty())
         quad(panel, Vec2(WIDTH, BANDA_ALTO), BANDA_LUGAR, BANDA_Z, BANDA_COLOR).set_name("name_band");
-    if (!perfil.name.empty()) {
-        const NombreEnBanda nombre = nombre_en_banda(perfil);
-        hecho.txt_pitcher_nombre = titulo(m, panel, "txt_pitcher_nombre", Vec2(-TEXTO_X, BANDA_LUGAR.y),
-                                          nombre.texto, nombre.escala, engine::color::white, IZQUIERDA);
-    }
-    if (!perfil.team.empty())
+    const TextosEnBanda banda = textos_en_banda(name, team);
+    if (!name.empty())
+        hecho.txt_pitcher_nombre =
+            titulo(m, panel, "txt_pitcher_nombre", Vec2(-TEXTO_X, BANDA_LUGAR.y), banda.name.texto,
+                   banda.name.escala, engine::color::white, IZQUIERDA);
+    if (!team.empty())
         hecho.txt_pitcher_equipo = titulo(m, panel, "txt_pitcher_equipo", Vec2(TEXTO_X, BANDA_LUGAR.y),
-                                          perfil.team, TEXTO_ESCALA, C_ACCENT, DERECHA);
+                                          banda.team.texto, banda.team.escala, C_ACCENT, DERECHA);
 
     // 6 and 7. The stat rows, 0.04 apart from the first labelled one down.
     float y = PRIMERA_FILA_Y;
-    for (const FilaStat& fila : perfil.stats) {
+    for (const ui_config::StatPitcher& fila : perfil.stats()) {
         add_stat_bar(m, panel, y, fila, C_TEXT, C_PANEL);
         y += FILA_PASO;
     }

@@ -1,19 +1,16 @@
-// INTERNAL to the interface: the pitcher profile card. The plain-data half reads the
-// `pitcher_profile` record of ui_config.json, whatever JSON it holds, into what the card draws; the
-// builder makes the card from it.
+// INTERNAL to the interface: the pitcher profile card. The plain-data half lays out what the card
+// draws of the `pitcher_profile` record (which ui_config/pitcher_profile.hpp reads, whatever JSON it
+// holds); the builder makes the card.
 #pragma once
 
 #include "menu_temas.hpp"
 #include "quorvex/engine/math.hpp"
 #include "quorvex/engine/texture.hpp"
 
-#include <nlohmann/json.hpp>
-
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace quorvex::interface::panel_pitcher {
 
@@ -27,33 +24,28 @@ inline constexpr float PHOTO_HEIGHT = 0.32f;
 inline constexpr float TRACK_LEFT = -0.06f;
 inline constexpr float TRACK_LENGTH = 0.14f;
 
-inline constexpr double PCT_DEFECTO = 50.0;
-inline constexpr std::string_view COLOR_STAT_DEFECTO = "00FFFF";
-
-// One stat row as the card draws it.
-struct FilaStat {
-    std::string label;  // trimmed, never empty
-    std::string val;    // as stored
-    double pct;         // finite
-    Color color;        // opaque
+// The name and the team as the band shows them: each text as drawn (cut with "…" where it does not
+// fit) and its scale.
+struct TextoEnBanda {
+    std::string texto;
+    float escala;
+};
+struct TextosEnBanda {
+    TextoEnBanda name;
+    TextoEnBanda team;
 };
 
-// The profile as the card draws it: texts trimmed, rows without a label left out.
-struct PerfilPitcher {
-    std::string name;
-    std::string team;
-    std::string photo;
-    std::vector<FilaStat> stats;
-};
-
-// The record the card shows while the file holds none: "DARIO QUELLEN" of "ZORZALES" with the
-// placeholder photo and four rows.
-nlohmann::ordered_json perfil_incorporado();
-
-// Reads a record of any shape: a key of another type than the record's counts as absent, but a
-// number where a text belongs reads as its JSON text; a `stats` that is not a list has no rows, and
-// a row that is not an object is left out.
-PerfilPitcher leer_perfil(const nlohmann::ordered_json& registro);
+// The name and the team share the band's room for text, from x = -0.12 to 0.12 with a gap between
+// them: each at its usual size (0.9 and 0.7) where both fit, and one alone has the whole room.
+// Otherwise the team gives way and the name keeps the larger share: the name is given what it needs
+// at its usual size, up to NOMBRE_PARTE of the room, the team no more than that (but 1 -
+// NOMBRE_PARTE of the room beside a short name), and the name all that the team leaves. A text too
+// long for its share is drawn smaller, down to ESCALA_MINIMA, and what does not fit even then is cut
+// at a whole character with "…". Each text is measured whole once and its cut found from its start,
+// so a long text costs little more than the part of it that fits.
+inline constexpr float NOMBRE_PARTE = 0.6f;
+inline constexpr float ESCALA_MINIMA = 0.55f;
+TextosEnBanda textos_en_banda(const std::string& name, const std::string& team);
 
 // A bar colour: RRGGBB after a skipped leading "#" and trimmed blanks, either case, characters after
 // the sixth digit ignored; anything else is "00FFFF".

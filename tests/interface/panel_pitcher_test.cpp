@@ -1,5 +1,5 @@
-// The pitcher card's record: the built-in profile, records of every shape a hand-edited file can
-// hold, the bar colour rule and the fill's length.
+// The pitcher card: the bar colour rule and the fill's length; in the overlay, the built-in profile,
+// the rows and their defaults, the name and the team sharing the band, the photo and the gear.
 #include "panel_pitcher.hpp"
 #include "temas.hpp"
 
@@ -21,87 +21,6 @@ void expect_color(const Color& got, const Color& want) {
 
 }  // namespace
 
-TEST(PerfilPitcher, BuiltInProfile) {
-    const Json record = pp::perfil_incorporado();
-    EXPECT_EQ(
-        record.dump(),
-        R"({"name":"DARIO QUELLEN","team":"ZORZALES","photo":"assets/pitcher_placeholder.png","stats":[)"
-        R"({"label":"ERA","val":"2.15","pct":85,"color":"00FFFF"},)"
-        R"({"label":"SO","val":"34","pct":60,"color":"FF007F"},)"
-        R"({"label":"BB","val":"8","pct":25,"color":"FF9500"},)"
-        R"({"label":"STA","val":"85%","pct":85,"color":"00FF00"}]})");
-    const pp::PerfilPitcher p = pp::leer_perfil(record);
-    ASSERT_EQ(p.stats.size(), 4u);
-    EXPECT_EQ(p.stats[3].val, "85%");
-    expect_color(p.stats[1].color, c255(255, 0, 127));
-}
-
-TEST(PerfilPitcher, TextsAreTrimmedAndUnlabelledRowsTakeNoPlace) {
-    const Json record = Json::parse(R"({
-        "name": "  Ana Ruiz ", "team": "   ", "photo": " fotos/ana.png\t",
-        "stats": [{"label": "ERA", "val": " 2.15 ", "pct": 85, "color": "00FFFF"},
-                  {"label": "  ", "val": "9", "pct": 10},
-                  {"label": " SO ", "val": "34"}]})");
-    const pp::PerfilPitcher p = pp::leer_perfil(record);
-    EXPECT_EQ(p.name, "Ana Ruiz");
-    EXPECT_EQ(p.team, "");
-    EXPECT_EQ(p.photo, "fotos/ana.png");
-    ASSERT_EQ(p.stats.size(), 2u);
-    EXPECT_EQ(p.stats[0].val, " 2.15 ");  // the value shows exactly as stored
-    EXPECT_EQ(p.stats[1].label, "SO");
-    EXPECT_EQ(p.stats[1].pct, pp::PCT_DEFECTO);
-    expect_color(p.stats[1].color, c255(0, 255, 255));
-}
-
-TEST(PerfilPitcher, RecordsOfAnyShapeReadWithoutFailing) {
-    struct Case {
-        const char* name;
-        const char* json;
-        const char* want_name;
-        std::size_t want_rows;
-    };
-    const Case cases[] = {
-        {"not an object", R"([1, 2])", "", 0},
-        {"null", R"(null)", "", 0},
-        {"numbers for texts", R"({"name": 42, "team": 1.5, "stats": [{"label": 7, "val": 2.5}]})", "42", 1},
-        {"other types for texts", R"({"name": true, "team": {}, "photo": [], "stats": [{"label": null}]})",
-         "", 0},
-        {"stats not a list", R"({"name": "A", "stats": {"label": "ERA"}})", "A", 0},
-        {"rows not objects", R"({"name": "A", "stats": ["ERA", 3, null, [], {"label": "SO"}]})", "A", 1},
-        {"six rows", R"({"stats": [{"label": "A"}, {"label": "B"}, {"label": "C"}, {"label": "D"},
-                                   {"label": "E"}, {"label": "F"}]})",
-         "", 6},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const pp::PerfilPitcher p = pp::leer_perfil(Json::parse(c.json));
-        EXPECT_EQ(p.name, c.want_name);
-        EXPECT_EQ(p.stats.size(), c.want_rows);
-    }
-    const pp::PerfilPitcher numbers =
-        pp::leer_perfil(Json::parse(R"({"stats": [{"label": 7, "val": 2.5}]})"));
-    EXPECT_EQ(numbers.stats[0].label, "7");
-    EXPECT_EQ(numbers.stats[0].val, "2.5");
-}
-
-TEST(PerfilPitcher, Percentages) {
-    struct Case {
-        const char* pct;  // JSON text of the stored value
-        double want;
-    };
-    const Case cases[] = {
-        {"85", 85},      {"85.5", 85.5},  {"0", 0},        {"150", 150},
-        {"-10", -10},    {"1e6", 1e6},    {"\"60\"", 60},  {"\" 60.5 \"", 60.5},
-        {"\"85%\"", 50}, {"\"abc\"", 50}, {"\"\"", 50},    {"true", 50},
-        {"null", 50},    {"[]", 50},      {"\"nan\"", 50}, {"\"inf\"", 50},
-        {"\"+60\"", 60}, {"\"+-6\"", 50},
-    };
-    for (const Case& c : cases) {
-        const Json record = Json::parse(std::string(R"({"stats": [{"label": "X", "pct": )") + c.pct + "}]}");
-        EXPECT_EQ(pp::leer_perfil(record).stats.at(0).pct, c.want) << c.pct;
-    }
-}
-
 TEST(PerfilPitcher, FillLength) {
     EXPECT_FLOAT_EQ(pp::largo_relleno(100), 0.14f);
     EXPECT_FLOAT_EQ(pp::largo_relleno(150), 0.21f);  // past the track's end and the card's edge
@@ -114,6 +33,7 @@ TEST(PerfilPitcher, FillLength) {
 TEST(PerfilPitcher, BarColours) {
     const Color cyan = c255(0, 255, 255);
     const Color pink = c255(255, 0, 127);
+    const Color dark = c255(0x12, 0x34, 0x56);
     struct Case {
         const char* text;
         Color want;
@@ -122,22 +42,12 @@ TEST(PerfilPitcher, BarColours) {
         {"FF007F", pink},          {"ff007f", pink},   {"#FF007F", pink}, {"  FF007F ", pink},
         {"FF007Fzz", pink},        {"", cyan},         {"#", cyan},       {"red", cyan},
         {"FF007", cyan},           {"##FF007F", cyan}, {"GG007F", cyan},  {"FF 07F", cyan},
-        {"000000", c255(0, 0, 0)},
+        {"000000", c255(0, 0, 0)}, {"123456", dark},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         expect_color(pp::color_stat(c.text), c.want);
     }
-    // A colour stored as another type draws the default, a number as its digits.
-    const auto colour_of = [](const char* stored) {
-        return pp::leer_perfil(
-                   Json::parse(std::string(R"({"stats": [{"label": "X", "color": )") + stored + "}]}"))
-            .stats.at(0)
-            .color;
-    };
-    expect_color(colour_of("null"), cyan);
-    expect_color(colour_of("[1]"), cyan);
-    expect_color(colour_of("123456"), c255(0x12, 0x34, 0x56));
 }
 
 // --- the card in the overlay --------------------------------------------------------------------
@@ -239,48 +149,75 @@ TEST_F(PitcherCardTest, NoNameAndNoTeamNoBand) {
     EXPECT_TRUE(titles().empty());
 }
 
-// A long name is drawn smaller, never below a size that still reads, and what does not fit then is
-// cut at a whole character with "…"; in every case it ends before the team begins (or the card's
-// text edge when there is no team).
-TEST_F(PitcherCardTest, ALongNameShrinksToAFloorAndIsCutWithDotsBeforeTheTeam) {
+// The name and the team share the band: each at its usual size (0.9 and 0.7) while both fit;
+// otherwise the name keeps the larger share, and a text too long for its share is drawn smaller,
+// never below a size that still reads, and what does not fit then is cut at a whole character with
+// "…". The two never run into each other and stay within the band's text edges (x = -0.12 to 0.12).
+TEST_F(PitcherCardTest, TheNameAndTheTeamShareTheBandAndBothShow) {
+    std::string very_long;
+    while (very_long.size() < 200000) very_long += "JOSE PEREZ ";
     struct Case {
-        const char* name;
-        const char* team;
-        bool cut;
+        std::string name;
+        std::string team;
+        bool name_cut;
+        bool team_cut;
     };
     const Case cases[] = {
-        {"DARIO QUELLEN", "ZORZALES", false},
-        {"MARÍA FERNÁNDEZ", "ZORZALES", false},               // a little smaller, whole
-        {"MARÍA FERNANDA DE LOS ÁNGELES", "ZORZALES", true},  // 29 characters
-        {"MARÍA FERNANDA DE LOS ÁNGELES RÍOS", "", true},
-        {"ÁÉÍÓÚÑÜÁÉÍÓÚÑÜÁÉÍÓÚÑÜÁÉÍÓÚÑÜÁÉ", "Z", true},  // two bytes each: cut between characters
+        {"DARIO QUELLEN", "ZORZALES", false, false},
+        {"MARÍA FERNÁNDEZ", "ZORZALES", false, false},               // a little smaller, whole
+        {"MARÍA FERNANDA DE LOS ÁNGELES", "ZORZALES", true, false},  // 29 characters
+        {"MARÍA FERNANDA DE LOS ÁNGELES RÍOS", "", true, false},
+        {"ÁÉÍÓÚÑÜÁÉÍÓÚÑÜÁÉÍÓÚÑÜÁÉÍÓÚÑÜÁÉ", "Z", true, false},  // two bytes each: cut between characters
+        {"JOSE PEREZ", "ATLÉTICOS DE SANTO DOMINGO", false, true},
+        {"MARÍA FERNANDA DE LOS ÁNGELES RÍOS", "ATLÉTICOS DE SANTO DOMINGO", true, true},
+        {"", "ATLÉTICOS DE SANTO DOMINGO DE GUZMÁN", false, true},  // the team alone has the whole band
+        {very_long, "ZORZALES", true, false},                       // 200,000 characters
     };
-    constexpr float FLOOR = 0.55f;  // of the name's usual 0.9
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        render_with_profile((std::string(R"({"name": ")") + c.name + R"(", "team": ")" + c.team +
-                             R"(", "photo": "", "stats": []})")
-                                .c_str());
-        const engine::Text& name = *manager->overlay().txt_pitcher_nombre;
-        const std::string shown = name.text();
-        const float scale = name.scale().x;
+    constexpr float FLOOR = 0.55f;
+    constexpr float NAME_SCALE = 0.9f, TEAM_SCALE = 0.7f, GAP = 0.01f, EDGE = 0.12f;
+    // A text shown as it is, or as a start of it cut at a whole character with "…" at the floor.
+    const auto expect_shown = [&](const engine::Text& t, const std::string& full, bool cut, float usual) {
+        const std::string shown = t.text();
+        const float scale = t.scale().x;
         EXPECT_GE(scale, FLOOR);
-        EXPECT_LE(scale, 0.9f);
-        if (c.cut) {
-            ASSERT_TRUE(shown.ends_with("…")) << shown;
-            const std::string kept = shown.substr(0, shown.size() - std::string_view("…").size());
-            EXPECT_TRUE(std::string_view(c.name).starts_with(kept)) << shown;
-            EXPECT_NE(static_cast<unsigned char>(c.name[kept.size()]) & 0xC0, 0x80)
-                << "cut inside a character";
-            EXPECT_FLOAT_EQ(scale, FLOOR);
-        } else {
-            EXPECT_EQ(shown, c.name);
+        EXPECT_LE(scale, usual);
+        if (!cut) {
+            EXPECT_EQ(shown, full);
+            return;
         }
-        const float right_edge = name.x() + name.width() * scale;  // drawn from its left edge
-        const float limit = *c.team == '\0' ? 0.12f
-                                            : manager->overlay().txt_pitcher_equipo->x() -
-                                                  manager->overlay().txt_pitcher_equipo->width() * 0.7f;
-        EXPECT_LE(right_edge, limit + 1e-5f);
+        ASSERT_TRUE(shown.ends_with("…")) << shown;
+        const std::string kept = shown.substr(0, shown.size() - std::string_view("…").size());
+        EXPECT_FALSE(kept.empty());
+        EXPECT_TRUE(full.starts_with(kept)) << shown;
+        EXPECT_NE(static_cast<unsigned char>(full[kept.size()]) & 0xC0, 0x80) << "cut inside a character";
+        EXPECT_FLOAT_EQ(scale, FLOOR);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.substr(0, 40) + " / " + c.team);
+        render_with_profile(Json{{"name", c.name}, {"team", c.team}, {"photo", ""}}.dump().c_str());
+        const auto& name = manager->overlay().txt_pitcher_nombre;
+        const auto& team = manager->overlay().txt_pitcher_equipo;
+        ASSERT_EQ(static_cast<bool>(name), !c.name.empty());
+        ASSERT_EQ(static_cast<bool>(team), !c.team.empty());
+        float right = -EDGE;  // the name's right edge: drawn from its left edge at -0.12
+        if (name) {
+            expect_shown(*name, c.name, c.name_cut, NAME_SCALE);
+            right = name->x() + name->width() * name->scale().x;
+        }
+        float left = EDGE;  // the team's left edge: drawn from its right edge at 0.12
+        if (team) {
+            expect_shown(*team, c.team, c.team_cut, TEAM_SCALE);
+            left = team->x() - team->width() * team->scale().x;
+        }
+        EXPECT_GE(left, -EDGE - 1e-5f);
+        EXPECT_LE(right, EDGE + 1e-5f);
+        if (name && team) {
+            EXPECT_LE(right + GAP, left + 1e-5f);
+            // A team drawn smaller or cut has had to give way: the name keeps the larger share.
+            if (team->scale().x < TEAM_SCALE) {
+                EXPECT_GE(right + EDGE, EDGE - left);
+            }
+        }
     }
 }
 
@@ -345,13 +282,13 @@ TEST_F(PitcherCardTest, TheGearOpensTheEditorOnTheRecordShownAndHidesWithThePane
     // The built-in record of this build; the editor's changes are stored only when it saves them.
     EXPECT_EQ(opened, std::vector<std::string>{"DARIO QUELLEN"});
     EXPECT_EQ(panel_colour, rgb(0x1E1E22, 230));  // "Dark Glass", the card's theme
-    EXPECT_EQ(manager->configuracion().perfil_pitcher(), nullptr);
+    EXPECT_EQ(manager->configuracion().perfil_pitcher(), std::nullopt);
 
     render_with_profile(R"({"name": "Ana"})");
     hook();
     click_at(centre_of(*parts("pitcher_gear").at(0)));
     EXPECT_EQ(opened.back(), "Ana");  // the stored record
-    EXPECT_EQ(manager->configuracion().perfil_pitcher()->at("name"), "Ana");
+    EXPECT_EQ(manager->configuracion().perfil_pitcher()->name(), "Ana");
 
     card().set_controls_visible(false);
     EXPECT_FALSE(parts("pitcher_gear").at(0)->enabled());

@@ -151,6 +151,18 @@ TEST_F(EditorPitcherTest, SavingTrimsDropsUnlabelledRowsAndReadsPercentsAndColou
     }
 }
 
+// A save writes the name, team, photo and stats and leaves every other key of the record as it was.
+TEST_F(EditorPitcherTest, KeysTheEditorDoesNotWriteAreKept) {
+    Json profile =
+        Json::parse(R"({"numero": 21, "name": "Ana", "liga": {"nombre": "Norte", "anios": [2024]}})");
+    auto w = open(profile);
+    type_into(*w, "entry_team", "ZORZALES");
+    click(*w, "btn_guardar");
+    EXPECT_EQ(saved()["pitcher_profile"].dump(),
+              R"({"numero":21,"name":"Ana","liga":{"nombre":"Norte","anios":[2024]},"team":"ZORZALES",)"
+              R"("photo":"","stats":[]})");
+}
+
 TEST_F(EditorPitcherTest, ThePhotoIsReplacedOnlyByAChosenFileAndLongNamesAreCut) {
     const std::string name40 = "foto_del_pitcher_titular_temporada_2.png";  // 40 characters
     ASSERT_EQ(name40.size(), 40u);

@@ -136,7 +136,7 @@ TEST(UiConfigKeys, ValuesOfTheWrongFormCountAsAbsent) {
     EXPECT_FALSE(config.fijado("a"));
     EXPECT_EQ(config.colores_ui_personalizados(), std::nullopt);
     EXPECT_EQ(config.colores_campo_personalizados(), std::nullopt);
-    EXPECT_EQ(config.perfil_pitcher(), nullptr);
+    EXPECT_EQ(config.perfil_pitcher(), std::nullopt);
     ASSERT_EQ(config.logos_de_barda().size(), 1u);  // neither key usable: the default for all five
     EXPECT_EQ(config.logos_de_barda()[0].ruta, LOGO_BARDA_DEFAULT);
     EXPECT_EQ(config.logos_de_barda()[0].slot, std::nullopt);
@@ -308,6 +308,150 @@ TEST(UiConfigLogos, TheMenuAndTheWindowReadTheStoredLogos) {
     EXPECT_EQ(logos[1].ruta, "c.png");
     EXPECT_EQ(logos[1].slot, 2);
     EXPECT_EQ(config.lista_de_logos().dump(), R"(["a.png","uno.png","c.png","uno.png","uno.png"])");
+}
+
+// The `pitcher_profile` record as the card reads it: the built-in profile, trimmed texts, rows
+// without a label left out, and records of every shape a hand-edited file can hold.
+TEST(UiConfigPitcher, TheBuiltInProfile) {
+    const PitcherProfile p = PitcherProfile::incorporado();
+    EXPECT_EQ(
+        p.record().dump(),
+        R"({"name":"DARIO QUELLEN","team":"ZORZALES","photo":"assets/pitcher_placeholder.png","stats":[)"
+        R"({"label":"ERA","val":"2.15","pct":85,"color":"00FFFF"},)"
+        R"({"label":"SO","val":"34","pct":60,"color":"FF007F"},)"
+        R"({"label":"BB","val":"8","pct":25,"color":"FF9500"},)"
+        R"({"label":"STA","val":"85%","pct":85,"color":"00FF00"}]})");
+    const std::vector<StatPitcher> stats = p.stats();
+    ASSERT_EQ(stats.size(), 4u);
+    EXPECT_EQ(stats[3].val, "85%");
+    EXPECT_EQ(stats[1].color, "FF007F");
+}
+
+TEST(UiConfigPitcher, TextsAreTrimmedAndUnlabelledRowsAreLeftOut) {
+    const PitcherProfile p(Json::parse(R"({
+        "name": "  Ana Ruiz ", "team": "   ", "photo": " fotos/ana.png\t",
+        "stats": [{"label": "ERA", "val": " 2.15 ", "pct": 85, "color": " FF007F "},
+                  {"label": "  ", "val": "9", "pct": 10},
+                  {"label": " SO ", "val": "34", "color": "  "}]})"));
+    EXPECT_EQ(p.name(), "Ana Ruiz");
+    EXPECT_EQ(p.team(), "");
+    EXPECT_EQ(p.photo(), "fotos/ana.png");
+    const std::vector<StatPitcher> stats = p.stats();
+    ASSERT_EQ(stats.size(), 2u);
+    EXPECT_EQ(stats[0].val, " 2.15 ");  // the value shows exactly as stored
+    EXPECT_EQ(stats[0].color, "FF007F");
+    EXPECT_EQ(stats[1].label, "SO");
+    EXPECT_EQ(stats[1].pct, 50.0);
+    EXPECT_EQ(stats[1].color, "00FFFF");  // empty after trimming
+}
+
+TEST(UiConfigPitcher, RecordsOfAnyShapeReadWithoutFailing) {
+    struct Case {
+        const char* name;
+        const char* json;
+        const char* want_name;
+        std::size_t want_rows;
+    };
+    const Case cases[] = {
+        {"not an object", R"([1, 2])", "", 0},
+        {"null", R"(null)", "", 0},
+        {"numbers for texts", R"({"name": 42, "team": 1.5, "stats": [{"label": 7, "val": 2.5}]})", "42", 1},
+        {"other types for texts", R"({"name": true, "team": {}, "photo": [], "stats": [{"label": null}]})",
+         "", 0},
+        {"stats not a list", R"({"name": "A", "stats": {"label": "ERA"}})", "A", 0},
+        {"rows not objects", R"({"name": "A", "stats": ["ERA", 3, null, [], {"label": "SO"}]})", "A", 1},
+        {"six rows", R"({"stats": [{"label": "A"}, {"label": "B"}, {"label": "C"}, {"label": "D"},
+                                   {"label": "E"}, {"label": "F"}]})",
+         "", 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PitcherProfile p(Json::parse(c.json));
+        EXPECT_EQ(p.name(), c.want_name);
+        EXPECT_EQ(p.stats().size(), c.want_rows);
+    }
+    const std::vector<StatPitcher> numbers =
+        PitcherProfile(Json::parse(R"({"stats": [{"label": 7, "val": 2.5, "color": 123456}]})")).stats();
+    EXPECT_EQ(numbers[0].label, "7");
+    EXPECT_EQ(numbers[0].val, "2.5");
+    EXPECT_EQ(numbers[0].color, "123456");
+    for (const char* other : {"[1]", "null", "true"}) {
+        const PitcherProfile p(
+            Json::parse(std::string(R"({"stats": [{"label": "X", "color": )") + other + "}]}"));
+        EXPECT_EQ(p.stats().at(0).color, "00FFFF") << other;
+    }
+}
+
+TEST(UiConfigPitcher, Percentages) {
+    struct Case {
+        const char* pct;  // JSON text of the stored value
+        double want;
+    };
+    const Case cases[] = {
+        {"85", 85},      {"85.5", 85.5},  {"0", 0},        {"150", 150},
+        {"-10", -10},    {"1e6", 1e6},    {"\"60\"", 60},  {"\" 60.5 \"", 60.5},
+        {"\"85%\"", 50}, {"\"abc\"", 50}, {"\"\"", 50},    {"true", 50},
+        {"null", 50},    {"[]", 50},      {"\"nan\"", 50}, {"\"inf\"", 50},
+        {"\"+60\"", 60}, {"\"+-6\"", 50},
+    };
+    for (const Case& c : cases) {
+        const PitcherProfile p(
+            Json::parse(std::string(R"({"stats": [{"label": "X", "pct": )") + c.pct + "}]}"));
+        EXPECT_EQ(p.stats().at(0).pct, c.want) << c.pct;
+    }
+}
+
+// What the editor's entries show: each stored value as text, the blank row's texts where a row or
+// a key is missing.
+TEST(UiConfigPitcher, TheEditorsTexts) {
+    const PitcherProfile p(Json::parse(R"({"name": 7, "team": true, "stats": [
+        {"label": "ERA", "pct": 85.0}, "no es fila", {"val": 3, "pct": "85%", "color": null}]})"));
+    EXPECT_EQ(p.name_mostrado(), "7");
+    EXPECT_EQ(p.team_mostrado(), "true");
+    EXPECT_EQ(p.photo_mostrado(), "");
+    struct Case {
+        std::size_t row;
+        const char* label;
+        const char* val;
+        const char* pct;
+        const char* color;
+    };
+    const Case cases[] = {
+        {0, "ERA", "", "85.0", "00FFFF"},
+        {1, "", "", "50", "00FFFF"},  // no object
+        {2, "", "3", "85%", ""},      // a null shows empty
+        {3, "", "", "50", "00FFFF"},  // beyond the stored rows
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        const StatMostrada s = p.stat_mostrada(c.row);
+        EXPECT_EQ(s.label, c.label);
+        EXPECT_EQ(s.val, c.val);
+        EXPECT_EQ(s.pct, c.pct);
+        EXPECT_EQ(s.color, c.color);
+    }
+}
+
+// The editor's save: the four keys it writes replaced where they stand (or added at the end), its
+// rows in the key order label, val, pct, color, and every other key of the record kept; through
+// ConfigUi the record reaches the file and reads back.
+TEST(UiConfigPitcher, ASaveReplacesItsKeysAndKeepsTheOthers) {
+    TempFolder folder;
+    folder.write(UI_CONFIG_FILE,
+                 R"({"pitcher_profile": {"numero": 21, "stats": [{"label": "ERA", "nota": "x"}],
+        "name": "Viejo", "liga": {"nombre": "Norte", "anios": [2023, 2024]}}})");
+    ConfigUi config(folder.path() / UI_CONFIG_FILE, null_console(), {});
+    ASSERT_TRUE(config.perfil_pitcher().has_value());
+    PitcherProfile p = *config.perfil_pitcher();
+    p.set({.name = "Ana", .team = "ZORZALES", .photo = "", .stats = {{"SO", "34", 60.0, "FF007F"}}});
+    ASSERT_TRUE(config.set_perfil_pitcher(p));
+    EXPECT_EQ(ConfigUi(folder.path() / UI_CONFIG_FILE, null_console(), {}).tabla()["pitcher_profile"].dump(),
+              R"({"numero":21,"stats":[{"label":"SO","val":"34","pct":60.0,"color":"FF007F"}],"name":"Ana",)"
+              R"("liga":{"nombre":"Norte","anios":[2023,2024]},"team":"ZORZALES","photo":""})");
+
+    PitcherProfile from_nothing(Json("no es un registro"));
+    from_nothing.set({.name = "", .team = "", .photo = "", .stats = {}});
+    EXPECT_EQ(from_nothing.record().dump(), R"({"name":"","team":"","photo":"","stats":[]})");
 }
 
 // The entry module's read before the window opens: a reason for every file it cannot use.

@@ -1,6 +1,6 @@
 // Pictures of the overlay's panels: the settings menu open with each of its lists, the help panel,
-// the pitcher card with the built-in profile and with a photo and a fence logo refused for their
-// size, and the stadium under "Clásico" at 6, 12, 18 and 22 h.
+// the pitcher card with the built-in profile, with long names and teams in its band, and with a
+// photo and a fence logo refused for their size, and the stadium under "Clásico" at 6, 12, 18 and 22 h.
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -47,8 +47,8 @@ bool foto_y_logo_demasiado_grandes(Sesion& s) {
     const auto logo = s.scratch / "logo_enorme.png";
     std::ofstream(foto, std::ios::binary) << "P6\n30000 30000\n255\n";
     std::ofstream(logo, std::ios::binary) << "P6\n16385 16385\n255\n";
-    s.ui.configuracion().set_perfil_pitcher(
-        {{"name", "DARIO QUELLEN"}, {"team", "ZORZALES"}, {"photo", foto.string()}});
+    s.ui.configuracion().set_perfil_pitcher(ui_config::PitcherProfile(
+        {{"name", "DARIO QUELLEN"}, {"team", "ZORZALES"}, {"photo", foto.string()}}));
     if (auto* estadio = s.ui.estadio()) estadio->set_logo_barda(logo.string(), 3);
     s.programa.wrapper_set_camera("Bateador");
     s.tema("Zelmo Zen");
@@ -81,12 +81,22 @@ bool fotos_paneles(Sesion& s) {
     s.ui.configuracion().set_tema_campo("Clásico");
     s.tema("Zelmo Zen");
     ok = s.foto("tarjeta_pitcher") && ok;
-    // A name longer than the band holds beside the team: drawn smaller, then cut with "…".
-    s.ui.configuracion().set_perfil_pitcher({{"name", "MARÍA FERNANDA DE LOS ÁNGELES RÍOS"},
-                                             {"team", "ZORZALES"},
-                                             {"photo", "assets/pitcher_placeholder.png"}});
-    s.tema("Zelmo Zen");
-    ok = s.foto("tarjeta_nombre_largo") && ok;
+    // The name and the team sharing the band: a name longer than the band holds beside the team
+    // (drawn smaller, then cut with "…"), a team too long beside a short name, and both long.
+    struct Banda {
+        const char* foto;
+        const char* name;
+        const char* team;
+    };
+    for (const Banda& b : {Banda{"tarjeta_nombre_largo", "MARÍA FERNANDA DE LOS ÁNGELES RÍOS", "ZORZALES"},
+                           Banda{"tarjeta_equipo_largo", "JOSE PEREZ", "ATLÉTICOS DE SANTO DOMINGO"},
+                           Banda{"tarjeta_nombre_y_equipo_largos", "MARÍA FERNANDA DE LOS ÁNGELES RÍOS",
+                                 "ATLÉTICOS DE SANTO DOMINGO"}}) {
+        s.ui.configuracion().set_perfil_pitcher(ui_config::PitcherProfile(
+            {{"name", b.name}, {"team", b.team}, {"photo", "assets/pitcher_placeholder.png"}}));
+        s.tema("Zelmo Zen");
+        ok = s.foto(b.foto) && ok;
+    }
 
     // The time of day, moved as the slider moves it.
     auto* slider = dynamic_cast<engine::Slider*>(parte(*s.ui.overlay().time_panel, "slider_hora"));

@@ -271,10 +271,13 @@ bool ConfigUi::set_hora_sol(double hora) {
     return guardar();
 }
 
-const Json* ConfigUi::perfil_pitcher() const { return valor(tabla_, PITCHER_PROFILE_KEY); }
+std::optional<PitcherProfile> ConfigUi::perfil_pitcher() const {
+    const Json* perfil = valor(tabla_, PITCHER_PROFILE_KEY);
+    return perfil != nullptr ? std::optional(PitcherProfile(*perfil)) : std::nullopt;
+}
 
-bool ConfigUi::set_perfil_pitcher(const Json& perfil) {
-    tabla_[PITCHER_PROFILE_KEY] = perfil;
+bool ConfigUi::set_perfil_pitcher(const PitcherProfile& perfil) {
+    tabla_[PITCHER_PROFILE_KEY] = perfil.record();
     return guardar();
 }
 

@@ -39,10 +39,6 @@ constexpr const char* PHOTO_TITLE = "Selecciona foto del pitcher";
 const std::vector<FileFilter> PHOTO_FILTERS = {{"Imágenes", "*.png *.jpg *.jpeg *.bmp *.gif"},
                                                {"Todos los archivos", "*.*"}};
 
-// A stat row beyond the stored ones, and a stored row's missing keys.
-constexpr const char* BLANK_PCT = "50";
-constexpr const char* BLANK_COLOR = "00FFFF";
-constexpr double PCT_FALLBACK = 50.0;
 // Widths in characters of the four stat columns: label, value, percent, colour.
 constexpr int STAT_CHARS[] = {10, 10, 10, 12};
 
@@ -76,19 +72,6 @@ QLineEdit* entry(QWidget* parent, const QString& name, const std::string& text, 
     return e;
 }
 
-// The value of `key` in a stored row as its entry shows it.
-std::string row_text(const Json& row, const char* key, const char* blank) {
-    if (!row.is_object()) return blank;
-    const auto it = row.find(key);
-    return it != row.end() ? json_text(*it) : std::string(blank);
-}
-
-std::string field_text(const Json& profile, const char* key) {
-    if (!profile.is_object()) return {};
-    const auto it = profile.find(key);
-    return it != profile.end() ? json_text(*it) : std::string();
-}
-
 std::string trimmed(const QLineEdit& e) { return e.text().trimmed().toStdString(); }
 
 }  // namespace
@@ -107,7 +90,9 @@ PitcherLook pitcher_look(Color C_PANEL, Color C_TEXT, Color C_ACCENT) {
 }
 
 EditorPitcher::EditorPitcher(const SettingsContext& ctx, Json& profile, const PitcherLook& look)
-    : ctx_(ctx), profile_(profile), photo_(field_text(profile, PP_PHOTO)) {
+    : ctx_(ctx), profile_(profile) {
+    const PitcherProfile shown(profile_);
+    photo_ = shown.photo_mostrado();
     make_settings_window(*this, TITLE, MIN_SIZE, qs(look.background), qs(look.text));
 
     auto* column = new QVBoxLayout(this);
@@ -140,8 +125,8 @@ EditorPitcher::EditorPitcher(const SettingsContext& ctx, Json& profile, const Pi
         add_row(row, FIELD_ROW_GAP, FIELD_ROW_GAP);
         return e;
     };
-    name_ = field_row("Nombre:", "entry_name", field_text(profile_, PP_NAME));
-    team_ = field_row("Equipo:", "entry_team", field_text(profile_, PP_TEAM));
+    name_ = field_row("Nombre:", "entry_name", shown.name_mostrado());
+    team_ = field_row("Equipo:", "entry_team", shown.team_mostrado());
 
     photo_name_ =
         label(this, qs(photo_.empty() ? SIN_FOTO : nombre_base(photo_)), look.text, arial(PHOTO_POINTS));
@@ -178,20 +163,15 @@ EditorPitcher::EditorPitcher(const SettingsContext& ctx, Json& profile, const Pi
     }
     add_row(heads, 0, 0);
 
-    const auto stored = profile_.is_object() ? profile_.find(PP_STATS) : profile_.end();
-    const Json no_rows = Json::array();
-    const Json& rows = stored != profile_.end() && stored->is_array() ? *stored : no_rows;
-    const Json blank = Json::object();
     for (int i = 0; i < STAT_ROWS; ++i) {
-        const Json& stat = static_cast<std::size_t>(i) < rows.size() ? rows[i] : blank;
+        const StatMostrada stat = shown.stat_mostrada(static_cast<std::size_t>(i));
         const QString prefix = QStringLiteral("stat_%1_").arg(i);
-        const auto cell = [&](const char* key, const char* blank_text) {
-            return entry(this, prefix + key, row_text(stat, key, blank_text), look, arial(STAT_POINTS),
-                         STAT_PADDING);
+        const auto cell = [&](const char* key, const std::string& text) {
+            return entry(this, prefix + key, text, look, arial(STAT_POINTS), STAT_PADDING);
         };
         StatRow& s = stats_[static_cast<std::size_t>(i)];
-        s = {cell(STAT_LABEL, ""), cell(STAT_VAL, ""), cell(STAT_PCT, BLANK_PCT),
-             cell(STAT_COLOR, BLANK_COLOR)};
+        s = {cell(STAT_LABEL, stat.label), cell(STAT_VAL, stat.val), cell(STAT_PCT, stat.pct),
+             cell(STAT_COLOR, stat.color)};
         auto* row = new QHBoxLayout;
         row->setSpacing(STAT_SPACING);
         for (int col = 0; QLineEdit * e : {s.label, s.val, s.pct, s.color}) {
@@ -226,25 +206,24 @@ void EditorPitcher::seleccionar_foto() {
 
 void EditorPitcher::guardar() {
     safely(ctx_, [&] {
-        Json stats = Json::array();
+        PerfilElegido chosen{.name = trimmed(*name_),
+                             .team = trimmed(*team_),
+                             .photo = QString::fromStdString(photo_).trimmed().toStdString(),
+                             .stats = {}};
         for (const StatRow& s : stats_) {
-            const std::string label_text = trimmed(*s.label);
+            std::string label_text = trimmed(*s.label);
             if (label_text.empty()) continue;
             std::string color = trimmed(*s.color);
             std::erase(color, '#');
-            Json row = Json::object();
-            row[STAT_LABEL] = label_text;
-            row[STAT_VAL] = trimmed(*s.val);
-            row[STAT_PCT] = leer_numero(s.pct->text().toStdString(), PCT_FALLBACK);
-            row[STAT_COLOR] = color;
-            stats.push_back(std::move(row));
+            chosen.stats.push_back({.label = std::move(label_text),
+                                    .val = trimmed(*s.val),
+                                    .pct = leer_numero(s.pct->text().toStdString(), DEFAULT_STAT_PCT),
+                                    .color = std::move(color)});
         }
-        if (!profile_.is_object()) profile_ = Json::object();
-        profile_[PP_NAME] = trimmed(*name_);
-        profile_[PP_TEAM] = trimmed(*team_);
-        profile_[PP_PHOTO] = QString::fromStdString(photo_).trimmed().toStdString();
-        profile_[PP_STATS] = std::move(stats);
-        ctx_.config.set_perfil_pitcher(profile_);
+        PitcherProfile saved(profile_);
+        saved.set(chosen);
+        profile_ = saved.record();
+        ctx_.config.set_perfil_pitcher(saved);
         accept();
     });
 }

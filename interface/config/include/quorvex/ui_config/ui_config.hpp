@@ -32,6 +32,7 @@
 #include "quorvex/common/settings_file.hpp"
 #include "quorvex/ui_config/claves.hpp"
 #include "quorvex/ui_config/fence_logos.hpp"
+#include "quorvex/ui_config/pitcher_profile.hpp"
 #include "quorvex/ui_config/video_settings.hpp"
 
 namespace quorvex::ui_config {
@@ -139,9 +140,10 @@ public:
     bool set_hora_sol(double hora);
 
     // --- the pitcher card's record (pitcher_profile.hpp) -------------------------------------------
-    // `pitcher_profile`: the stored object, else nothing.
-    const Json* perfil_pitcher() const;
-    bool set_perfil_pitcher(const Json& perfil);
+    // `pitcher_profile`: the stored record, else nothing (the card then shows
+    // PitcherProfile::incorporado()).
+    std::optional<PitcherProfile> perfil_pitcher() const;
+    bool set_perfil_pitcher(const PitcherProfile& perfil);
 
 private:
     // The object under a key of CLAVES_UI; an empty one takes the key's place (at the end when the
