@@ -1,6 +1,6 @@
 // Textures: pixel storage, image files through OpenCV once their header has given a size that a
-// texture holds (image_size.cpp), the pictures read back from the window, the by-name texture pool.
-// No GL.
+// texture holds and their data is within what that size needs (image_size.cpp), the pictures read back from
+// the window, the by-name texture pool. No GL.
 #include "quorvex/engine/texture.hpp"
 #include "report.hpp"
 
@@ -104,11 +104,13 @@ std::array<std::uint8_t, 4> Texture::texel(int x, int y) const {
 void Texture::set_filter(TextureFilter filter) { filter_ = filter; }
 
 std::shared_ptr<Texture> Texture::load_file(const std::filesystem::path& path) {
-    // The header first: OpenCV decodes whatever a file claims to hold.
+    // The header and the data first: OpenCV decodes whatever a file claims to hold, to its end.
     const auto size = read_image_size(path);
     if (!size)
-        throw std::runtime_error("cannot read image " + path.string() + ": no PNG, JPEG, BMP or PNM header");
+        throw std::runtime_error("cannot read image " + path.string() +
+                                 ": no PNG, JPEG, BMP, PNM, WebP, TIFF or JPEG 2000 header");
     if (size->width > MAX_TEXTURE_SIDE || size->height > MAX_TEXTURE_SIDE) throw ImageTooLarge(path, *size);
+    if (!image_data_fits(path)) throw ImageTooLarge(path, *size, ImageTooLarge::Excess::Data);
     cv::Mat img = cv::imread(path.string(), cv::IMREAD_UNCHANGED);
     if (img.empty()) throw std::runtime_error("cannot read image " + path.string());
     if (img.depth() != CV_8U) {

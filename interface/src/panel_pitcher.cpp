@@ -193,9 +193,10 @@ void foto(InterfazManager& m, Entity& area, const std::string& ruta) {
     }
     try {
         area.set_texture(m.recuerdo().foto.textura(*archivo));
-    } catch (const engine::ImageTooLarge& e) {  // refused from its header, before any decoding
+    } catch (const engine::ImageTooLarge& e) {  // refused before any decoding
         m.consola()(imagen_demasiado_grande(e.path().string(), e.size().width, e.size().height,
-                                            engine::MAX_TEXTURE_SIDE));
+                                            engine::MAX_TEXTURE_SIDE,
+                                            e.excess() == engine::ImageTooLarge::Excess::Data));
         area.set_color(FOTO_GRIS);
     } catch (const std::exception& e) {
         m.consola()(std::string("Error cargando foto pitcher: ") + e.what());

@@ -315,9 +315,10 @@ void Estadio::set_logo_barda(const std::string& ruta_textura, std::optional<int>
     std::shared_ptr<engine::Texture> textura;
     try {
         textura = engine::Texture::load_file(*archivo);
-    } catch (const engine::ImageTooLarge& e) {  // refused from its header, like a missing file
+    } catch (const engine::ImageTooLarge& e) {  // refused before any decoding, like a missing file
         consola_(imagen_demasiado_grande(e.path().string(), e.size().width, e.size().height,
-                                         engine::MAX_TEXTURE_SIDE));
+                                         engine::MAX_TEXTURE_SIDE,
+                                         e.excess() == engine::ImageTooLarge::Excess::Data));
         return;
     } catch (const std::exception& e) {
         consola_(std::string("Error cargando logo de barda: ") + e.what());

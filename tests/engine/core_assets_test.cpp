@@ -1,8 +1,10 @@
-// Asset lookup by file name and by sub-path below a root folder, textures by name, and the sizes of
-// pictures read from their file headers.
+// Asset lookup by file name and by sub-path below a root folder, textures by name, the sizes of
+// pictures read from their file headers, and their data held against those sizes.
 #include "quorvex/engine/application.hpp"
 #include "quorvex/engine/assets.hpp"
 #include "quorvex/engine/texture.hpp"
+
+#include "picture_bytes.hpp"
 
 #include <gtest/gtest.h>
 #include <opencv2/core.hpp>
@@ -11,9 +13,11 @@
 #include <unistd.h>
 #include <cstdint>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 using namespace quorvex::engine;
 namespace fs = std::filesystem;
@@ -118,6 +122,80 @@ Bytes bmp(std::int32_t w, std::int32_t h, std::uint32_t dib = 40) {
            le(24, 2) + Bytes(dib - 16, '\0');
 }
 
+// A RIFF file of one chunk: "VP8 " (a key frame's tag, the start code, the sides with their scale
+// bits), "VP8L" (its signature and the sides less 1 in 14 bits each) or "VP8X" (its flags and the
+// canvas's sides less 1 in 24 bits each).
+Bytes webp(const char* chunk, const Bytes& data) {
+    return "RIFF" + le(4 + 8 + static_cast<std::uint32_t>(data.size()), 4) + "WEBP" + chunk +
+           le(static_cast<std::uint32_t>(data.size()), 4) + data;
+}
+Bytes webp_lossy(std::uint32_t w, std::uint32_t h, std::uint32_t frame_tag = 0x12) {
+    return webp("VP8 ", le(frame_tag, 3) + Bytes("\x9D\x01\x2A", 3) + le(w, 2) + le(h, 2));
+}
+Bytes webp_lossless(std::uint32_t w, std::uint32_t h) {
+    return webp("VP8L", Bytes("\x2F", 1) + le((w - 1) | (h - 1) << 14, 4) + Bytes(6, '\0'));
+}
+Bytes webp_extended(std::uint32_t w, std::uint32_t h) {
+    return webp("VP8X", Bytes("\x10\0\0\0", 4) + le(w - 1, 3) + le(h - 1, 3));
+}
+// A TIFF in the byte order of `order` ("II" or "MM"), classic or BigTIFF, whose first directory
+// follows its header (or lies at `directory`): its entries, each a tag, a type and a value.
+struct TiffEntry {
+    std::uint32_t tag, type;
+    std::uint64_t value;
+};
+Bytes tiff(const char* order, bool big, const std::vector<TiffEntry>& entries,
+           std::optional<std::uint64_t> directory = std::nullopt) {
+    const bool little = order[0] == 'I';
+    const auto n = [little](std::uint64_t v, int bytes) {
+        Bytes out = le(static_cast<std::uint32_t>(v), std::min(bytes, 4));
+        if (bytes == 8) out += le(static_cast<std::uint32_t>(v >> 32), 4);
+        return little ? out : Bytes(out.rbegin(), out.rend());
+    };
+    const int place = big ? 8 : 4;
+    Bytes out = Bytes(order, 2) + n(big ? 43 : 42, 2) + (big ? n(8, 2) + n(0, 2) : "");
+    out += n(directory.value_or(out.size() + place), place) + n(entries.size(), big ? 8 : 2);
+    for (const TiffEntry& e : entries) {
+        const int value_bytes = e.type == 3 ? 2 : e.type == 16 ? 8 : 4;
+        out += n(e.tag, 2) + n(e.type, 2) + n(1, place) + n(e.value, value_bytes) +
+               Bytes(static_cast<std::size_t>(place - std::min(value_bytes, place)), '\0');
+    }
+    return out + n(0, place);
+}
+// The signature and file type boxes, then the header box with its ihdr (height, then width);
+// `codestream_first` puts an empty codestream box before the header box.
+Bytes jp2(std::uint32_t w, std::uint32_t h, bool codestream_first = false) {
+    const Bytes start = Bytes("\0\0\0\x0CjP  \r\n\x87\n", 12) + be(20, 4) + "ftypjp2 " + be(0, 4) + "jp2 ";
+    const Bytes header =
+        be(30, 4) + "jp2h" + be(22, 4) + "ihdr" + be(h, 4) + be(w, 4) + Bytes("\0\3\7\7\0\0", 6);
+    return start + (codestream_first ? be(8, 4) + "jp2c" : "") + header;
+}
+// A bare codestream's SOC and SIZ: the reference grid's sides and the picture's offset on it.
+Bytes j2k(std::uint32_t grid_w, std::uint32_t grid_h, std::uint32_t left, std::uint32_t top) {
+    return Bytes("\xFF\x4F\xFF\x51", 4) + be(41, 2) + be(0, 2) + be(grid_w, 4) + be(grid_h, 4) + be(left, 4) +
+           be(top, 4) + be(grid_w, 4) + be(grid_h, 4) + be(0, 4) + be(0, 4);
+}
+
+// What loading a file gives: a texture, an error (no header, or a picture the decoder refuses), or
+// the refusal as too large before anything is decoded, for a side or for the data.
+enum class Load { texture, error, too_large };
+
+void expect_load(const fs::path& file, Load load, std::optional<ImageSize> size,
+                 ImageTooLarge::Excess excess = ImageTooLarge::Excess::Side) {
+    try {
+        const auto texture = Texture::load_file(file);
+        EXPECT_EQ(load, Load::texture);
+        EXPECT_EQ((ImageSize{texture->width(), texture->height()}), size);
+    } catch (const ImageTooLarge& e) {
+        EXPECT_EQ(load, Load::too_large) << e.what();
+        EXPECT_EQ(e.path(), file);
+        EXPECT_EQ(e.size(), size);
+        EXPECT_EQ(e.excess(), excess);
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(load, Load::error) << e.what();
+    }
+}
+
 class PictureFiles : public testing::Test {
 protected:
     fs::path folder = fs::temp_directory_path() / ("engine_pictures_" + std::to_string(::getpid()));
@@ -133,9 +211,7 @@ protected:
 
 TEST_F(PictureFiles, HeadersGiveTheSizeAndLoadingRefusesPicturesOverTheLimitBeforeDecoding) {
     static_assert(MAX_TEXTURE_SIDE == 8192);
-    // What loading gives: a texture, an error (no header, or a header within the limit over a body
-    // that does not hold its picture), or the refusal for the size, before anything is decoded.
-    enum class Load { texture, error, too_large };
+    // A header within the limit over a body that does not hold its picture is an error.
     struct Case {
         const char* name;
         Bytes bytes;
@@ -166,6 +242,34 @@ TEST_F(PictureFiles, HeadersGiveTheSizeAndLoadingRefusesPicturesOverTheLimitBefo
          Load::too_large},
         {"pnm text bitmap", "P1 3 2\n1 0 1\n0 1 0\n", ImageSize{3, 2}, Load::texture},
         {"pnm cut after its width", "P5 20", std::nullopt, Load::error},
+        {"webp lossy, sides with scale bits", webp_lossy(100 | 0x4000, 8193 | 0x8000), ImageSize{100, 8193},
+         Load::too_large},
+        {"webp lossy, not a key frame", webp_lossy(100, 100, 0x13), std::nullopt, Load::error},
+        {"webp lossless at its format's sides", webp_lossless(16384, 16384), ImageSize{16384, 16384},
+         Load::too_large},
+        {"webp lossless within the limit", webp_lossless(300, 20), ImageSize{300, 20}, Load::error},
+        {"webp extended, over", webp_extended(9000, 20), ImageSize{9000, 20}, Load::too_large},
+        {"webp extended cut in its chunk", webp_extended(9000, 20).substr(0, 26), std::nullopt, Load::error},
+        {"webp of another chunk", webp("ANIM", Bytes(10, '\0')), std::nullopt, Load::error},
+        {"tiff little-endian, short sides, over", tiff("II", false, {{256, 3, 8193}, {257, 3, 7}}),
+         ImageSize{8193, 7}, Load::too_large},
+        {"tiff big-endian, long sides, over", tiff("MM", false, {{254, 4, 0}, {256, 4, 640}, {257, 4, 9000}}),
+         ImageSize{640, 9000}, Load::too_large},
+        {"tiff big-endian, short sides", tiff("MM", false, {{257, 3, 48}, {256, 3, 64}}), ImageSize{64, 48},
+         Load::error},
+        {"bigtiff, 64-bit sides, over", tiff("II", true, {{256, 16, 20000}, {257, 3, 10}}),
+         ImageSize{20000, 10}, Load::too_large},
+        {"tiff without an ImageLength", tiff("II", false, {{256, 3, 64}}), std::nullopt, Load::error},
+        {"tiff whose sides are fractions", tiff("II", false, {{256, 5, 64}, {257, 5, 64}}), std::nullopt,
+         Load::error},
+        {"tiff whose directory lies past its end", tiff("II", false, {{256, 3, 64}, {257, 3, 64}}, 4000),
+         std::nullopt, Load::error},
+        {"jp2, over", jp2(9000, 30), ImageSize{9000, 30}, Load::too_large},
+        {"jp2 with its codestream before its header", jp2(64, 64, true), std::nullopt, Load::error},
+        {"jp2 cut in its ihdr", jp2(64, 64).substr(0, 50), std::nullopt, Load::error},
+        {"j2k codestream less its offset, over", j2k(9000, 300, 500, 100), ImageSize{8500, 200},
+         Load::too_large},
+        {"j2k with an offset past its grid", j2k(64, 64, 64, 0), std::nullopt, Load::error},
         {"not a picture", "not a picture at all", std::nullopt, Load::error},
         {"gif", "GIF89a\x01\x00\x01\x00", std::nullopt, Load::error},
         {"empty", "", std::nullopt, Load::error},
@@ -174,36 +278,101 @@ TEST_F(PictureFiles, HeadersGiveTheSizeAndLoadingRefusesPicturesOverTheLimitBefo
         SCOPED_TRACE(c.name);
         const auto file = write("picture", c.bytes);
         EXPECT_EQ(read_image_size(file), c.size);
-        try {
-            const auto texture = Texture::load_file(file);
-            EXPECT_EQ(c.load, Load::texture);
-            EXPECT_EQ((ImageSize{texture->width(), texture->height()}), c.size);
-        } catch (const ImageTooLarge& e) {
-            EXPECT_EQ(c.load, Load::too_large) << e.what();
-            EXPECT_EQ(e.path(), file);
-            EXPECT_EQ(e.size(), c.size);
-        } catch (const std::runtime_error& e) {
-            EXPECT_EQ(c.load, Load::error) << e.what();
-        }
+        expect_load(file, c.load, c.size);
     }
     EXPECT_EQ(read_image_size(folder / "missing.png"), std::nullopt);
 }
 
 TEST_F(PictureFiles, TheHeaderSizeIsTheSizeTheDecoderGives) {
-    // A picture of 37 x 19 written by the image library in every format the header reader knows.
-    const cv::Mat colour(19, 37, CV_8UC3, cv::Scalar(10, 20, 30));
-    const cv::Mat grey(19, 37, CV_8UC1, cv::Scalar(200));
-    const std::pair<const char*, const cv::Mat*> formats[] = {
-        {".png", &colour}, {".jpg", &colour}, {".bmp", &colour},
-        {".ppm", &colour}, {".pgm", &grey},   {".pbm", &grey},
+    // A picture of 70 x 33 written by the image library in every format the header reader knows (a
+    // JPEG 2000 encoder's six resolutions need 32 pixels on a side), each file's kind told by the
+    // bytes at a place in it (WebP: its first chunk).
+    const cv::Mat colour(33, 70, CV_8UC3, cv::Scalar(10, 20, 30));
+    const cv::Mat grey(33, 70, CV_8UC1, cv::Scalar(200));
+    const cv::Mat see_through(33, 70, CV_8UC4, cv::Scalar(10, 20, 30, 128));
+    struct Format {
+        const char* name;
+        const char* ending;
+        const cv::Mat* picture;
+        std::vector<int> options;
+        Bytes kind;
+        std::size_t kind_at;
     };
-    for (const auto& [ending, picture] : formats) {
-        SCOPED_TRACE(ending);
-        const auto file = folder / (std::string("picture") + ending);
-        ASSERT_TRUE(cv::imwrite(file.string(), *picture));
-        EXPECT_EQ(read_image_size(file), (ImageSize{37, 19}));
+    const Format formats[] = {
+        {"png", ".png", &colour, {}, "IHDR", 12},
+        {"jpeg", ".jpg", &colour, {}, "\xFF\xD8", 0},
+        {"bmp", ".bmp", &colour, {}, "BM", 0},
+        {"ppm", ".ppm", &colour, {}, "P6", 0},
+        {"pgm", ".pgm", &grey, {}, "P5", 0},
+        {"pbm", ".pbm", &grey, {}, "P4", 0},
+        {"webp lossy", ".webp", &colour, {cv::IMWRITE_WEBP_QUALITY, 90}, "VP8 ", 12},
+        {"webp lossless", ".webp", &colour, {cv::IMWRITE_WEBP_QUALITY, 101}, "VP8L", 12},
+        {"webp lossy with alpha", ".webp", &see_through, {cv::IMWRITE_WEBP_QUALITY, 90}, "VP8X", 12},
+        {"tiff", ".tif", &colour, {}, "II*", 0},
+        {"jp2", ".jp2", &colour, {}, "jP  ", 4},
+    };
+    const auto read_all = [](const fs::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return Bytes(std::istreambuf_iterator<char>(in), {});
+    };
+    for (const Format& f : formats) {
+        SCOPED_TRACE(f.name);
+        const auto file = folder / (std::string("picture") + f.ending);
+        ASSERT_TRUE(cv::imwrite(file.string(), *f.picture, f.options));
+        ASSERT_EQ(read_all(file).substr(f.kind_at, f.kind.size()), f.kind);
+        EXPECT_EQ(read_image_size(file), (ImageSize{70, 33}));
         const auto texture = Texture::load_file(file);
-        EXPECT_EQ(texture->width(), 37);
-        EXPECT_EQ(texture->height(), 19);
+        EXPECT_EQ(texture->width(), 70);
+        EXPECT_EQ(texture->height(), 33);
+    }
+    // A bare codestream: the contents of the JP2 file's last box, "jp2c".
+    const Bytes jp2_file = read_all(folder / "picture.jp2");
+    const std::size_t box = jp2_file.rfind("jp2c");
+    ASSERT_NE(box, Bytes::npos);
+    const auto codestream = write("picture.j2k", jp2_file.substr(box + 4));
+    EXPECT_EQ(read_image_size(codestream), (ImageSize{70, 33}));
+    const auto texture = Texture::load_file(codestream);
+    EXPECT_EQ((ImageSize{texture->width(), texture->height()}), (ImageSize{70, 33}));
+}
+
+TEST_F(PictureFiles, DataFarBeyondWhatItsSizeNeedsIsRefusedBeforeDecoding) {
+    using quorvex::test_support::png_of_zeros;
+    using quorvex::test_support::progressive_jpeg;
+    // The rows of a 16 x 16 RGB picture: 16 of a filter byte and 48 bytes. Those of a 5 x 3 one,
+    // interlaced: 52 bytes in the seven passes (48 when not interlaced).
+    constexpr std::size_t ROWS = 784;
+    constexpr std::size_t PASSES = 52;
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        ImageSize size;
+        Load load;
+    };
+    const Case cases[] = {
+        {"png of its rows", png_of_zeros(16, 16, false, ROWS), {16, 16}, Load::texture},
+        {"png of its rows, then as many zeros",
+         png_of_zeros(16, 16, false, 2 * ROWS),
+         {16, 16},
+         Load::texture},
+        {"png of one byte more", png_of_zeros(16, 16, false, 2 * ROWS + 1), {16, 16}, Load::too_large},
+        {"png of a MiB of zeros after its rows, in chunks of 100 bytes",
+         png_of_zeros(16, 16, false, ROWS + (1 << 20), 100),
+         {16, 16},
+         Load::too_large},
+        {"png interlaced, its passes, then as many zeros",
+         png_of_zeros(5, 3, true, 2 * PASSES),
+         {5, 3},
+         Load::texture},
+        {"png interlaced, one byte more", png_of_zeros(5, 3, true, 2 * PASSES + 1), {5, 3}, Load::too_large},
+        {"png cut short in its rows", png_of_zeros(16, 16, false, ROWS - 49), {16, 16}, Load::error},
+        {"jpeg progressive in 1000 scans", progressive_jpeg(37, 19, 1000), {37, 19}, Load::texture},
+        {"jpeg progressive in 1001 scans", progressive_jpeg(37, 19, 1001), {37, 19}, Load::too_large},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto file = write("picture", c.bytes);
+        EXPECT_EQ(read_image_size(file), c.size);
+        EXPECT_EQ(image_data_fits(file), c.load != Load::too_large);
+        expect_load(file, c.load, c.size, ImageTooLarge::Excess::Data);
     }
 }

@@ -53,6 +53,7 @@ TEST(PerfilPitcher, BarColours) {
 // --- the card in the overlay --------------------------------------------------------------------
 
 #include "interface_fixture.hpp"
+#include "picture_bytes.hpp"
 #include "quorvex/engine/text.hpp"
 #include "quorvex/engine/texture.hpp"
 
@@ -257,6 +258,18 @@ TEST_F(PitcherCardTest, ThePhotoShowsUprightAndAnUnreadableOrOversizedOneIsGreyW
     render_with_profile((R"({"photo": ")" + huge.string() + R"("})").c_str());
     EXPECT_EQ(console, std::vector<std::string>{"Imagen demasiado grande: " + huge.string() +
                                                 " (30000 x 8193 píxeles, máximo 8192 por lado)"});
+    EXPECT_EQ(manager->overlay().img_pitcher->color(), engine::color::gray);
+    EXPECT_FALSE(manager->overlay().img_pitcher->texture());
+
+    // So is a small one whose file holds far more than its size needs: a JPEG of more scans than
+    // a picture is drawn in.
+    const auto scans = folder.path() / "escaneos.jpg";
+    folder.write("escaneos.jpg", test_support::progressive_jpeg(40, 20, 1001));
+    console.clear();
+    render_with_profile((R"({"photo": ")" + scans.string() + R"("})").c_str());
+    EXPECT_EQ(console,
+              std::vector<std::string>{"Imagen demasiado grande: " + scans.string() +
+                                       " (40 x 20 píxeles, con muchos más datos de los que necesitan)"});
     EXPECT_EQ(manager->overlay().img_pitcher->color(), engine::color::gray);
     EXPECT_FALSE(manager->overlay().img_pitcher->texture());
 }

@@ -1,6 +1,7 @@
 // The stadium build: the module state before and after crear_entorno, the entorno_objs table, the
 // places, sizes, turns and colours of the field, fence, logos and light towers, the name rules for
 // the light-pole model's parts, and the fence-logo slots of set_logo_barda.
+#include "picture_bytes.hpp"
 #include "stadium_fixture.hpp"
 
 #include "quorvex/engine/mesh.hpp"
@@ -343,4 +344,14 @@ TEST_F(EstadioTest, LogoSlots) {
     EXPECT_EQ(colores(), antes);
     EXPECT_EQ(consola_texto().substr(escrito), "Imagen demasiado grande: " + enorme.string() +
                                                    " (16385 x 16385 píxeles, máximo 8192 por lado)\n");
+    // So is one of a small size whose file holds far more than that size needs: a JPEG of more
+    // scans than a picture is drawn in.
+    const auto escaneos = carpeta / "escaneos.jpg";
+    std::ofstream(escaneos, std::ios::binary) << test_support::progressive_jpeg(40, 20, 1001);
+    const std::size_t antes_escaneos = consola_texto().size();
+    estadio.set_logo_barda(escaneos.string(), 1);
+    EXPECT_EQ(colores(), antes);
+    EXPECT_EQ(consola_texto().substr(antes_escaneos),
+              "Imagen demasiado grande: " + escaneos.string() +
+                  " (40 x 20 píxeles, con muchos más datos de los que necesitan)\n");
 }

@@ -1,6 +1,9 @@
 // Pictures of the overlay's panels: the settings menu open with each of its lists, the help panel,
-// the pitcher card with the built-in profile, with long names and teams in its band, and with a
-// photo and a fence logo refused for their size, and the stadium under "Clásico" at 6, 12, 18 and 22 h.
+// the pitcher card with the built-in profile, with long names and teams in its band, with a TIFF
+// photo beside WebP and JPEG 2000 fence logos, and with a photo and a fence logo refused for their
+// size, and the stadium under "Clásico" at 6, 12, 18 and 22 h.
+#include <opencv2/imgcodecs.hpp>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -8,6 +11,8 @@
 #include "quorvex/engine/assets.hpp"
 #include "quorvex/engine/widgets.hpp"
 #include "quorvex/scene/entorno.hpp"
+#include "quorvex/ui_config/fence_logos.hpp"
+#include "quorvex/ui_config/ui_config.hpp"
 #include "shots.hpp"
 
 namespace quorvex::interface::shots {
@@ -37,6 +42,31 @@ public:
 private:
     std::filesystem::path antes_;
 };
+
+// The built-in photo written again as a TIFF, the program's logo as a WebP in fence slot 3 and the
+// photo as a JPEG 2000 file in slot 4 (both in sight beside the preview from the batter's view, in
+// place of the default logo): each shows as its PNG does.
+bool foto_y_logos_de_otros_formatos(Sesion& s) {
+    const auto foto = s.scratch / "foto.tif";
+    const auto webp = s.scratch / "logo.webp";
+    const auto jp2 = s.scratch / "logo.jp2";
+    const cv::Mat retrato = cv::imread("assets/pitcher_placeholder.png", cv::IMREAD_UNCHANGED);
+    const cv::Mat logo = cv::imread("zelmo.png", cv::IMREAD_UNCHANGED);
+    if (retrato.empty() || logo.empty() || !cv::imwrite(foto.string(), retrato) ||
+        !cv::imwrite(webp.string(), logo) || !cv::imwrite(jp2.string(), retrato))
+        return false;
+    // Stored, as the fence logo window stores them: every build of the overlay puts them up again.
+    const std::string ulvo = ui_config::LOGO_BARDA_DEFAULT;
+    auto& config = s.ui.configuracion();
+    config.set_perfil_pitcher({{"name", "DARIO QUELLEN"}, {"team", "ZORZALES"}, {"photo", foto.string()}});
+    config.set_logos_barda(ui_config::Json::array({ulvo, ulvo, ulvo, webp.string(), jp2.string()}));
+    s.programa.wrapper_set_camera("Bateador");
+    s.tema("Zelmo Zen");
+    const bool ok = s.foto("tarjeta_tiff_y_logos_webp_jp2");
+    config.set_logos_barda(ui_config::Json::array({ulvo, ulvo, ulvo, ulvo, ulvo}));
+    s.programa.wrapper_set_seguimiento();
+    return ok;
+}
 
 // A photo and a fence logo (slot 3, the one in sight beside the preview) from files that hold
 // nothing but a header claiming a picture larger than a texture holds: both refused with their
@@ -106,6 +136,7 @@ bool fotos_paneles(Sesion& s) {
         slider->on_value_changed();
         ok = s.foto("hora_" + std::to_string(static_cast<int>(hora))) && ok;
     }
+    ok = foto_y_logos_de_otros_formatos(s) && ok;
     return foto_y_logo_demasiado_grandes(s) && ok;
 }
 

@@ -42,23 +42,38 @@ struct ImageSize {
     friend bool operator==(const ImageSize&, const ImageSize&) = default;
 };
 
-// The size of the picture in a PNG, JPEG, BMP or PNM file, read from the file's header alone:
-// nothing of the picture is decoded, and a file of any length is looked at only in its first
-// segments. Nothing when the file cannot be read, is none of these, or its header is cut short or
-// gives a side of 0.
+// The size of the picture in a PNG, JPEG, BMP, PNM, WebP, TIFF or JPEG 2000 file (a JP2 file or a
+// bare codestream), read from the file's header alone: nothing of the picture is decoded, and a
+// file of any length is looked at only in its first segments (a TIFF in its first directory too).
+// Nothing when the file cannot be read, is none of these, or its header is cut short or gives a
+// side of 0.
 std::optional<ImageSize> read_image_size(const std::filesystem::path& path);
 
-// Texture::load_file's refusal of a picture larger than MAX_TEXTURE_SIDE on a side, before any of it
-// is decoded.
+// Whether the data of a picture file stays within what a picture of its header's size needs. The
+// size bounds the picture, not the work of decoding it: the compressed stream of a PNG's rows may go
+// on after them with gigabytes of zeros from a few megabytes, which the decoder inflates to the
+// stream's end, and a JPEG may hold hundreds of thousands of scans of a few bytes, each a pass over
+// the whole picture. False for a PNG whose stream inflates to more than twice the bytes of its rows
+// and for a JPEG of more than a thousand scans; true for any other file, and where the data breaks
+// off or is broken (which the decoder reports). Reads the PNG's compressed rows, inflating at most
+// twice what they hold, or the whole JPEG.
+bool image_data_fits(const std::filesystem::path& path);
+
+// Texture::load_file's refusal of a picture, before any of it is decoded: larger than
+// MAX_TEXTURE_SIDE on a side, or of a size within it but with data far beyond what that size needs
+// (image_data_fits).
 class ImageTooLarge : public std::runtime_error {
 public:
-    ImageTooLarge(const std::filesystem::path& path, ImageSize size);
+    enum class Excess { Side, Data };
+    ImageTooLarge(const std::filesystem::path& path, ImageSize size, Excess excess = Excess::Side);
     const std::filesystem::path& path() const { return path_; }
     ImageSize size() const { return size_; }
+    Excess excess() const { return excess_; }
 
 private:
     std::filesystem::path path_;
     ImageSize size_;
+    Excess excess_;
 };
 
 // Order of the rows in a byte buffer handed to a texture.
@@ -76,10 +91,12 @@ public:
     static std::shared_ptr<Texture> from_pixels(int width, int height, PixelFormat format,
                                                 std::span<const std::uint8_t> pixels,
                                                 RowOrder order = RowOrder::BottomFirst);
-    // Reads a PNG, JPEG, BMP or PNM file, shown upright on a model. Its size comes first, from its
-    // header (read_image_size): a picture larger than MAX_TEXTURE_SIDE on a side throws
-    // ImageTooLarge, and a file that is none of these, or whose header is cut short,
-    // std::runtime_error, both before anything is decoded; so does a picture that cannot be decoded.
+    // Reads a PNG, JPEG, BMP, PNM, WebP, TIFF or JPEG 2000 file, shown upright on a model. Its size
+    // comes first, from its header (read_image_size), then its data against that size
+    // (image_data_fits): a picture larger than MAX_TEXTURE_SIDE on a side, or with far more data
+    // than its size needs, throws ImageTooLarge, and a file that is none of these, or whose header
+    // is cut short, std::runtime_error, all before anything is decoded; so does a picture that
+    // cannot be decoded.
     static std::shared_ptr<Texture> load_file(const std::filesystem::path& path);
     // An image file found by the asset lookup, loaded once per file and shared; a miss prints one
     // console line and gives nullptr.

@@ -1,0 +1,114 @@
+// Picture loading benchmarks (no display needed): Texture::load_file of a file written once into a
+// temporary folder, what a fence logo or the pitcher's photo costs at start-up.
+//   BM_LoadPicture/png_100        a 100 x 100 PNG, its rows alone
+//   BM_LoadPicture/png_100_zeros  the same with 256 MiB of zeros after its rows in its compressed
+//                                 stream (a 260 KB file), which its data refuses before decoding
+//   BM_LoadPicture/png_photo      a 1920 x 1080 PNG of a gradient with noise: the check of its
+//                                 data beside the decoding
+//   BM_LoadPicture/jpeg_photo     the same picture as a JPEG: its scans counted beside the decoding
+//   BM_LoadPicture/<path>         a file given by --picture=<path> (the option may come again)
+//   BM_DataCheck/<each of these>  image_data_fits alone, the part of the load that reads the data
+// A picture refused for its size or its data counts as loaded (the time is the refusal's); any
+// other failure ends its benchmark with the error.
+#include "quorvex/engine/texture.hpp"
+
+#include "picture_bytes.hpp"
+
+#include <benchmark/benchmark.h>
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace eng = quorvex::engine;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t ZEROS_AFTER_ROWS = std::size_t{256} << 20;
+constexpr int PHOTO_WIDTH = 1920;
+constexpr int PHOTO_HEIGHT = 1080;
+
+const fs::path& folder() {
+    static const fs::path path = [] {
+        auto p = fs::temp_directory_path() / ("quorvex_picture_bench_" + std::to_string(::getpid()));
+        fs::create_directories(p);
+        return p;
+    }();
+    return path;
+}
+
+fs::path write(const std::string& name, const std::string& bytes) {
+    std::ofstream(folder() / name, std::ios::binary) << bytes;
+    return folder() / name;
+}
+
+fs::path photo(const std::string& ending) {
+    cv::Mat picture(PHOTO_HEIGHT, PHOTO_WIDTH, CV_8UC3);
+    for (int y = 0; y < picture.rows; ++y)
+        for (int x = 0; x < picture.cols; ++x)
+            picture.at<cv::Vec3b>(y, x) = cv::Vec3b(static_cast<uchar>(x / 8), static_cast<uchar>(y / 5), 90);
+    cv::Mat noise(picture.size(), CV_8UC3);
+    cv::randn(noise, 0, 12);
+    picture += noise;
+    const fs::path file = folder() / ("photo" + ending);
+    cv::imwrite(file.string(), picture);
+    return file;
+}
+
+void BM_LoadPicture(benchmark::State& state, const fs::path& file) {
+    for (auto _ : state) {
+        try {
+            benchmark::DoNotOptimize(eng::Texture::load_file(file));
+        } catch (const eng::ImageTooLarge&) {
+        } catch (const std::exception& e) {
+            state.SkipWithError(e.what());
+            break;
+        }
+    }
+}
+
+void BM_DataCheck(benchmark::State& state, const fs::path& file) {
+    for (auto _ : state) benchmark::DoNotOptimize(eng::image_data_fits(file));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using quorvex::test_support::png_of_zeros;
+    constexpr std::size_t ROWS_100 = 100 * (1 + 300);
+    std::vector<std::pair<std::string, fs::path>> cases = {
+        {"png_100", write("rows.png", png_of_zeros(100, 100, false, ROWS_100))},
+        {"png_100_zeros",
+         write("zeros.png", png_of_zeros(100, 100, false, ROWS_100 + ZEROS_AFTER_ROWS, 65536))},
+        {"png_photo", photo(".png")},
+        {"jpeg_photo", photo(".jpg")},
+    };
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg.rfind("--picture=", 0) == 0)
+            cases.emplace_back(arg.substr(10), arg.substr(10));
+        else
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
+    for (const auto& [name, file] : cases)
+        benchmark::RegisterBenchmark(("BM_LoadPicture/" + name).c_str(), BM_LoadPicture, file)
+            ->Unit(benchmark::kMillisecond);
+    for (const auto& [name, file] : cases)
+        benchmark::RegisterBenchmark(("BM_DataCheck/" + name).c_str(), BM_DataCheck, file)
+            ->Unit(benchmark::kMillisecond);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    fs::remove_all(folder());
+    return 0;
+}
