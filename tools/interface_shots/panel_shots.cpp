@@ -58,7 +58,8 @@ bool foto_y_logos_de_otros_formatos(Sesion& s) {
     // Stored, as the fence logo window stores them: every build of the overlay puts them up again.
     const std::string ulvo = ui_config::LOGO_BARDA_DEFAULT;
     auto& config = s.ui.configuracion();
-    config.set_perfil_pitcher({{"name", "DARIO QUELLEN"}, {"team", "ZORZALES"}, {"photo", foto.string()}});
+    config.set_perfil_pitcher(ui_config::PitcherProfile(
+        {{"name", "DARIO QUELLEN"}, {"team", "ZORZALES"}, {"photo", foto.string()}}));
     config.set_logos_barda(ui_config::Json::array({ulvo, ulvo, ulvo, webp.string(), jp2.string()}));
     s.programa.wrapper_set_camera("Bateador");
     s.tema("Zelmo Zen");
