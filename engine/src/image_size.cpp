@@ -389,8 +389,9 @@ bool png_data_fits(PictureFile& file) {
                          : colour == 6              ? 4
                                                     : 0;
     if (channels == 0 || depth < 1 || depth > 16) return true;
-    const auto rows = png_rows_bytes(big_endian(h + 16, 4), big_endian(h + 20, 4),
-                                     static_cast<std::uint64_t>(channels * depth), h[28] != 0);
+    const auto rows =
+        png_rows_bytes(big_endian(h + 16, 4), big_endian(h + 20, 4),
+                       static_cast<std::uint64_t>(channels) * static_cast<std::uint64_t>(depth), h[28] != 0);
     if (!rows || *rows > std::numeric_limits<std::uint64_t>::max() / PNG_INFLATED_PER_ROW_BYTE) return true;
     const std::uint64_t most = *rows * PNG_INFLATED_PER_ROW_BYTE;
 
