@@ -13,12 +13,11 @@
 #include "quorvex/engine/texture.hpp"
 
 #include "picture_bytes.hpp"
+#include "temp_dir.hpp"
 
 #include <benchmark/benchmark.h>
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
-
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -36,21 +35,24 @@ constexpr std::size_t ZEROS_AFTER_ROWS = std::size_t{256} << 20;
 constexpr int PHOTO_WIDTH = 1920;
 constexpr int PHOTO_HEIGHT = 1080;
 
-const fs::path& folder() {
-    static const fs::path path = [] {
-        auto p = fs::temp_directory_path() / ("quorvex_picture_bench_" + std::to_string(::getpid()));
-        fs::create_directories(p);
-        return p;
-    }();
-    return path;
-}
+// The files, in a folder of their own, removed at the end.
+class Files {
+public:
+    fs::path write(const std::string& name, const std::string& bytes) const {
+        std::ofstream(folder_ / name, std::ios::binary) << bytes;
+        return folder_ / name;
+    }
+    fs::path write(const std::string& name, const cv::Mat& picture) const {
+        cv::imwrite((folder_ / name).string(), picture);
+        return folder_ / name;
+    }
 
-fs::path write(const std::string& name, const std::string& bytes) {
-    std::ofstream(folder() / name, std::ios::binary) << bytes;
-    return folder() / name;
-}
+private:
+    quorvex::test_support::TempDir folder_;
+};
 
-fs::path photo(const std::string& ending) {
+// A gradient with noise, which compresses as a photo does.
+cv::Mat photo() {
     cv::Mat picture(PHOTO_HEIGHT, PHOTO_WIDTH, CV_8UC3);
     for (int y = 0; y < picture.rows; ++y)
         for (int x = 0; x < picture.cols; ++x)
@@ -58,9 +60,7 @@ fs::path photo(const std::string& ending) {
     cv::Mat noise(picture.size(), CV_8UC3);
     cv::randn(noise, 0, 12);
     picture += noise;
-    const fs::path file = folder() / ("photo" + ending);
-    cv::imwrite(file.string(), picture);
-    return file;
+    return picture;
 }
 
 void BM_LoadPicture(benchmark::State& state, const fs::path& file) {
@@ -84,12 +84,14 @@ void BM_DataCheck(benchmark::State& state, const fs::path& file) {
 int main(int argc, char** argv) {
     using quorvex::test_support::png_of_zeros;
     constexpr std::size_t ROWS_100 = 100 * (1 + 300);
+    const Files files;
+    const cv::Mat picture = photo();
     std::vector<std::pair<std::string, fs::path>> cases = {
-        {"png_100", write("rows.png", png_of_zeros(100, 100, false, ROWS_100))},
+        {"png_100", files.write("rows.png", png_of_zeros(100, 100, false, ROWS_100))},
         {"png_100_zeros",
-         write("zeros.png", png_of_zeros(100, 100, false, ROWS_100 + ZEROS_AFTER_ROWS, 65536))},
-        {"png_photo", photo(".png")},
-        {"jpeg_photo", photo(".jpg")},
+         files.write("zeros.png", png_of_zeros(100, 100, false, ROWS_100 + ZEROS_AFTER_ROWS, 65536))},
+        {"png_photo", files.write("photo.png", picture)},
+        {"jpeg_photo", files.write("photo.jpg", picture)},
     };
     int kept = 1;
     for (int i = 1; i < argc; ++i) {
@@ -109,6 +111,5 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    fs::remove_all(folder());
     return 0;
 }

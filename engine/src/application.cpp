@@ -101,17 +101,9 @@ void Application::process_events() {
     dispatching_.clear();
 }
 
-void Application::step(double dt) {
-    advance(dt);
-    // 6. render.
-    if (window_) {
-        render_now();
-        window_->swap_buffers();
-    }
-    scene_->collect_garbage();
-}
+void Application::step(double dt) { frame(dt, true); }
 
-void Application::advance(double dt) {
+void Application::frame(double dt, bool draw) {
     dt_ = dt;
     scene_->set_frame_time(dt);
     sync_aspect();
@@ -128,6 +120,12 @@ void Application::advance(double dt) {
     // 5. entities, in creation order.
     scene_->update_entities();
     update_fps_counter();
+    // 6. render.
+    if (draw && window_) {
+        render_now();
+        window_->swap_buffers();
+    }
+    scene_->collect_garbage();
 }
 
 void Application::update_fps_counter() {
@@ -178,12 +176,9 @@ void Application::run() {
         // A close request that this poll brought ends the loop after this frame's events are
         // handled (a click or key sent with it is not lost), without drawing: on a busy machine a
         // frame's drawing can take a second.
-        if (window_ && window_->should_close()) {
-            advance(dt);
-            scene_->collect_garbage();
-            break;
-        }
-        step(dt);
+        const bool closing = window_ && window_->should_close();
+        frame(dt, !closing);
+        if (closing) break;
         if (frame_rate_limit_ > 0.0) {
             const auto until = frame_start + std::chrono::duration_cast<clock::duration>(
                                                  std::chrono::duration<double>(1.0 / frame_rate_limit_));

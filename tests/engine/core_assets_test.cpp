@@ -86,18 +86,9 @@ TEST(Texture, PixelsRowOrderAndRefill) {
 
 namespace {
 
-using Bytes = std::string;
-
-Bytes be(std::uint32_t v, int n) {
-    Bytes out;
-    for (int i = n - 1; i >= 0; --i) out.push_back(static_cast<char>(v >> (8 * i) & 0xFF));
-    return out;
-}
-Bytes le(std::uint32_t v, int n) {
-    Bytes out;
-    for (int i = 0; i < n; ++i) out.push_back(static_cast<char>(v >> (8 * i) & 0xFF));
-    return out;
-}
+using quorvex::test_support::Bytes;
+constexpr auto* be = &quorvex::test_support::big_endian_bytes;
+constexpr auto* le = &quorvex::test_support::little_endian_bytes;
 
 // The signature and the IHDR chunk alone: a header that claims a picture the file does not hold.
 Bytes png(std::uint32_t w, std::uint32_t h) {

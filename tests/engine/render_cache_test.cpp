@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "patience.hpp"
 #include "test_helpers.hpp"
 
 using namespace quorvex::engine;
@@ -272,7 +273,11 @@ public:
         counter_->set_position({app.scene().aspect_ratio() / 2 - 0.02f, 0.48f, 0});
     }
     void apply(const OverlayState& s) {
-        if (app_.window_size().width != s.window_width) app_.set_window_size(s.window_width, kH);
+        // A resize waits for the window system, at most a settle time of its own: asked again
+        // until it has taken.
+        if (app_.window_size().width != s.window_width)
+            quorvex::waiting::until(
+                [&] { return app_.set_window_size(s.window_width, kH).width == s.window_width; });
         title_->set_text(s.title, true);
         back_->set_enabled(s.back_shown);
         front_->set_parent(s.front_first ? group_ : &app_.ui());

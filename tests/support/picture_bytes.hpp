@@ -19,6 +19,11 @@ inline Bytes big_endian_bytes(std::uint64_t v, int n) {
     for (int i = n - 1; i >= 0; --i) out.push_back(static_cast<char>(v >> (8 * i) & 0xFF));
     return out;
 }
+inline Bytes little_endian_bytes(std::uint64_t v, int n) {
+    Bytes out;
+    for (int i = 0; i < n; ++i) out.push_back(static_cast<char>(v >> (8 * i) & 0xFF));
+    return out;
+}
 
 inline Bytes png_chunk(const char* name, const Bytes& data) {
     const Bytes named = Bytes(name, 4) + data;

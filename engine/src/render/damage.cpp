@@ -146,8 +146,8 @@ void DamageTracker::damage(const PixelRect& rect) {
 
 // The unchanged drawables in this frame's order, with their places in the last frame's: those on
 // the longest run of rising places kept their order against each other; every pair whose order
-// turned over has one drawable off that run, and redrawing where that one lies (both its places)
-// draws their overlap again in the new order. (Drawables that changed are damaged already.)
+// turned over has one drawable off that run, and redrawing where that one lies draws their overlap
+// again in the new order. (Drawables that changed are damaged already.)
 void DamageTracker::damage_reordered() {
     std::sort(kept_.begin(), kept_.end(),
               [](const Kept& a, const Kept& b) { return a.order_now < b.order_now; });
@@ -176,11 +176,8 @@ void DamageTracker::damage_reordered() {
             run_links_[i] = i;
             i = before;
         }
-        for (std::uint32_t i = 0; i < kept_.size(); ++i) {
-            if (run_links_[i] == i) continue;
-            damage(kept_[i].rect_before);
-            damage(kept_[i].rect_now);
-        }
+        for (std::uint32_t i = 0; i < kept_.size(); ++i)
+            if (run_links_[i] != i) damage(kept_[i].rect);
     }
     kept_.clear();
 }
@@ -208,7 +205,7 @@ void DamageTracker::finish(int width, int height) {
                     damage(old->rect);
                     damage(now->rect);
                 } else if (order_ == DrawOrder::kept) {
-                    kept_.push_back(Kept{now->order, old->order, now->rect, old->rect});
+                    kept_.push_back(Kept{now->order, old->order, now->rect});
                 }
                 ++old;
                 ++now;

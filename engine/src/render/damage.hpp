@@ -96,7 +96,7 @@ public:
 
     // With DrawOrder::kept, drawables that changed their order against the others (the fewest that
     // explain the change: those outside the longest run of drawables that kept their order) are
-    // damaged at their old and new places, so that wherever two of them overlap the picture is drawn
+    // damaged where they lie, so that wherever two of them overlap the picture is drawn
     // again in the new order.
     explicit DamageTracker(DrawOrder order = DrawOrder::free);
 
@@ -125,10 +125,10 @@ private:
         PixelRect rect;
         std::uint32_t order;  // place in the frame's drawing order
     };
-    // A drawable of both frames: its place in each order and its rectangle in each.
+    // An unchanged drawable of both frames: its place in each order and its rectangle.
     struct Kept {
         std::uint32_t order_now, order_before;
-        PixelRect rect_now, rect_before;
+        PixelRect rect;
     };
     void damage(const PixelRect& r);
     void damage_reordered();

@@ -701,19 +701,19 @@ void Renderer::track_view(const Scene& scene, IntSize fb) {
         }
     // Where the shadow map changed, the shadow-receiving models that reach there change too.
     if (shadows_active_ && !shadow_damage_.whole()) {
-        for (const PixelRect& d : shadow_damage_.damage())
-            for (const auto* list : {&opaque_, &transparent_})
-                for (const Item& item : *list) {
-                    const Entity& e = *item.entity;
-                    if (e.unlit() || e.shading() != Shading::LitShadowed ||
-                        item.mesh->primitive() != Primitive::Triangles)
-                        continue;
-                    const ShadowReceiver receiver{item.world, item.mesh->bounds_min(),
-                                                  item.mesh->bounds_max(), item.shadow_rect};
+        for (const auto* list : {&opaque_, &transparent_})
+            for (const Item& item : *list) {
+                const Entity& e = *item.entity;
+                if (e.unlit() || e.shading() != Shading::LitShadowed ||
+                    item.mesh->primitive() != Primitive::Triangles)
+                    continue;
+                const ShadowReceiver receiver{item.world, item.mesh->bounds_min(), item.mesh->bounds_max(),
+                                              item.shadow_rect};
+                for (const PixelRect& d : shadow_damage_.damage())
                     view_damage_.add_damage(shadow_change_on_view(light_view_proj_, shadow_size_, d,
                                                                   SHADOW_LOOKUP_REACH, receiver, view_proj,
                                                                   fb.width, fb.height, VIEW_MARGIN));
-                }
+            }
     }
     view_damage_.finish(fb.width, fb.height);
 }

@@ -1,9 +1,7 @@
-// The program as a separate process, and the Xlib calls of its tests (see program_runner.hpp).
+// The program as a separate process (see program_runner.hpp).
 #include "program_runner.hpp"
 #include "patience.hpp"
 
-#include <X11/Xatom.h>
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -13,7 +11,6 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
-#include <type_traits>
 
 namespace quorvex::testing_program {
 
@@ -34,108 +31,6 @@ std::vector<std::string> lines_of(const std::string& text) {
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);) out.push_back(line);
     return out;
-}
-
-// ---- X11 ----------------------------------------------------------------------------------------
-
-namespace {
-// A failed request (a window closed by another program in the meantime): answered by the caller.
-int ignore_x_error(Display*, XErrorEvent*) { return 0; }
-}  // namespace
-
-X11::X11() {
-    lib_ = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
-    if (lib_ == nullptr) return;
-    bool ok = true;
-    auto get = [&](auto& fn, const char* name) {
-        fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(lib_, name));
-        ok = ok && fn != nullptr;
-    };
-    get(open_display, "XOpenDisplay");
-    get(close_display, "XCloseDisplay");
-    get(default_root, "XDefaultRootWindow");
-    get(query_tree, "XQueryTree");
-    get(x_free, "XFree");
-    get(intern_atom, "XInternAtom");
-    get(get_property, "XGetWindowProperty");
-    get(send_event, "XSendEvent");
-    get(flush, "XFlush");
-    get(get_attributes, "XGetWindowAttributes");
-    get(display_width, "XDisplayWidth");
-    get(display_height, "XDisplayHeight");
-    get(set_error_handler, "XSetErrorHandler");
-    if (!ok) return;
-    previous_handler_ = set_error_handler(&ignore_x_error);
-    dpy_ = open_display(nullptr);
-}
-
-X11::~X11() {
-    if (dpy_ != nullptr) close_display(dpy_);
-    if (set_error_handler != nullptr) set_error_handler(previous_handler_);
-    if (lib_ != nullptr) dlclose(lib_);
-}
-
-std::optional<Window> X11::window_of(pid_t pid) {
-    Window root_return = 0, parent = 0;
-    Window* children = nullptr;
-    unsigned count = 0;
-    if (query_tree(dpy_, default_root(dpy_), &root_return, &parent, &children, &count) == 0) return {};
-    std::optional<Window> found;
-    const Atom pid_atom = intern_atom(dpy_, "_NET_WM_PID", False);
-    for (unsigned i = 0; i < count && !found; ++i) {
-        Atom type = 0;
-        int format = 0;
-        unsigned long items = 0, after = 0;
-        unsigned char* data = nullptr;
-        if (get_property(dpy_, children[i], pid_atom, 0, 1, False, XA_CARDINAL, &type, &format, &items,
-                         &after, &data) == Success &&
-            data != nullptr) {
-            if (items == 1 && static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) == pid) {
-                XWindowAttributes a{};
-                if (get_attributes(dpy_, children[i], &a) != 0 && a.map_state == IsViewable)
-                    found = children[i];
-            }
-            x_free(data);
-        }
-    }
-    if (children != nullptr) x_free(children);
-    return found;
-}
-
-XWindowAttributes X11::attributes(Window w) {
-    XWindowAttributes a{};
-    get_attributes(dpy_, w, &a);
-    return a;
-}
-
-std::string X11::text_property(Window w, const char* name) {
-    Atom type = 0;
-    int format = 0;
-    unsigned long items = 0, after = 0;
-    unsigned char* data = nullptr;
-    std::string text;
-    if (get_property(dpy_, w, intern_atom(dpy_, name, False), 0, 1024, False, AnyPropertyType, &type, &format,
-                     &items, &after, &data) == Success &&
-        data != nullptr) {
-        if (format == 8) text.assign(reinterpret_cast<const char*>(data), items);
-        x_free(data);
-    }
-    return text;
-}
-
-int X11::screen_width() { return display_width(dpy_, 0); }
-int X11::screen_height() { return display_height(dpy_, 0); }
-
-void X11::request_close(Window w) {
-    XEvent ev{};
-    ev.xclient.type = ClientMessage;
-    ev.xclient.window = w;
-    ev.xclient.message_type = intern_atom(dpy_, "WM_PROTOCOLS", False);
-    ev.xclient.format = 32;
-    ev.xclient.data.l[0] = static_cast<long>(intern_atom(dpy_, "WM_DELETE_WINDOW", False));
-    ev.xclient.data.l[1] = CurrentTime;
-    send_event(dpy_, w, False, NoEventMask, &ev);
-    flush(dpy_);
 }
 
 // ---- Program --------------------------------------------------------------------------------------

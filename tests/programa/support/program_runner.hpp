@@ -1,11 +1,10 @@
 // Runs the quorvex program as a separate process under the test's display: the test installation's
 // copy of the program (build/test-program/quorvex, whose updater.json keeps the update check on the
 // loopback address) in a working folder of the test's own, with its standard output and error in
-// files there; and the few Xlib calls that find its window and close it as a window manager does.
+// files there; with the display's windows of tests/support/x11_display.hpp.
 // Test code only; never linked into the program.
 #pragma once
 
-#include <X11/Xlib.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -14,6 +13,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "x11_display.hpp"
 
 namespace quorvex::testing_program {
 
@@ -24,49 +25,8 @@ std::filesystem::path program_path();
 std::string read_text(const std::filesystem::path& p);
 std::vector<std::string> lines_of(const std::string& text);
 
-// Xlib, opened at run time (the test programs do not link it). Other programs of the test run
-// open and close windows on the same display meanwhile: a window that goes between two requests
-// is an error that Xlib's default handler answers by ending the process, so while this object
-// lives the errors are passed over, and a request that fails reads as a window that is not there.
-class X11 {
-public:
-    X11();
-    ~X11();
-    X11(const X11&) = delete;
-    X11& operator=(const X11&) = delete;
-    bool ready() const { return dpy_ != nullptr; }
-
-    // The viewable top-level window whose _NET_WM_PID is `pid`.
-    std::optional<Window> window_of(pid_t pid);
-    XWindowAttributes attributes(Window w);
-    // A text property of the window as its bytes (WM_NAME, WM_CLASS: "instance\0class\0"); empty
-    // when it has none.
-    std::string text_property(Window w, const char* name);
-    int screen_width();
-    int screen_height();
-    // What a window manager sends when the operator closes the window.
-    void request_close(Window w);
-
-private:
-    void* lib_ = nullptr;
-    Display* dpy_ = nullptr;
-    Display* (*open_display)(const char*) = nullptr;
-    int (*close_display)(Display*) = nullptr;
-    Window (*default_root)(Display*) = nullptr;
-    Status (*query_tree)(Display*, Window, Window*, Window*, Window**, unsigned*) = nullptr;
-    int (*x_free)(void*) = nullptr;
-    Atom (*intern_atom)(Display*, const char*, Bool) = nullptr;
-    int (*get_property)(Display*, Window, Atom, long, long, Bool, Atom, Atom*, int*, unsigned long*,
-                        unsigned long*, unsigned char**) = nullptr;
-    Status (*send_event)(Display*, Window, Bool, long, XEvent*) = nullptr;
-    int (*flush)(Display*) = nullptr;
-    Status (*get_attributes)(Display*, Window, XWindowAttributes*) = nullptr;
-    using ErrorHandler = int (*)(Display*, XErrorEvent*);
-    ErrorHandler (*set_error_handler)(ErrorHandler) = nullptr;
-    ErrorHandler previous_handler_ = nullptr;
-    int (*display_width)(Display*, int) = nullptr;
-    int (*display_height)(Display*, int) = nullptr;
-};
+// The display's windows (tests/support/x11_display.hpp).
+using test_support::X11;
 
 // The program running in `work`, its standard output and error in stdout.txt and stderr.txt there.
 // `wrapper` goes before the program on the command line (a tracer, say); the process that it

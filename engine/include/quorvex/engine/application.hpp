@@ -191,8 +191,8 @@ private:
     friend class detail::PlatformWindow;
     void queue_event(std::string_view name, std::string_view held_key, bool held_down);
     void process_events();
-    // Every stage of a frame but rendering (step() is advance() and then the drawing).
-    void advance(double dt);
+    // One frame's stages, the drawing only when `draw` (step() draws).
+    void frame(double dt, bool draw);
     void update_fps_counter();
     void render_now();
     void sync_aspect();
