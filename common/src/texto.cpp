@@ -34,13 +34,32 @@ std::string_view sin_blancos(std::string_view text) {
     return text.substr(first, text.find_last_not_of(BLANCOS) - first + 1);
 }
 
-std::optional<int> leer_entero(std::string_view text) {
+namespace {
+// `text` read as one whole number (leer_entero's form) into `value`: `entero` whether it is one,
+// whatever its size; `cabe` whether an int holds it.
+struct LecturaEntera {
+    bool entero = false;
+    bool cabe = false;
+};
+LecturaEntera leer_como_entero(std::string_view text, int& value) {
     text = sin_blancos(text);
-    if (!sin_mas(text)) return std::nullopt;
-    int value = 0;
+    if (!sin_mas(text)) return {};
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+    const bool entero =
+        end == text.data() + text.size() && (ec == std::errc{} || ec == std::errc::result_out_of_range);
+    return {entero, entero && ec == std::errc{}};
+}
+}  // namespace
+
+std::optional<int> leer_entero(std::string_view text) {
+    int value = 0;
+    if (!leer_como_entero(text, value).cabe) return std::nullopt;
     return value;
+}
+
+bool es_entero(std::string_view text) {
+    int ignored = 0;
+    return leer_como_entero(text, ignored).entero;
 }
 
 double leer_numero(std::string_view text, double fallback) {

@@ -86,9 +86,8 @@ void InterfazManager::aplicar_ventana(const ui_config::VideoSettings& video) {
         // text that gives no two whole numbers is no stored size: the window is placed as without
         // one, keeping the size it opened with as far as its frame leaves room, and nothing is said.
         const std::optional<std::string> r = video.resolucion();
-        const bool centrar = r && ui_config::da_dos_enteros(*r)
-                                 ? interface_windows::ajustar_ventana(a, *r, consola())
-                                 : interface_windows::mantener_tamano(a);
+        const bool centrar =
+            r ? interface_windows::ajustar_ventana(a, *r, consola()) : interface_windows::mantener_tamano(a);
         if (centrar) a.center_window();
     }
     if (const std::optional<bool> limite = video.limite_fps())

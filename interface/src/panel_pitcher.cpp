@@ -12,8 +12,10 @@
 #include <filesystem>
 #include <memory>
 #include <numbers>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "constructores.hpp"
 #include "quorvex/common/colores.hpp"
@@ -85,7 +87,9 @@ TextosEnBanda textos_en_banda(const std::string& name, const std::string& team) 
             std::min(sitio - para_el_nombre, std::max(para_el_nombre, (1 - NOMBRE_PARTE) * sitio));
     }
     TextoEnBanda equipo = ajustado(team, equipo_ancho, TEXTO_ESCALA, para_el_equipo);
-    const float equipo_ocupa = engine::text_width(equipo.texto) * equipo.escala;
+    // Measured again only when cut (then it is short).
+    const float equipo_ocupa =
+        (equipo.texto == team ? equipo_ancho : engine::text_width(equipo.texto)) * equipo.escala;
     return {ajustado(name, nombre_ancho, NOMBRE_ESCALA, sitio - equipo_ocupa), std::move(equipo)};
 }
 
@@ -233,10 +237,13 @@ TarjetaPitcher _crear_panel_pitcher(InterfazManager& m, Entity& admin_ui, Color 
                                     Color C_ACCENT) {
     TarjetaPitcher hecho;
     // 1. The stored record, or the built-in profile made for this build.
-    const ui_config::PitcherProfile perfil =
-        m.configuracion().perfil_pitcher().value_or(ui_config::PitcherProfile::incorporado());
-    const auto registro = std::make_shared<ui_config::Json>(perfil.record());
+    std::optional<ui_config::PitcherProfile> guardado = m.configuracion().perfil_pitcher();
+    ui_config::PitcherProfile perfil =
+        guardado ? std::move(*guardado) : ui_config::PitcherProfile::incorporado();
     const std::string name = perfil.name(), team = perfil.team(), photo = perfil.photo();
+    const std::vector<ui_config::StatPitcher> stats = perfil.stats();
+    // The record that the editor opened from the gear edits.
+    const auto registro = std::make_shared<ui_config::Json>(std::move(perfil).record());
 
     // 2. The movable panel.
     PanelMaster& panel = engine::spawn<PanelMaster>(PANEL_KEY, PANEL_LUGAR, m.configuracion(),
@@ -276,7 +283,7 @@ TarjetaPitcher _crear_panel_pitcher(InterfazManager& m, Entity& admin_ui, Color 
 
     // 6 and 7. The stat rows, 0.04 apart from the first labelled one down.
     float y = PRIMERA_FILA_Y;
-    for (const ui_config::StatPitcher& fila : perfil.stats()) {
+    for (const ui_config::StatPitcher& fila : stats) {
         add_stat_bar(m, panel, y, fila, C_TEXT, C_PANEL);
         y += FILA_PASO;
     }

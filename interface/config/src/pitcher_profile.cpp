@@ -38,13 +38,6 @@ double pct_de(const Json& fila) {
     return std::isfinite(v) ? v : DEFAULT_STAT_PCT;
 }
 
-// What an entry of the editor shows of `clave`: the stored value as text, else `blanco`.
-std::string mostrado(const Json& tabla, const char* clave, const std::string& blanco) {
-    if (!tabla.is_object()) return blanco;
-    const auto it = tabla.find(clave);
-    return it != tabla.end() ? json_text(*it) : blanco;
-}
-
 }  // namespace
 
 PitcherProfile::PitcherProfile(Json record)
@@ -81,17 +74,17 @@ std::vector<StatPitcher> PitcherProfile::stats() const {
     return filas;
 }
 
-std::string PitcherProfile::name_mostrado() const { return mostrado(record_, PP_NAME, {}); }
-std::string PitcherProfile::team_mostrado() const { return mostrado(record_, PP_TEAM, {}); }
-std::string PitcherProfile::photo_mostrado() const { return mostrado(record_, PP_PHOTO, {}); }
+std::string PitcherProfile::name_mostrado() const { return mostrado_de(record_, PP_NAME, {}); }
+std::string PitcherProfile::team_mostrado() const { return mostrado_de(record_, PP_TEAM, {}); }
+std::string PitcherProfile::photo_mostrado() const { return mostrado_de(record_, PP_PHOTO, {}); }
 
 StatMostrada PitcherProfile::stat_mostrada(std::size_t i) const {
     const Json* stats = valor_de(record_, PP_STATS, Forma::lista);
     const Json ninguna = Json::object();
     const Json& fila = stats != nullptr && i < stats->size() ? (*stats)[i] : ninguna;
-    return {mostrado(fila, STAT_LABEL, {}), mostrado(fila, STAT_VAL, {}),
-            mostrado(fila, STAT_PCT, std::to_string(DEFAULT_STAT_PCT)),
-            mostrado(fila, STAT_COLOR, DEFAULT_STAT_COLOR)};
+    return {mostrado_de(fila, STAT_LABEL, {}), mostrado_de(fila, STAT_VAL, {}),
+            mostrado_de(fila, STAT_PCT, std::to_string(DEFAULT_STAT_PCT)),
+            mostrado_de(fila, STAT_COLOR, DEFAULT_STAT_COLOR)};
 }
 
 void PitcherProfile::set(const PerfilElegido& elegido) {

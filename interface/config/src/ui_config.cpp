@@ -91,6 +91,12 @@ std::string json_text(const Json& value) {
     return value.dump();
 }
 
+std::string mostrado_de(const Json& tabla, std::string_view clave, std::string_view defecto) {
+    if (!tabla.is_object()) return std::string(defecto);
+    const auto it = tabla.find(std::string(clave));
+    return it != tabla.end() ? json_text(*it) : std::string(defecto);
+}
+
 // ---- the file's text ----------------------------------------------------------------------------
 
 Json default_ui_config() {

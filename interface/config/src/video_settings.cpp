@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <charconv>
 #include <string>
+#include <utility>
 
 #include "quorvex/common/texto.hpp"
 
@@ -11,25 +12,25 @@ namespace quorvex::ui_config {
 
 namespace {
 
-// One whole number in decimal, blanks around it and one sign allowed, of any length.
-bool es_entero(std::string_view text) {
-    text = sin_blancos(text);
-    if (!text.empty() && (text.front() == '+' || text.front() == '-')) text.remove_prefix(1);
-    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+// The two parts of `text` on either side of its first "x"; nothing without one.
+std::optional<std::pair<std::string_view, std::string_view>> partes_x(std::string_view text) {
+    const std::size_t x = text.find('x');
+    if (x == std::string_view::npos) return std::nullopt;
+    return std::pair{text.substr(0, x), text.substr(x + 1)};
 }
 
 }  // namespace
 
 bool da_dos_enteros(std::string_view text) {
-    const std::size_t x = text.find('x');
-    return x != std::string_view::npos && es_entero(text.substr(0, x)) && es_entero(text.substr(x + 1));
+    const auto partes = partes_x(text);
+    return partes && es_entero(partes->first) && es_entero(partes->second);
 }
 
 std::optional<WindowSize> parse_resolucion(std::string_view text) {
-    const std::size_t x = text.find('x');
-    if (x == std::string_view::npos) return std::nullopt;
-    const std::optional<int> width = leer_entero(text.substr(0, x));
-    const std::optional<int> height = leer_entero(text.substr(x + 1));
+    const auto partes = partes_x(text);
+    if (!partes) return std::nullopt;
+    const std::optional<int> width = leer_entero(partes->first);
+    const std::optional<int> height = leer_entero(partes->second);
     if (!width || !height) return std::nullopt;
     return WindowSize{*width, *height};
 }
@@ -71,12 +72,6 @@ std::optional<std::string> texto_guardado(const Json& record, const char* clave)
     return v != nullptr ? std::optional(v->get<std::string>()) : std::nullopt;
 }
 
-// What the window shows of a key: the stored value as text, else `defecto`.
-std::string mostrado(const Json& record, const char* clave, const char* defecto) {
-    const auto it = record.find(clave);
-    return it != record.end() ? json_text(*it) : std::string(defecto);
-}
-
 }  // namespace
 
 VideoSettings::VideoSettings(Json record)
@@ -107,15 +102,15 @@ std::optional<double> VideoSettings::niebla() const {
 }
 
 std::string VideoSettings::resolucion_mostrada() const {
-    return mostrado(record_, VS_RESOLUCION, DEFAULT_RESOLUCION);
+    return mostrado_de(record_, VS_RESOLUCION, DEFAULT_RESOLUCION);
 }
 
 std::string VideoSettings::res_sombras_mostrada() const {
-    return mostrado(record_, VS_RES_SOMBRAS, DEFAULT_RES_SOMBRAS);
+    return mostrado_de(record_, VS_RES_SOMBRAS, DEFAULT_RES_SOMBRAS);
 }
 
 std::string VideoSettings::antialiasing_mostrado() const {
-    return mostrado(record_, VS_ANTIALIASING, DEFAULT_ANTIALIASING);
+    return mostrado_de(record_, VS_ANTIALIASING, DEFAULT_ANTIALIASING);
 }
 
 bool VideoSettings::limite_fps_mostrado() const { return limite_fps().value_or(DEFAULT_LIMITE_FPS); }

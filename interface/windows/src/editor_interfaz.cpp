@@ -27,12 +27,6 @@ nlohmann::ordered_json colores_integrados() {
     return table;
 }
 
-// What a row shows: the stored colour text, or none for a missing key (the overlay draws white).
-std::string color_de(const nlohmann::ordered_json& table, std::string_view key) {
-    const auto it = table.find(std::string(key));
-    return it != table.end() ? json_text(*it) : std::string();
-}
-
 }  // namespace
 
 EditorInterfaz::EditorInterfaz(const SettingsContext& ctx, MenuColors colors) : ctx_(ctx) {
@@ -47,7 +41,7 @@ EditorInterfaz::EditorInterfaz(const SettingsContext& ctx, MenuColors colors) : 
     for (const UiThemeColor& c : CUSTOM_UI_COLORS) {
         const std::string key(c.key);
         QPushButton* button =
-            add_color_row(*column, this, c.key, c.label, color_de(colores_, c.key), ROW_GAP);
+            add_color_row(*column, this, c.key, c.label, mostrado_de(colores_, c.key, {}), ROW_GAP);
         botones_[key] = button;
         connect(button, &QPushButton::clicked, this, [this, key, button] { pick_color(key, button); });
     }

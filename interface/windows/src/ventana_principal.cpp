@@ -7,17 +7,19 @@
 namespace quorvex::interface_windows {
 
 bool ajustar_ventana(engine::Application& app, std::string_view resolucion, const ConsoleSink& consola) {
-    if (!ui_config::da_dos_enteros(resolucion)) return false;
-    const std::optional<ui_config::WindowSize> pedido = ui_config::tamano_pedido(resolucion);
-    bool centrar = true;
-    if (pedido)
-        app.set_window_size(pedido->width, pedido->height);
-    else
-        centrar = mantener_tamano(app);
-    const engine::IntSize usado = app.window_size();
-    if (!pedido || usado.width != pedido->width || usado.height != pedido->height)
+    if (!ui_config::da_dos_enteros(resolucion)) return mantener_tamano(app);  // no stored size: silent
+    const auto avisar = [&](engine::IntSize usado) {
         if (consola) consola(ui_config::aviso_resolucion(resolucion, {usado.width, usado.height}));
-    return centrar;
+    };
+    const std::optional<ui_config::WindowSize> pedido = ui_config::tamano_pedido(resolucion);
+    if (!pedido) {
+        const bool centrar = mantener_tamano(app);
+        avisar(app.window_size());
+        return centrar;
+    }
+    const engine::IntSize usado = app.set_window_size(pedido->width, pedido->height);
+    if (usado.width != pedido->width || usado.height != pedido->height) avisar(usado);
+    return true;
 }
 
 bool mantener_tamano(engine::Application& app) {

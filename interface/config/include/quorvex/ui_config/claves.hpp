@@ -37,5 +37,8 @@ std::map<std::string, std::string> textos_de(const Json& tabla);
 // A stored value as the text a settings window shows for it: a text as it is, a number as JSON
 // writes it ("85", "85.0"), true/false, nothing for null, any other value in its JSON form.
 std::string json_text(const Json& value);
+// What a settings window shows of `clave` in `tabla`: its stored value as json_text, else (absent,
+// or `tabla` no object) `defecto`.
+std::string mostrado_de(const Json& tabla, std::string_view clave, std::string_view defecto);
 
 }  // namespace quorvex::ui_config

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "quorvex/ui_config/claves.hpp"
@@ -93,7 +94,8 @@ public:
     // pct, color; the record's other keys are kept as they are.
     void set(const PerfilElegido& elegido);
 
-    const Json& record() const { return record_; }
+    const Json& record() const& { return record_; }
+    Json record() && { return std::move(record_); }
 
 private:
     Json record_;
