@@ -36,13 +36,17 @@ function(quorvex_folder folder)
     endif()
 endfunction()
 
-# quorvex_add_gtest(<name> SOURCES ... LIBS ... [LABELS ...] [ENV var=value ...] [SERIAL <test> ...])
+# quorvex_add_gtest(<name> SOURCES ... LIBS ... [LABELS ...] [ENV var=value ...] [SERIAL <test> ...] [LONG <test> ...])
 # One GoogleTest program; each of its tests becomes a CTest test carrying the labels. The tests
 # named in SERIAL (Suite.Name) run alone, with no other test of the run beside them (RUN_SERIAL):
-# those that measure what a rate allows. Tests run with their working directory in the build
-# tree's tests/ folder, with tests/support (the tests' shared patience) on their include path.
+# those that measure what a rate allows. The tests named in LONG do a long stretch of work (no wait)
+# that a busy machine and a sanitizer build stretch many times over: their time limit is
+# QUORVEX_LONG_TEST_TIMEOUT seconds, beyond the test command's --timeout for the others. Tests run
+# with their working directory in the build tree's tests/ folder, with tests/support (the tests'
+# shared patience) on their include path.
+set(QUORVEX_LONG_TEST_TIMEOUT 1800)
 function(quorvex_add_gtest name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS;ENV;SERIAL" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS;ENV;SERIAL;LONG" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
     target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}/tests/support")
@@ -72,6 +76,13 @@ function(quorvex_add_gtest name)
             "list(FIND ${name}_TESTS [==[${test}]==] at)\n"
             "if(at GREATER -1)\n"
             "  set_tests_properties([==[${test}]==] PROPERTIES RUN_SERIAL TRUE)\n"
+            "endif()\n")
+    endforeach()
+    foreach(test IN LISTS ARG_LONG)
+        file(APPEND "${props}"
+            "list(FIND ${name}_TESTS [==[${test}]==] at)\n"
+            "if(at GREATER -1)\n"
+            "  set_tests_properties([==[${test}]==] PROPERTIES TIMEOUT ${QUORVEX_LONG_TEST_TIMEOUT})\n"
             "endif()\n")
     endforeach()
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${props}")

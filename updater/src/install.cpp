@@ -383,15 +383,15 @@ void Installation::check_places(const Plan& plan) const {
     for (const fs::path& folder : {staging, backup}) {
         if (const auto why = not_a_folder(folder)) throw refuse(*why);
     }
+    // Each folder on the way to an item, once (parents sort before what they hold); one that is
+    // missing is made as a real folder when needed, and so is all below it.
+    std::set<fs::path> on_the_way;
+    for (const Item& item : plan.items)
+        for (fs::path up = item.path.parent_path(); !up.empty(); up = up.parent_path()) on_the_way.insert(up);
+    for (const fs::path& root : {target_, staging, backup})
+        for (const fs::path& folder : on_the_way)
+            if (const auto why = not_a_folder(root / folder)) throw refuse(*why);
     for (const Item& item : plan.items) {
-        for (const fs::path& root : {target_, staging, backup}) {
-            fs::path place = root;
-            for (const fs::path& step : item.path.parent_path()) {
-                place /= step;
-                if (!present(place)) break;  // made as a real folder when needed
-                if (const auto why = not_a_folder(place)) throw refuse(*why);
-            }
-        }
         const fs::path place = target_ / item.path;
         if (item.folder) {
             if (const auto why = not_a_folder(place)) throw refuse(*why);
