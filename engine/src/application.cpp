@@ -1,5 +1,6 @@
 // Application: window, frame loop and frame clock. Staged in the order of one frame:
-//   events -> hand-off calls -> program update hook -> timelines -> entity updates -> render.
+//   events -> hand-off calls -> program update hook -> timelines -> entity updates -> render
+// (the frame that brings the close request: its events only).
 #include "quorvex/engine/application.hpp"
 
 #include "platform/window.hpp"
@@ -101,9 +102,9 @@ void Application::process_events() {
     dispatching_.clear();
 }
 
-void Application::step(double dt) { frame(dt, true); }
+void Application::step(double dt) { frame(dt, false); }
 
-void Application::frame(double dt, bool draw) {
+void Application::frame(double dt, bool last) {
     dt_ = dt;
     scene_->set_frame_time(dt);
     sync_aspect();
@@ -111,6 +112,12 @@ void Application::frame(double dt, bool draw) {
     scene_->input().begin_frame();
     scene_->update_hover();
     process_events();
+    // The last frame (the close request came) ends with its input: what the events changed stands,
+    // and nothing begins that the loop's end would cut short or that would hold it.
+    if (last) {
+        scene_->collect_garbage();
+        return;
+    }
     // 2. calls handed over by worker threads.
     main_queue_.drain();
     // 3. the program's frame hook.
@@ -121,7 +128,7 @@ void Application::frame(double dt, bool draw) {
     scene_->update_entities();
     update_fps_counter();
     // 6. render.
-    if (draw && window_) {
+    if (window_) {
         render_now();
         window_->swap_buffers();
     }
@@ -160,6 +167,8 @@ void Application::resume_after_modal() {
     resume_after_modal_ = true;
 }
 
+bool Application::closing() const { return window_ && window_->should_close(); }
+
 void Application::run() {
     using clock = std::chrono::steady_clock;
     quit_ = false;
@@ -173,12 +182,12 @@ void Application::run() {
         resume_after_modal_ = false;
         first = false;
         last = frame_start;
-        // A close request that this poll brought ends the loop after this frame's events are
-        // handled (a click or key sent with it is not lost), without drawing: on a busy machine a
-        // frame's drawing can take a second.
-        const bool closing = window_ && window_->should_close();
-        frame(dt, !closing);
-        if (closing) break;
+        // A close request that this poll brought ends the loop once this frame's events are
+        // handled (a click or key sent with it is not lost); nothing else of the frame runs: on a
+        // busy machine a frame's drawing can take a second, and its hooks could begin new work.
+        const bool final_frame = closing();
+        frame(dt, final_frame);
+        if (final_frame) break;
         if (frame_rate_limit_ > 0.0) {
             const auto until = frame_start + std::chrono::duration_cast<clock::duration>(
                                                  std::chrono::duration<double>(1.0 / frame_rate_limit_));

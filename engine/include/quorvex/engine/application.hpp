@@ -107,8 +107,14 @@ public:
     void set_update_hook(std::function<void()> hook) { update_hook_ = std::move(hook); }
     void set_input_hook(std::function<void(std::string_view)> hook) { input_hook_ = std::move(hook); }
 
-    // Runs frames until the window is closed (or quit() is called).
+    // Runs frames until the window is closed (or quit() is called). The frame whose poll brings the
+    // close request handles that poll's input only (the pointer's hover, then each key event), so
+    // that what a click or key sent with the close changes takes effect; no hand-off call, update
+    // hook, timeline or entity update runs in it and nothing is drawn, and the loop ends after it.
     void run();
+    // The window has been asked to close: true from the poll that brought the request on, so that
+    // an input handler of the last frame can leave alone what would hold the loop (a modal window).
+    bool closing() const;
     // One frame of the loop with the given frame time in seconds (renders when a window exists).
     void step(double dt);
     // Ends run() after the current frame.
@@ -191,8 +197,8 @@ private:
     friend class detail::PlatformWindow;
     void queue_event(std::string_view name, std::string_view held_key, bool held_down);
     void process_events();
-    // One frame's stages, the drawing only when `draw` (step() draws).
-    void frame(double dt, bool draw);
+    // One frame's stages; the `last` one (the close request came) only its input.
+    void frame(double dt, bool last);
     void update_fps_counter();
     void render_now();
     void sync_aspect();
