@@ -2,10 +2,12 @@
 // with its interface and its settings windows wired as the program wires them, the settings menu
 // opened with Escape, the video settings window opened by the menu's "[Video]" button as a real
 // window of the window system, closed with its "Cerrar", and the frame loop going on after it until
-// the program ends cleanly.
+// the program ends cleanly; and a click on "[Video]" that comes in one poll with the close request,
+// which opens no window, so the program ends.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +21,8 @@
 #include <QDialog>
 #include <QTimer>
 
+#include <unistd.h>
+
 #include "interfaz_del_programa.hpp"
 #include "patience.hpp"
 #include "programa.hpp"
@@ -27,6 +31,8 @@
 #include "quorvex/interface/interfaz_manager.hpp"
 #include "support.hpp"
 #include "tracker_test_support.hpp"
+// Last: Xlib's macros (None, Bool, True, ...) would spoil the headers above.
+#include "x11_display.hpp"
 
 namespace quorvex::interface {
 namespace {
@@ -47,6 +53,7 @@ struct Seen {
     bool window_visible = false;
     bool closed_by_cerrar = false;
     int frames_after = 0;
+    bool click_and_close_sent = false;
 };
 
 Seen* g_seen = nullptr;
@@ -74,11 +81,36 @@ void arm_closer() {
     QMetaObject::invokeMethod(QCoreApplication::instance(), close_the_window, Qt::QueuedConnection);
 }
 
-// Runs in every frame: presses Escape, clicks "[Video]" on the open menu with the pointer, then
-// counts the frames after the window has closed and ends the frame loop.
+// Sends a click on `target` and the close request through the window system, as the pointer and a
+// window manager send them, so that the program's next poll brings them together; false while the
+// program's window is not yet viewable.
+bool send_click_with_the_close(const engine::Entity& target, test_support::X11& x) {
+    const std::optional<Window> w = x.window_of(::getpid());
+    if (!w) return false;
+    engine::Application& app = engine::Application::current();
+    const engine::IntSize size = app.window_size();
+    const engine::Vec2 at(target.world_position());
+    const int px = static_cast<int>(std::lround((at.x / app.scene().aspect_ratio() + 0.5f) * size.width));
+    const int py = static_cast<int>(std::lround((0.5f - at.y) * size.height));
+    x.send_pointer_motion(*w, px, py);
+    x.send_left_press(*w, px, py);
+    x.request_close(*w);
+    x.sync();
+    return true;
+}
+
+// How the operator clicks "[Video]".
+enum class Click {
+    alone,           // then counts the frames after the window has closed and ends the frame loop
+    with_the_close,  // in one poll with the close request; the program must end by itself
+};
+
+// Runs in every frame: presses Escape, then clicks "[Video]" on the open menu with the pointer.
 class Operator final : public engine::Entity {
 public:
-    Operator(InterfazManager& ui, Seen& seen) : ui_(ui), seen_(seen) {}
+    Operator(InterfazManager& ui, Seen& seen, Click click) : ui_(ui), seen_(seen), click_(click) {
+        if (click_ == Click::with_the_close) x_.emplace();
+    }
 
     void update() override {
         engine::Application& app = engine::Application::current();
@@ -100,8 +132,13 @@ public:
                 if (!ui_.overlay().config_panel || !ui_.overlay().config_panel->enabled()) return;
                 seen_.menu_opened = true;
                 const engine::Entity* video = ui_.overlay().config_panel->find("btn_video");
-                if (video == nullptr) {
+                if (video == nullptr || (x_ && !x_->ready())) {
                     app.quit();
+                    return;
+                }
+                if (x_) {
+                    seen_.click_and_close_sent = send_click_with_the_close(*video, *x_);
+                    if (seen_.click_and_close_sent) to(Phase::after);
                     return;
                 }
                 app.inject_pointer(engine::Vec2(video->world_position()));
@@ -114,7 +151,8 @@ public:
                 to(Phase::after);
                 return;
             case Phase::after:
-                if (seen_.title.empty()) return;  // the window has not opened yet
+                // With the close: the program's end is what comes. Alone: the window, then the frames.
+                if (click_ == Click::with_the_close || seen_.title.empty()) return;
                 if (++seen_.frames_after >= FRAMES_AFTER) app.quit();
                 return;
         }
@@ -129,7 +167,9 @@ private:
     }
     InterfazManager& ui_;
     Seen& seen_;
-    waiting::Deadline deadline_;  // of the event the phase waits for
+    const Click click_;
+    std::optional<test_support::X11> x_;  // the display, to send the click with the close
+    waiting::Deadline deadline_;          // of the event the phase waits for
     Phase phase_ = Phase::start;
 };
 
@@ -137,37 +177,43 @@ class SettingsWindowsInTheProgram : public ::testing::Test {
 protected:
     void SetUp() override {
         if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs a display (the test command runs one)";
+        // The program makes its own desktop toolkit, which lives to the process's end: one test a process.
+        ASSERT_EQ(QCoreApplication::instance(), nullptr);
         work_.emplace(tracker::testing::fixture("tracker_fixed_output.onnx"));
         std::ofstream(*work_ / tracker::CONFIG_FILE_NAME) << R"({"camera_index": "no_camera.avi"})";
         std::ofstream(*work_ / ui_config::UI_CONFIG_FILE) << UI_CONFIG;
+    }
+    // Starts the program with the operator beside its interface and runs it to its end; a settings
+    // window that opens is noted and closed with its "Cerrar".
+    int run_program(Click click, Seen& seen, std::string& out) {
+        work_->enter();
+        engine::Assets::instance().set_root(QUORVEX_BIN_DIR);  // the program's files, as installed
+        g_seen = &seen;
+        qAddPreRoutine(arm_closer);
+        std::ostringstream console;
+        programa::Opciones opciones;
+        opciones.consola = [&](std::string_view line) { console << line << '\n'; };
+        opciones.crear_interfaz = [&](engine::Camera& camera, SetCameraCallback set_camera,
+                                      SeguimientoCallback follow, ThemeChangeCallback theme,
+                                      const programa::ContextoInterfaz& contexto) {
+            auto ui = programa::crear_interfaz_del_programa(camera, std::move(set_camera), std::move(follow),
+                                                            std::move(theme), contexto);
+            engine::spawn<Operator>(*ui, seen, click);
+            return ui;
+        };
+        const int status = programa::Programa(std::move(opciones)).iniciar();
+        g_seen = nullptr;
+        out = console.str();
+        std::cout << out;
+        return status;
     }
     std::optional<tracker::testing::WorkFolder> work_;
 };
 
 TEST_F(SettingsWindowsInTheProgram, TheMenuOpensTheVideoWindowWhichClosesAndTheFrameLoopGoesOn) {
-    ASSERT_EQ(QCoreApplication::instance(), nullptr);  // the program makes its own
-    work_->enter();
-    engine::Assets::instance().set_root(QUORVEX_BIN_DIR);  // the program's files, as installed
     Seen seen;
-    g_seen = &seen;
-    qAddPreRoutine(arm_closer);
-    std::ostringstream console;
-    programa::Opciones opciones;
-    opciones.consola = [&](std::string_view line) { console << line << '\n'; };
-    opciones.crear_interfaz = [&](engine::Camera& camera, SetCameraCallback set_camera,
-                                  SeguimientoCallback follow, ThemeChangeCallback theme,
-                                  const programa::ContextoInterfaz& contexto) {
-        auto ui = programa::crear_interfaz_del_programa(camera, std::move(set_camera), std::move(follow),
-                                                        std::move(theme), contexto);
-        engine::spawn<Operator>(*ui, seen);
-        return ui;
-    };
-    const int status = programa::Programa(std::move(opciones)).iniciar();
-    g_seen = nullptr;
-    const std::string out = console.str();
-    std::cout << out;
-
-    ASSERT_EQ(status, EXIT_SUCCESS) << out;
+    std::string out;
+    ASSERT_EQ(run_program(Click::alone, seen, out), EXIT_SUCCESS) << out;
     EXPECT_FALSE(seen.timed_out) << out;
     EXPECT_TRUE(seen.menu_opened);
     EXPECT_EQ(seen.platform, "xcb");
@@ -175,6 +221,19 @@ TEST_F(SettingsWindowsInTheProgram, TheMenuOpensTheVideoWindowWhichClosesAndTheF
     EXPECT_TRUE(seen.window_visible);
     EXPECT_TRUE(seen.closed_by_cerrar);
     EXPECT_EQ(seen.frames_after, FRAMES_AFTER);
+}
+
+// The frame that brings the close request still handles the click, but a settings window would hold
+// the program open with its own event loop: none opens, and the frame loop ends.
+TEST_F(SettingsWindowsInTheProgram, AClickOnVideoThatComesWithTheCloseOpensNoWindowAndTheProgramEnds) {
+    Seen seen;
+    std::string out;
+    ASSERT_EQ(run_program(Click::with_the_close, seen, out), EXIT_SUCCESS) << out;
+    EXPECT_FALSE(seen.timed_out) << out;
+    EXPECT_TRUE(seen.menu_opened);
+    EXPECT_TRUE(seen.click_and_close_sent);
+    EXPECT_EQ(seen.title, "") << "a settings window opened";
+    EXPECT_EQ(QCoreApplication::instance(), nullptr) << "the desktop toolkit was made";
 }
 
 }  // namespace

@@ -123,6 +123,15 @@ public:
         ev.xbutton.y = y;
         send(w, ButtonPressMask, ev);
     }
+    // The pointer moved to (x, y) of the window.
+    void send_pointer_motion(Window w, int x, int y) {
+        XEvent ev{};
+        ev.xmotion.type = MotionNotify;
+        ev.xmotion.same_screen = True;
+        ev.xmotion.x = x;
+        ev.xmotion.y = y;
+        send(w, PointerMotionMask, ev);
+    }
     void send_key_press(Window w, KeySym keysym) {
         XEvent ev{};
         ev.xkey.type = KeyPress;

@@ -164,6 +164,8 @@ void draw_one_frame(const SettingsContext& ctx) {
     }
 }
 
+bool may_open(const SettingsContext& ctx) { return !ctx.app.closing(); }
+
 int run_modal(const SettingsContext& ctx, QDialog& dialog) {
     const int result = dialog.exec();
     ctx.app.resume_after_modal();

@@ -85,10 +85,17 @@ void draw_one_frame(const SettingsContext& ctx);
 // Runs the window's event loop until it is closed, then hands the frame loop back to the engine.
 int run_modal(const SettingsContext& ctx, QDialog& dialog);
 
+// Whether a window may open now: not once the 3D window has been asked to close. The frame that
+// brought the close request still handles its clicks, and a window's event loop would hold the
+// program open after it.
+bool may_open(const SettingsContext& ctx);
+
 // Every opener: makes the process's desktop toolkit the first time (no widget exists before it),
-// then the window from `ctx` and `args`, and runs it as run_modal does.
+// then the window from `ctx` and `args`, and runs it as run_modal does. When no window may open,
+// it makes nothing and gives QDialog::Rejected.
 template <class Window, class... Args>
 int open_modal(const SettingsContext& ctx, Args&&... args) {
+    if (!may_open(ctx)) return QDialog::Rejected;
     ctx.qt.application();
     Window window(ctx, std::forward<Args>(args)...);
     return run_modal(ctx, window);

@@ -3,6 +3,8 @@
 // (its frames, tweens, delayed calls and keys) while the tracker's threads go on. What a window
 // changes applies at once and shows when it closes. After every window the engine is told, so the
 // button that opened it is not left pressed and the time it was open does not run the timelines on.
+// Once the 3D window has been asked to close (a click that came with the close request), no window
+// opens: the opener returns at once.
 #pragma once
 
 #include <nlohmann/json.hpp>
