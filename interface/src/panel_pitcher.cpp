@@ -80,12 +80,13 @@ TextosEnBanda textos_en_banda(const std::string& name, const std::string& team) 
         return {ajustado(name, nombre_ancho, NOMBRE_ESCALA, 2 * TEXTO_X),
                 ajustado(team, equipo_ancho, TEXTO_ESCALA, 2 * TEXTO_X)};
     const float sitio = 2 * TEXTO_X - SEPARACION;
+    const float nombre_necesita = nombre_ancho * NOMBRE_ESCALA;
+    const float equipo_necesita = equipo_ancho * TEXTO_ESCALA;
+    // A team within its half, or beside a name it fits with, is drawn whole and the name has the
+    // rest; a longer team has what the name leaves, of which the name takes at most NOMBRE_PARTE.
     float para_el_equipo = sitio;
-    if (nombre_ancho * NOMBRE_ESCALA + equipo_ancho * TEXTO_ESCALA > sitio) {
-        const float para_el_nombre = std::min(nombre_ancho * NOMBRE_ESCALA, NOMBRE_PARTE * sitio);
-        para_el_equipo =
-            std::min(sitio - para_el_nombre, std::max(para_el_nombre, (1 - NOMBRE_PARTE) * sitio));
-    }
+    if (nombre_necesita + equipo_necesita > sitio && equipo_necesita > sitio / 2)
+        para_el_equipo = sitio - std::min(nombre_necesita, NOMBRE_PARTE * sitio);
     TextoEnBanda equipo = ajustado(team, equipo_ancho, TEXTO_ESCALA, para_el_equipo);
     // Measured again only when cut (then it is short).
     const float equipo_ocupa =

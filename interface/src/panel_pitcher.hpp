@@ -37,12 +37,13 @@ struct TextosEnBanda {
 
 // The name and the team share the band's room for text, from x = -0.12 to 0.12 with a gap between
 // them: each at its usual size (0.9 and 0.7) where both fit, and one alone has the whole room.
-// Otherwise the team gives way and the name keeps the larger share: the name is given what it needs
-// at its usual size, up to NOMBRE_PARTE of the room, the team no more than that (but 1 -
-// NOMBRE_PARTE of the room beside a short name), and the name all that the team leaves. A text too
-// long for its share is drawn smaller, down to ESCALA_MINIMA, and what does not fit even then is cut
-// at a whole character with "…". Each text is measured whole once and its cut found from its start,
-// so a long text costs little more than the part of it that fits.
+// Otherwise each takes the room the other leaves: a text that needs no more than half the room has
+// what it needs at its usual size and the other the rest. Only when both need more than half does
+// the name keep the larger share: what it needs up to NOMBRE_PARTE of the room, the team the rest,
+// and the name all that the team then leaves. A text too long for its share is drawn smaller, down
+// to ESCALA_MINIMA, and what does not fit even then is cut at a whole character with "…". Each text
+// is measured whole once and its cut found from its start, so a long text costs little more than
+// the part of it that fits.
 inline constexpr float NOMBRE_PARTE = 0.6f;
 inline constexpr float ESCALA_MINIMA = 0.55f;
 TextosEnBanda textos_en_banda(const std::string& name, const std::string& team);

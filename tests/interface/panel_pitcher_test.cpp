@@ -54,6 +54,7 @@ TEST(PerfilPitcher, BarColours) {
 
 #include "interface_fixture.hpp"
 #include "picture_bytes.hpp"
+#include "quorvex/common/texto.hpp"
 #include "quorvex/engine/text.hpp"
 #include "quorvex/engine/texture.hpp"
 
@@ -151,9 +152,10 @@ TEST_F(PitcherCardTest, NoNameAndNoTeamNoBand) {
 }
 
 // The name and the team share the band: each at its usual size (0.9 and 0.7) while both fit;
-// otherwise the name keeps the larger share, and a text too long for its share is drawn smaller,
-// never below a size that still reads, and what does not fit then is cut at a whole character with
-// "…". The two never run into each other and stay within the band's text edges (x = -0.12 to 0.12).
+// otherwise each takes the room the other leaves, the name keeping the larger share when both give
+// way, and a text too long for its room is drawn smaller, never below a size that still reads, and
+// what does not fit then is cut at a whole character with "…". The two never run into each other
+// and stay within the band's text edges (x = -0.12 to 0.12).
 TEST_F(PitcherCardTest, TheNameAndTheTeamShareTheBandAndBothShow) {
     std::string very_long;
     while (very_long.size() < 200000) very_long += "JOSE PEREZ ";
@@ -164,12 +166,16 @@ TEST_F(PitcherCardTest, TheNameAndTheTeamShareTheBandAndBothShow) {
         bool team_cut;
     };
     const Case cases[] = {
+        {"JOSE PEREZ", "ZORZALES", false, false},  // both fit at their usual sizes
         {"DARIO QUELLEN", "ZORZALES", false, false},
         {"MARÍA FERNÁNDEZ", "ZORZALES", false, false},               // a little smaller, whole
         {"MARÍA FERNANDA DE LOS ÁNGELES", "ZORZALES", true, false},  // 29 characters
         {"MARÍA FERNANDA DE LOS ÁNGELES RÍOS", "", true, false},
         {"ÁÉÍÓÚÑÜÁÉÍÓÚÑÜÁÉÍÓÚÑÜÁÉÍÓÚÑÜÁÉ", "Z", true, false},  // two bytes each: cut between characters
         {"JOSE PEREZ", "ATLÉTICOS DE SANTO DOMINGO", false, true},
+        {"JOSE", "ATLÉTICOS DE SANTO DOMINGO", false, true},  // the team has most of the band
+        {"ANA", "ATLÉTICOS DE SANTO DOMINGO", false, true},
+        {"MARÍA FERNANDA DE LOS ÁNGELES RÍOS", "LOS GIGANTES", true, false},  // a team within its half
         {"MARÍA FERNANDA DE LOS ÁNGELES RÍOS", "ATLÉTICOS DE SANTO DOMINGO", true, true},
         {"", "ATLÉTICOS DE SANTO DOMINGO DE GUZMÁN", false, true},  // the team alone has the whole band
         {very_long, "ZORZALES", true, false},                       // 200,000 characters
@@ -193,6 +199,22 @@ TEST_F(PitcherCardTest, TheNameAndTheTeamShareTheBandAndBothShow) {
         EXPECT_NE(static_cast<unsigned char>(full[kept.size()]) & 0xC0, 0x80) << "cut inside a character";
         EXPECT_FLOAT_EQ(scale, FLOOR);
     };
+    // A text that gives way takes all of `room`: drawn smaller, it fills it; cut, the next longer
+    // start (past the blanks that a cut drops, to the end of a character) with "…" would not fit.
+    const auto expect_fills = [&](const engine::Text& t, const std::string& full, float room) {
+        const std::string shown = t.text();
+        if (!shown.ends_with("…")) {
+            EXPECT_NEAR(t.width() * t.scale().x, room, 1e-5f) << shown;
+            return;
+        }
+        const std::size_t kept = shown.size() - std::string_view("…").size();
+        std::size_t end = kept;
+        do ++end;
+        while (end < full.size() && ((static_cast<unsigned char>(full[end]) & 0xC0) == 0x80 ||
+                                     sin_blancos(std::string_view(full).substr(0, end)).size() == kept));
+        const std::string longer = std::string(sin_blancos(std::string_view(full).substr(0, end))) + "…";
+        EXPECT_GT(engine::text_width(longer) * FLOOR, room) << shown << " could be " << longer;
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name.substr(0, 40) + " / " + c.team);
         render_with_profile(Json{{"name", c.name}, {"team", c.team}, {"photo", ""}}.dump().c_str());
@@ -214,11 +236,25 @@ TEST_F(PitcherCardTest, TheNameAndTheTeamShareTheBandAndBothShow) {
         EXPECT_LE(right, EDGE + 1e-5f);
         if (name && team) {
             EXPECT_LE(right + GAP, left + 1e-5f);
-            // A team drawn smaller or cut has had to give way: the name keeps the larger share.
-            if (team->scale().x < TEAM_SCALE) {
+            // Both keep their usual sizes where they fit so, and a text that needs no more than half
+            // the room keeps its own.
+            const float name_needs = engine::text_width(c.name) * NAME_SCALE;
+            const float team_needs = engine::text_width(c.team) * TEAM_SCALE;
+            const float half = (2 * EDGE - GAP) / 2;
+            const bool both_fit = name_needs + team_needs <= 2 * half;
+            if (both_fit || name_needs <= half) EXPECT_EQ(name->scale().x, NAME_SCALE);
+            if (both_fit || team_needs <= half) EXPECT_EQ(team->scale().x, TEAM_SCALE);
+            // Both have had to give way: the name keeps the larger share.
+            if (team->scale().x < TEAM_SCALE && name->scale().x < NAME_SCALE) {
                 EXPECT_GE(right + EDGE, EDGE - left);
             }
         }
+        // The name has what the team leaves; so has the team beside a whole name (beside a cut
+        // one, it has the share it gave way to).
+        if (name && name->scale().x < NAME_SCALE)
+            expect_fills(*name, c.name, (team ? left - GAP : EDGE) + EDGE);
+        if (team && team->scale().x < TEAM_SCALE && !c.name_cut)
+            expect_fills(*team, c.team, EDGE - (name ? right + GAP : -EDGE));
     }
 }
 

@@ -113,14 +113,18 @@ bool fotos_paneles(Sesion& s) {
     s.tema("Zelmo Zen");
     ok = s.foto("tarjeta_pitcher") && ok;
     // The name and the team sharing the band: a name longer than the band holds beside the team
-    // (drawn smaller, then cut with "…"), a team too long beside a short name, and both long.
+    // (drawn smaller, then cut with "…") and alone, a team too long beside a short name and beside
+    // names shorter still (it takes the room they leave), and both long.
     struct Banda {
         const char* foto;
         const char* name;
         const char* team;
     };
     for (const Banda& b : {Banda{"tarjeta_nombre_largo", "MARÍA FERNANDA DE LOS ÁNGELES RÍOS", "ZORZALES"},
+                           Banda{"tarjeta_nombre_largo_solo", "MARÍA FERNANDA DE LOS ÁNGELES RÍOS", ""},
                            Banda{"tarjeta_equipo_largo", "JOSE PEREZ", "ATLÉTICOS DE SANTO DOMINGO"},
+                           Banda{"tarjeta_equipo_largo_jose", "JOSE", "ATLÉTICOS DE SANTO DOMINGO"},
+                           Banda{"tarjeta_equipo_largo_ana", "ANA", "ATLÉTICOS DE SANTO DOMINGO"},
                            Banda{"tarjeta_nombre_y_equipo_largos", "MARÍA FERNANDA DE LOS ÁNGELES RÍOS",
                                  "ATLÉTICOS DE SANTO DOMINGO"}}) {
         s.ui.configuracion().set_perfil_pitcher(ui_config::PitcherProfile(
