@@ -16,7 +16,8 @@
 // The journal goes before the work folder's contents: while it exists, everything it needs is there.
 // A recovery trusts nothing of the journal that leads outside the target: the archive it deletes is
 // the one at its known place, and it moves nothing unless every folder on the way to each item, in
-// the target and in the work folder, is a real folder (no symbolic link, no file).
+// the target and in the work folder, is a real folder (no symbolic link, no file), and every staged
+// copy a regular file.
 //
 // Index: paths and file helpers - checks against the target - the lock - staging - the journal -
 // switching forward and back - Installation - recovery at start.
@@ -50,7 +51,7 @@ constexpr std::string_view STAGING_FOLDER = "staging";
 constexpr std::string_view BACKUP_FOLDER = "backup";
 constexpr std::string_view JOURNAL_FILE = "journal";
 constexpr std::string_view JOURNAL_TEMP_FILE = "journal.tmp";
-constexpr std::string_view LOCK_FILE = "lock";
+constexpr const char* LOCK_FILE = "lock";
 constexpr std::string_view JOURNAL_MAGIC = "quorvex-update-journal 2";
 // The first journal had no reason field and ended a switch with "switched" before clearing.
 constexpr std::string_view JOURNAL_MAGIC_1 = "quorvex-update-journal 1";
@@ -137,15 +138,23 @@ void write_durably(const fs::path& file, const fs::path& temporary, const std::s
 
 // ---- checks against the target -----------------------------------------------------------------
 
-// Why nothing of an update may be made or moved below `place`: it is a symbolic link, or something
-// other than a folder; nothing when it is a real folder or missing.
-std::optional<std::string> not_a_folder(const fs::path& place) {
+// Why an update may not use what is at `place` as a `kind` (a folder: make or move nothing below
+// it; a regular file: move it into the installation): it is a symbolic link, or something else;
+// nothing when it is of that kind or missing.
+std::optional<std::string> not_a(fs::file_type kind, const fs::path& place) {
     std::error_code ignored;
     const fs::file_status status = fs::symlink_status(place, ignored);
-    if (!fs::exists(status) || fs::is_directory(status)) return std::nullopt;
-    if (fs::is_symlink(status))
-        return place.string() + " es un enlace simbólico: la actualización no escribe a través de él";
-    return place.string() + " existe y no es una carpeta";
+    if (!fs::exists(status) || status.type() == kind) return std::nullopt;
+    const bool folder = kind == fs::file_type::directory;
+    if (fs::is_symlink(status)) {
+        return place.string() + " es un enlace simbólico: la actualización no " +
+               (folder ? "escribe a través de él" : "instala enlaces");
+    }
+    return place.string() + (folder ? " existe y no es una carpeta" : " no es un archivo normal");
+}
+
+std::optional<std::string> not_a_folder(const fs::path& place) {
+    return not_a(fs::file_type::directory, place);
 }
 
 // True when this process may create and replace entries in `folder`.
@@ -200,18 +209,44 @@ void check_install(const std::vector<ArchiveEntry>& entries, const fs::path& tar
 
 // ---- the lock ----------------------------------------------------------------------------------
 
+namespace {
+
+// A lock file left as a symbolic link is never opened: the link goes (which touches nothing that it
+// points to), under a lock of the work folder `folder` itself, so that a lock file that another
+// process has made meanwhile in its place stays.
+void remove_linked_lock(const Descriptor& folder, const fs::path& lock) {
+    struct stat lock_stat {};
+    if (::flock(folder.fd, LOCK_EX) != 0 ||
+        (::fstatat(folder.fd, LOCK_FILE, &lock_stat, AT_SYMLINK_NOFOLLOW) == 0 &&
+         S_ISLNK(lock_stat.st_mode) && ::unlinkat(folder.fd, LOCK_FILE, 0) != 0)) {
+        fail_errno("no se pudo preparar la carpeta de la actualización", lock);
+    }
+}
+
+}  // namespace
+
 Installation::Installation(fs::path target, std::chrono::milliseconds wait)
     : target_(std::move(target)), work_(target_ / UPDATE_WORK_FOLDER) {
     const fs::path lock = work_ / LOCK_FILE;
     const auto deadline = std::chrono::steady_clock::now() + wait;
     for (;;) {
+        // The work folder, a real one (never a link), and the lock inside it, never through a link.
+        // A holder that leaves meanwhile removes the folder: it is made again.
         std::error_code error;
         fs::create_directory(work_, error);
-        if (error || !is_folder(work_)) {
+        const Descriptor folder{::open(work_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
+        if (folder.fd < 0) {
+            if (errno == ENOENT && (!error || error == std::errc::file_exists)) continue;
             fail("no se pudo preparar la carpeta de la actualización", work_,
                  error ? error : std::make_error_code(std::errc::not_a_directory));
         }
-        const int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, WORK_FILE_MODE);
+        const int fd =
+            ::openat(folder.fd, LOCK_FILE, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, WORK_FILE_MODE);
+        if (fd < 0 && errno == ENOENT) continue;
+        if (fd < 0 && errno == ELOOP) {
+            remove_linked_lock(folder, lock);
+            continue;
+        }
         if (fd < 0) fail_errno("no se pudo preparar la carpeta de la actualización", lock);
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
             struct stat lock_stat {};
@@ -373,9 +408,11 @@ std::optional<Installation::Journal> Installation::read_journal() const {
 
 // Every item that the journal names is reached, in the target, in staging/ and in backup/, through
 // real folders only; a folder item is a folder or missing, a file item anything but a folder (a
-// link there is replaced, never followed). check_install saw to all of this before the switch
-// began, and a switch moves nothing but files at the items' own places: a journal that fails it
-// records no switch of the updater's, and nothing may move by it.
+// link there is replaced, never followed), and its staged copy, which is moved into the
+// installation as it is, a regular file or missing. check_install saw to all of this before the
+// switch began, the staging made only regular files, and a switch moves nothing but files at the
+// items' own places: a journal that fails it records no switch of the updater's, and nothing may
+// move by it.
 void Installation::check_places(const Plan& plan) const {
     auto refuse = [&](const std::string& why) { return damaged_journal(work_ / JOURNAL_FILE, why); };
     const fs::path staging = work_ / STAGING_FOLDER;
@@ -397,6 +434,8 @@ void Installation::check_places(const Plan& plan) const {
             if (const auto why = not_a_folder(place)) throw refuse(*why);
         } else if (is_folder(place)) {
             throw refuse(place.string() + " existe y es una carpeta");
+        } else if (const auto why = not_a(fs::file_type::regular, staging / item.path)) {
+            throw refuse(*why);
         }
     }
 }
@@ -567,13 +606,20 @@ void recover_and_report(Installation& installation, const ConsoleSink& console, 
 }
 
 void finish_interrupted_update(const fs::path& target, const ConsoleSink& console) {
-    if (!present(target / UPDATE_WORK_FOLDER)) return;
+    const fs::path work = target / UPDATE_WORK_FOLDER;
+    if (!present(work)) return;
     const LogSink log = log_file_sink(target / LOG_FILE_NAME);
     try {
         Installation installation(target, INSTALL_LOCK_WAIT);
         recover_and_report(installation, console, log);
     } catch (const std::exception& e) {
-        report_line(console, log, LogLevel::error, texts::interrupted_update_failed(e.what()));
+        // Without a journal no update was left half way: what keeps the work folder from being used
+        // is said when an update is tried.
+        struct stat journal {};
+        const bool no_journal =
+            ::lstat((work / JOURNAL_FILE).c_str(), &journal) != 0 && (errno == ENOENT || errno == ENOTDIR);
+        if (!no_journal)
+            report_line(console, log, LogLevel::error, texts::interrupted_update_failed(e.what()));
     }
 }
 
