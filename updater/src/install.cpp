@@ -107,35 +107,6 @@ std::set<fs::path> folders_of(const std::vector<ArchiveEntry>& entries) {
     return folders;
 }
 
-// A file descriptor, closed when it goes.
-struct Descriptor {
-    int fd;
-    ~Descriptor() {
-        if (fd >= 0) ::close(fd);
-    }
-};
-
-// Writes `bytes` to `file` and makes them durable, through a temporary file beside it.
-void write_durably(const fs::path& file, const fs::path& temporary, const std::string& bytes) {
-    {
-        // Made afresh: whatever was left at its place (a link too) is unlinked, never written through.
-        if (::unlink(temporary.c_str()) != 0 && errno != ENOENT) fail_errno("no se pudo escribir", temporary);
-        const Descriptor out{
-            ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, WORK_FILE_MODE)};
-        if (out.fd < 0) fail_errno("no se pudo escribir", temporary);
-        for (std::size_t written = 0; written < bytes.size();) {
-            const ssize_t n = ::write(out.fd, bytes.data() + written, bytes.size() - written);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) fail_errno("no se pudo escribir", temporary);
-            written += static_cast<std::size_t>(n);
-        }
-        if (::fsync(out.fd) != 0) fail_errno("no se pudo escribir", temporary);
-    }
-    rename_or_fail(temporary, file, "no se pudo escribir");
-    const Descriptor folder{::open(file.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
-    if (folder.fd >= 0) ::fsync(folder.fd);
-}
-
 // ---- checks against the target -----------------------------------------------------------------
 
 // Why an update may not use what is at `place` as a `kind` (a folder: make or move nothing below
@@ -214,11 +185,11 @@ namespace {
 // A lock file left as a symbolic link is never opened: the link goes (which touches nothing that it
 // points to), under a lock of the work folder `folder` itself, so that a lock file that another
 // process has made meanwhile in its place stays.
-void remove_linked_lock(const Descriptor& folder, const fs::path& lock) {
+void remove_linked_lock(const Fd& folder, const fs::path& lock) {
     struct stat lock_stat {};
-    if (::flock(folder.fd, LOCK_EX) != 0 ||
-        (::fstatat(folder.fd, LOCK_FILE, &lock_stat, AT_SYMLINK_NOFOLLOW) == 0 &&
-         S_ISLNK(lock_stat.st_mode) && ::unlinkat(folder.fd, LOCK_FILE, 0) != 0)) {
+    if (::flock(folder.get(), LOCK_EX) != 0 ||
+        (::fstatat(folder.get(), LOCK_FILE, &lock_stat, AT_SYMLINK_NOFOLLOW) == 0 &&
+         S_ISLNK(lock_stat.st_mode) && ::unlinkat(folder.get(), LOCK_FILE, 0) != 0)) {
         fail_errno("no se pudo preparar la carpeta de la actualización", lock);
     }
 }
@@ -234,35 +205,28 @@ Installation::Installation(fs::path target, std::chrono::milliseconds wait)
         // A holder that leaves meanwhile removes the folder: it is made again.
         std::error_code error;
         fs::create_directory(work_, error);
-        const Descriptor folder{::open(work_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
-        if (folder.fd < 0) {
+        const Fd folder(::open(work_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (folder.get() < 0) {
             if (errno == ENOENT && (!error || error == std::errc::file_exists)) continue;
             fail("no se pudo preparar la carpeta de la actualización", work_,
                  error ? error : std::make_error_code(std::errc::not_a_directory));
         }
-        const int fd =
-            ::openat(folder.fd, LOCK_FILE, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, WORK_FILE_MODE);
-        if (fd < 0 && errno == ENOENT) continue;
-        if (fd < 0 && errno == ELOOP) {
+        Fd held(::openat(folder.get(), LOCK_FILE, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, WORK_FILE_MODE));
+        if (held.get() < 0 && errno == ENOENT) continue;
+        if (held.get() < 0 && errno == ELOOP) {
             remove_linked_lock(folder, lock);
             continue;
         }
-        if (fd < 0) fail_errno("no se pudo preparar la carpeta de la actualización", lock);
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        if (held.get() < 0) fail_errno("no se pudo preparar la carpeta de la actualización", lock);
+        if (::flock(held.get(), LOCK_EX | LOCK_NB) == 0) {
             struct stat lock_stat {};
-            if (::fstat(fd, &lock_stat) == 0 && lock_stat.st_nlink > 0) {
-                lock_fd_ = fd;
+            if (::fstat(held.get(), &lock_stat) == 0 && lock_stat.st_nlink > 0) {
+                lock_ = std::move(held);
                 return;
             }
-            ::close(fd);  // the holder removed the work folder on leaving: make it again
-            continue;
+            continue;  // the holder removed the work folder on leaving: make it again
         }
-        const int saved = errno;
-        ::close(fd);
-        if (saved != EWOULDBLOCK) {
-            errno = saved;
-            fail_errno("no se pudo bloquear", lock);
-        }
+        if (errno != EWOULDBLOCK) fail_errno("no se pudo bloquear", lock);
         if (std::chrono::steady_clock::now() >= deadline) {
             throw InstallBusy("otra instalación de una actualización sigue en curso en " + target_.string());
         }
@@ -283,7 +247,6 @@ Installation::~Installation() {
         fs::remove(work_ / LOCK_FILE, error);
         fs::remove(work_, error);
     }
-    ::close(lock_fd_);
 }
 
 // ---- staging -----------------------------------------------------------------------------------
@@ -359,7 +322,10 @@ void Installation::write_journal(const Journal& journal) const {
         bytes += item.existed ? '1' : '0';
         field(item.path.string());
     }
-    write_durably(work_ / JOURNAL_FILE, work_ / JOURNAL_TEMP_FILE, bytes);
+    const auto failure = write_durably(
+        {.file = work_ / JOURNAL_FILE, .temporary = work_ / JOURNAL_TEMP_FILE, .mode = WORK_FILE_MODE},
+        bytes);
+    if (failure) fail("no se pudo escribir", failure->path, {failure->error, std::generic_category()});
 }
 
 std::optional<Installation::Journal> Installation::read_journal() const {

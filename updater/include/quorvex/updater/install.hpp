@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "quorvex/common/console.hpp"
+#include "quorvex/common/durable_file.hpp"
 #include "quorvex/updater/archive.hpp"
 
 namespace quorvex::updater {
@@ -125,7 +126,7 @@ private:
 
     std::filesystem::path target_;
     std::filesystem::path work_;
-    int lock_fd_ = -1;
+    Fd lock_;                   // held (flock) while this lives; closed after the destructor's work
     std::optional<Plan> plan_;  // of the switch in progress
     std::string undo_reason_;   // why it is being undone (empty while it is not)
 };
