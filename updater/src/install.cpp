@@ -97,12 +97,18 @@ void rename_or_fail(const fs::path& from, const fs::path& to, const char* what) 
     if (error) fail(what, to, error);
 }
 
-// Every folder the entries need: the folder entries and the folders of every entry, parents first.
+// Adds every folder on the way to `path` (each of its parents) to `folders`, where parents sort
+// before what they hold.
+void add_folders_on_the_way(const fs::path& path, std::set<fs::path>& folders) {
+    for (fs::path up = path.parent_path(); !up.empty(); up = up.parent_path()) folders.insert(up);
+}
+
+// Every folder the entries need: the folder entries and the folders on the way to every entry.
 std::set<fs::path> folders_of(const std::vector<ArchiveEntry>& entries) {
     std::set<fs::path> folders;
     for (const ArchiveEntry& entry : entries) {
         if (entry.folder) folders.insert(entry.path);
-        for (fs::path up = entry.path.parent_path(); !up.empty(); up = up.parent_path()) folders.insert(up);
+        add_folders_on_the_way(entry.path, folders);
     }
     return folders;
 }
@@ -126,6 +132,16 @@ std::optional<std::string> not_a(fs::file_type kind, const fs::path& place) {
 
 std::optional<std::string> not_a_folder(const fs::path& place) {
     return not_a(fs::file_type::directory, place);
+}
+
+// Why nothing may be made or moved below `root` / one of `folders`: the first of them, parents
+// first, that is a symbolic link or something other than a folder. One that is missing is made as
+// a real folder when needed, and so is all below it.
+std::optional<std::string> first_not_a_folder(const fs::path& root, const std::set<fs::path>& folders) {
+    for (const fs::path& folder : folders) {
+        if (auto why = not_a_folder(root / folder)) return why;
+    }
+    return std::nullopt;
 }
 
 // True when this process may create and replace entries in `folder`.
@@ -158,9 +174,9 @@ void check_install(const std::vector<ArchiveEntry>& entries, const fs::path& tar
     }
 
     const std::set<fs::path> folders = folders_of(entries);
+    if (const auto why = first_not_a_folder(target, folders)) throw InstallError(*why);
     for (const fs::path& folder : folders) {
         const fs::path place = target / folder;
-        if (const auto why = not_a_folder(place)) throw InstallError(*why);
         struct stat folder_stat {};
         if (::lstat(place.c_str(), &folder_stat) == 0 && folder_stat.st_dev != target_stat.st_dev) {
             throw InstallError(place.string() + " está en otro sistema de archivos que " + target.string());
@@ -383,17 +399,12 @@ void Installation::check_places(const Plan& plan) const {
     auto refuse = [&](const std::string& why) { return damaged_journal(work_ / JOURNAL_FILE, why); };
     const fs::path staging = work_ / STAGING_FOLDER;
     const fs::path backup = work_ / BACKUP_FOLDER;
-    for (const fs::path& folder : {staging, backup}) {
-        if (const auto why = not_a_folder(folder)) throw refuse(*why);
-    }
-    // Each folder on the way to an item, once (parents sort before what they hold); one that is
-    // missing is made as a real folder when needed, and so is all below it.
+    if (const auto why = first_not_a_folder(work_, {STAGING_FOLDER, BACKUP_FOLDER})) throw refuse(*why);
     std::set<fs::path> on_the_way;
-    for (const Item& item : plan.items)
-        for (fs::path up = item.path.parent_path(); !up.empty(); up = up.parent_path()) on_the_way.insert(up);
-    for (const fs::path& root : {target_, staging, backup})
-        for (const fs::path& folder : on_the_way)
-            if (const auto why = not_a_folder(root / folder)) throw refuse(*why);
+    for (const Item& item : plan.items) add_folders_on_the_way(item.path, on_the_way);
+    for (const fs::path& root : {target_, staging, backup}) {
+        if (const auto why = first_not_a_folder(root, on_the_way)) throw refuse(*why);
+    }
     for (const Item& item : plan.items) {
         const fs::path place = target_ / item.path;
         if (item.folder) {
