@@ -223,9 +223,10 @@ Installation::Installation(fs::path target, std::chrono::milliseconds wait)
         fs::create_directory(work_, error);
         const Fd folder(::open(work_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (folder.get() < 0) {
-            if (errno == ENOENT && (!error || error == std::errc::file_exists)) continue;
+            const int why = errno == ELOOP ? ENOTDIR : errno;  // ELOOP: a link in its place
+            if (why == ENOENT && (!error || error == std::errc::file_exists)) continue;
             fail("no se pudo preparar la carpeta de la actualización", work_,
-                 error ? error : std::make_error_code(std::errc::not_a_directory));
+                 error ? error : std::error_code(why, std::generic_category()));
         }
         Fd held(::openat(folder.get(), LOCK_FILE, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, WORK_FILE_MODE));
         if (held.get() < 0 && errno == ENOENT) continue;
