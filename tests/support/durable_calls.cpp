@@ -11,8 +11,9 @@
 #include <stdexcept>
 #include <system_error>
 
-extern "C" int __real_fsync(int fd);
-extern "C" int __real_close(int fd);
+// The linker's names for the system's own calls and for their wrappers.
+extern "C" int __real_fsync(int fd);  // NOLINT(bugprone-reserved-identifier)
+extern "C" int __real_close(int fd);  // NOLINT(bugprone-reserved-identifier)
 
 namespace quorvex::test_support {
 
@@ -20,6 +21,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The wrappers are plain functions of the system's calls: the probe they report to is process-wide.
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
 std::atomic<DurableCallProbe*> current_probe{nullptr};
 
 fs::path path_of(int fd) {
@@ -81,7 +84,7 @@ void DurableCallProbe::record_fsync(int fd) {
 
 using quorvex::test_support::DurableCallProbe;
 
-extern "C" int __wrap_fsync(int fd) {
+extern "C" int __wrap_fsync(int fd) {  // NOLINT(bugprone-reserved-identifier)
     DurableCallProbe* probe = DurableCallProbe::current();
     if (probe == nullptr) return __real_fsync(fd);
     probe->record_fsync(fd);
@@ -89,7 +92,7 @@ extern "C" int __wrap_fsync(int fd) {
     return __real_fsync(fd);
 }
 
-extern "C" int __wrap_close(int fd) {
+extern "C" int __wrap_close(int fd) {  // NOLINT(bugprone-reserved-identifier)
     DurableCallProbe* probe = DurableCallProbe::current();
     if (probe == nullptr || !probe->fails(DurableCallProbe::Call::close, fd)) return __real_close(fd);
     const int error = errno;
