@@ -36,18 +36,24 @@ function(quorvex_folder folder)
     endif()
 endfunction()
 
-# quorvex_add_gtest(<name> SOURCES ... LIBS ... [LABELS ...] [ENV var=value ...] [SERIAL <test> ...] [LONG <test> ...])
+# quorvex_add_gtest(<name> SOURCES ... LIBS ... [LABELS ...] [ENV var=value ...] [SERIAL <test> ...] [LONG <test> ...]
+#                   [PROBE_DURABLE_CALLS])
 # One GoogleTest program; each of its tests becomes a CTest test carrying the labels. The tests
 # named in SERIAL (Suite.Name) run alone, with no other test of the run beside them (RUN_SERIAL):
 # those that measure what a rate allows. The tests named in LONG do a long stretch of work (no wait)
 # that a busy machine and a sanitizer build stretch many times over: their time limit is
 # QUORVEX_LONG_TEST_TIMEOUT seconds, beyond the test command's --timeout for the others. Tests run
 # with their working directory in the build tree's tests/ folder, with tests/support (the tests'
-# shared patience) on their include path.
+# shared patience) on their include path. PROBE_DURABLE_CALLS passes every fsync and close of the
+# program through tests/support/durable_calls.hpp, which can watch and fail them.
 set(QUORVEX_LONG_TEST_TIMEOUT 1800)
 function(quorvex_add_gtest name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS;ENV;SERIAL;LONG" ${ARGN})
+    cmake_parse_arguments(ARG "PROBE_DURABLE_CALLS" "" "SOURCES;LIBS;LABELS;ENV;SERIAL;LONG" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
+    if(ARG_PROBE_DURABLE_CALLS)
+        target_sources(${name} PRIVATE "${CMAKE_SOURCE_DIR}/tests/support/durable_calls.cpp")
+        target_link_options(${name} PRIVATE "LINKER:--wrap=fsync,--wrap=close")
+    endif()
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
     target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}/tests/support")
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)

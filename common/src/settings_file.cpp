@@ -3,13 +3,14 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <string>
 #include <system_error>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "quorvex/common/durable_file.hpp"
 
 namespace quorvex {
 
@@ -39,26 +40,6 @@ constexpr const char* UNREADABLE = "no se puede leer";
 constexpr const char* NO_WRITE_PERMISSION = "sin permiso de escritura";
 constexpr const char* NOT_A_REGULAR_FILE = "no es un archivo normal";
 constexpr const char* LINK_LOOP = "demasiados enlaces simbólicos";
-
-// Closes a descriptor when it goes out of scope.
-class Fd {
-public:
-    explicit Fd(int fd) noexcept : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const noexcept { return fd_; }
-    bool close() noexcept {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
-
-private:
-    int fd_;
-};
 
 bool permission_error(int error) noexcept { return error == EACCES || error == EPERM || error == EROFS; }
 
@@ -122,18 +103,6 @@ std::string write_error_text(int error) {
         default:
             return std::generic_category().message(error);
     }
-}
-
-bool write_all(int fd, std::string_view bytes) noexcept {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<size_t>(n));
-    }
-    return true;
 }
 
 // Up to `limit` + 1 bytes of the open file (one more than allowed tells that it is too large).
@@ -224,35 +193,22 @@ std::optional<std::string> SettingsFile::replace(std::string_view bytes) {
 
         fs::path temp = *target;
         temp += TEMP_SUFFIX;
-        ::unlink(temp.c_str());  // a leftover of a write that was cut short
-        Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, NEW_FILE_MODE));
-        if (fd.get() < 0) return permission_error(errno) ? refused(NO_WRITE_PERMISSION) : failed(errno);
-        bool written = write_all(fd.get(), bytes) &&
-                       (!exists || ::fchmod(fd.get(), st.st_mode & 07777) == 0) && ::fsync(fd.get()) == 0;
-        int error = written ? 0 : errno;
-        if (!fd.close() && written) {
-            written = false;
-            error = errno;
-        }
-        if (!written) {
-            ::unlink(temp.c_str());
-            return failed(error);
-        }
-
         // A file that could not be used stays beside itself; should that fail, nothing replaces it.
-        fs::path bad = *target;
-        bad += SETTINGS_BAD_SUFFIX;
-        const bool keep = keep_as_bad_ && exists;
-        if (keep && std::rename(target->c_str(), bad.c_str()) != 0) {
-            error = errno;
-            ::unlink(temp.c_str());
-            return failed(error);
+        fs::path bad;
+        if (keep_as_bad_ && exists) {
+            bad = *target;
+            bad += SETTINGS_BAD_SUFFIX;
         }
-        if (std::rename(temp.c_str(), target->c_str()) != 0) {
-            error = errno;
-            if (keep) std::rename(bad.c_str(), target->c_str());
-            ::unlink(temp.c_str());
-            return failed(error);
+        const auto failure = write_durably({.file = *target,
+                                            .temporary = temp,
+                                            .mode = exists ? st.st_mode & 07777 : NEW_FILE_MODE,
+                                            .exact_mode = exists,
+                                            .keep_old_as = bad},
+                                           bytes);
+        if (failure) {
+            const bool not_made = failure->step == DurableWriteFailure::Step::create;
+            return not_made && permission_error(failure->error) ? refused(NO_WRITE_PERMISSION)
+                                                                : failed(failure->error);
         }
         keep_as_bad_ = false;
         return std::nullopt;

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "durable_calls.hpp"
 #include "quorvex/common/settings_file.hpp"
 #include "temp_dir.hpp"
 
@@ -243,6 +244,63 @@ TEST(SettingsFile, AFailedWriteIsSaidOnceUntilAWriteSucceedsAgain) {
     disk_full(false);
     EXPECT_EQ(lines.seen, (std::vector<std::string>{failed, failed})) << "said again after a success";
     EXPECT_EQ(lines.logged.size(), 2u);
+}
+
+// A write is on the disk before it counts: the new file flushed and closed, renamed over the old
+// one (which an unusable file first leaves for its .bad copy), then the folder flushed, so that the
+// renames outlive a power cut too. A close that fails, as a disk that reports a lost write only
+// there does, is a failed write like any other: said, and the file left as it was.
+struct DurableCase {
+    const char* name;
+    const char* old_bytes;
+    bool close_fails;
+    std::vector<std::string> synced;  // below the folder, as DurableCallProbe::synced() says them
+    std::vector<std::string> names_after;
+    const char* line_has;  // of the one line said, or nullptr when none
+};
+
+TEST(SettingsFile, AWriteIsFlushedThenRenamedThenItsFolderFlushed) {
+    using test_support::DurableCallProbe;
+    const DurableCase cases[] = {
+        {"a usable file", "{}", false, {"settings.json.tmp", "/ settings.json"}, {"settings.json"}, nullptr},
+        {"an unusable file, kept beside itself",
+         "[1]",
+         false,
+         {"settings.json.tmp", "/ settings.json settings.json.bad"},
+         {"settings.json", "settings.json.bad"},
+         nullptr},
+        {"a close that fails",
+         "{}",
+         true,
+         {"settings.json.tmp"},
+         {"settings.json"},
+         "(error de entrada/salida del disco)"},
+    };
+    for (const DurableCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const fs::path folder = fs::canonical(dir.path());
+        const fs::path file = dir / "settings.json";
+        write_bytes(file, c.old_bytes);
+        Lines lines;
+        SettingsFile settings(file, lines.sink(), lines.log());
+        settings.read();
+        lines.seen.clear();
+        DurableCallProbe probe;
+        if (c.close_fails) probe.fail_next(DurableCallProbe::Call::close, "settings.json.tmp", EIO);
+
+        EXPECT_EQ(settings.write(NEW_BYTES), !c.close_fails);
+        std::vector<std::string> synced;
+        for (const std::string& s : c.synced)
+            synced.push_back(s.front() == '/' ? folder.string() + s : (folder / s).string());
+        EXPECT_EQ(probe.synced(), synced);
+        EXPECT_EQ(names_in(dir.path()), c.names_after);
+        EXPECT_EQ(read_bytes(file), c.close_fails ? c.old_bytes : NEW_BYTES);
+        ASSERT_EQ(lines.seen.size(), c.line_has ? 1u : 0u);
+        if (c.line_has) {
+            EXPECT_NE(lines.seen[0].find(c.line_has), std::string::npos) << lines.seen[0];
+        }
+    }
 }
 
 // Read only: a write through this link is refused by the same rule as the FIFO's, and is not tried

@@ -15,6 +15,7 @@
 #include <iostream>
 #include <random>
 
+#include "durable_calls.hpp"
 #include "quorvex/updater/apply_step.hpp"
 #include "quorvex/updater/install.hpp"
 #include "quorvex/updater/texts.hpp"
@@ -333,6 +334,36 @@ TEST(InterruptedSwitch, ANextStartThatCannotFinishItUndoesIt) {
     after.erase("update_temp.zip");  // kept, so that the update can be tried again
     EXPECT_EQ(after, old_installation);
     EXPECT_TRUE(fs::exists(target / "update_temp.zip"));
+}
+
+// A journal that cannot be made durable (its flush or its close fails, as on a failing disk) stops
+// the switch before any file moves; the roll-back leaves the installation as it was.
+TEST(InterruptedSwitch, AJournalThatCannotBeMadeDurableStopsTheSwitchBeforeAnythingMoves) {
+    using test_support::DurableCallProbe;
+    for (const DurableCallProbe::Call call : {DurableCallProbe::Call::fsync, DurableCallProbe::Call::close}) {
+        SCOPED_TRACE(call == DurableCallProbe::Call::fsync ? "fsync" : "close");
+        TempDir temp;
+        const fs::path target = temp.path() / "instalación";
+        write_file(target / "a.txt", "viejo a");
+        write_file(target / "update_temp.zip", make_zip({{"a.txt", "nuevo a"}, {"b/c.txt", "nuevo c"}}));
+        const auto before = snapshot(target);
+        {
+            DurableCallProbe probe;
+            probe.fail_next(call, "journal.tmp", EIO);
+            Installation installation(target, std::chrono::milliseconds(0));
+            const auto entries = list_entries(target / "update_temp.zip");
+            check_install(entries, target);
+            try {
+                installation.switch_to(target / "update_temp.zip", entries);
+                ADD_FAILURE() << "the switch went on without a durable journal";
+            } catch (const InstallError& e) {
+                EXPECT_THAT(e.what(), ::testing::HasSubstr("journal.tmp"));
+                EXPECT_EQ(read_file(target / "a.txt"), "viejo a");
+            }
+            installation.roll_back("sin diario");
+        }
+        EXPECT_EQ(snapshot(target), before);
+    }
 }
 
 // A journal that cannot be read: the apply step's recovery fails and its roll-back, with no switch

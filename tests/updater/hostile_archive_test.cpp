@@ -9,10 +9,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <functional>
 #include <iostream>
 #include <optional>
 #include <set>
+#include <thread>
 
 #include "quorvex/updater/apply_step.hpp"
 #include "quorvex/updater/archive.hpp"
@@ -42,6 +44,8 @@ struct HostileCase {
     Refused refused;
     const char* refusal;               // part of the failure's description
     std::vector<Installed> installed;  // what an installed archive leaves, and with which mode
+    // Changes the target before the run (the outside folder beside it is given too).
+    std::function<void(const fs::path& target, const fs::path& outside)> prepare = {};
 };
 
 const std::vector<HostileCase>& hostile_cases() {
@@ -104,6 +108,17 @@ const std::vector<HostileCase>& hostile_cases() {
          Refused::no,
          "",
          {{"modelo.onnx", "modelo nuevo", MODE_644}}},
+        // A lock file left as a link (here into the outside folder, where nothing is): the link goes,
+        // and nothing is made where it pointed.
+        {"lock_file_is_a_link",
+         {{"nuevo.txt", "nuevo"}},
+         Refused::no,
+         "",
+         {{"nuevo.txt", "nuevo", MODE_644}},
+         [](const fs::path& target, const fs::path& outside) {
+             fs::create_directories(target / ".quorvex-update");
+             fs::create_symlink(outside / "cerrojo", target / ".quorvex-update" / "lock");
+         }},
     };
     return cases;
 }
@@ -140,6 +155,7 @@ TEST(HostileArchive, NothingLandsOutsideTheTargetOrWithLooseModes) {
         fs::permissions(target / "viejo.txt", static_cast<fs::perms>(MODE_644));
         fs::create_directory_symlink(outside, target / "enlace_fuera");
         fs::create_symlink(outside / "secreto.txt", target / "modelo.onnx");
+        if (c.prepare) c.prepare(target, outside);
         const fs::path archive = target / "update_temp.zip";
         write_file(archive, make_zip(c.entries));
         const auto outside_before = snapshot(outside);
@@ -239,9 +255,11 @@ struct JournalWorld {
     }
     fs::path outside, target, work;
     JournalText journal;
+    bool with_journal = true;  // false: the work folder is left without one
 };
 
-enum class Recovered { finished, undone, not_repaired };
+// What the start does: nothing to repair (and nothing said), or its one line.
+enum class Recovered { nothing, finished, undone, not_repaired };
 
 struct HostileJournal {
     const char* name;
@@ -339,9 +357,45 @@ const std::vector<HostileJournal>& hostile_journals() {
              fs::create_symlink(w.outside / "secreto.txt", w.work / "journal.tmp");
          },
          Recovered::undone, "falló"},
+        // A staged copy is moved into the installation as it is: a link would be installed as a
+        // link, a folder with what it holds.
+        {"staged_file_is_a_link_outside",
+         [](JournalWorld& w) {
+             fs::remove(w.work / "staging" / "a.txt");
+             fs::create_symlink(w.outside / "secreto.txt", w.work / "staging" / "a.txt");
+         },
+         Recovered::not_repaired, "a.txt es un enlace simbólico"},
+        {"staged_file_is_a_folder_holding_a_link",
+         [](JournalWorld& w) {
+             fs::create_directories(w.work / "staging" / "nuevo");
+             fs::create_directory_symlink(w.outside, w.work / "staging" / "nuevo" / "fuera");
+             w.journal.items = {"F1a.txt", "F0nuevo"};
+         },
+         Recovered::not_repaired, "nuevo no es un archivo"},
+        // A lock file left as a link is replaced; the link goes, nothing is made where it points.
         {"lock_is_a_link",
          [](JournalWorld& w) { fs::create_symlink(w.outside / "nuevo.txt", w.work / "lock"); },
-         Recovered::not_repaired, "lock"},
+         Recovered::finished, ""},
+        {"lock_is_a_link_and_no_journal",
+         [](JournalWorld& w) {
+             fs::create_symlink(w.outside / "nuevo.txt", w.work / "lock");
+             w.with_journal = false;
+         },
+         Recovered::nothing, ""},
+        {"lock_is_a_link_to_a_file_outside_and_no_journal",
+         [](JournalWorld& w) {
+             fs::create_symlink(w.outside / "secreto.txt", w.work / "lock");
+             w.with_journal = false;
+         },
+         Recovered::nothing, ""},
+        // Something that cannot be a lock: the work folder cannot be used, but there is nothing to
+        // repair (an update tried says why it cannot be installed).
+        {"lock_is_a_folder_and_no_journal",
+         [](JournalWorld& w) {
+             fs::create_directories(w.work / "lock");
+             w.with_journal = false;
+         },
+         Recovered::nothing, ""},
     };
     return cases;
 }
@@ -371,7 +425,7 @@ TEST(HostileJournal, TheStartChangesNothingOutsideTheTargetAndMovesNothingThroug
         TempDir temp;
         JournalWorld world(temp.path());
         c.prepare(world);
-        write_file(world.work / "journal", world.journal.bytes());
+        if (world.with_journal) write_file(world.work / "journal", world.journal.bytes());
         const auto outside_before = with_modes(world.outside);
         const auto before = installation_of(world.target);
         const bool folder_at_archive = fs::is_directory(world.target / "update_temp.zip");
@@ -384,9 +438,14 @@ TEST(HostileJournal, TheStartChangesNothingOutsideTheTargetAndMovesNothingThroug
         EXPECT_FALSE(touched) << "outside the target: "
                               << ::testing::PrintToString(with_modes(world.outside));
         const std::vector<std::string> lines = console.lines();
-        EXPECT_EQ(lines.size(), 1u) << ::testing::PrintToString(lines);
+        EXPECT_EQ(lines.size(), c.recovered == Recovered::nothing ? 0u : 1u)
+            << ::testing::PrintToString(lines);
         const std::string line = lines.empty() ? std::string() : lines.front();
         switch (c.recovered) {
+            case Recovered::nothing:
+                EXPECT_EQ(read_file(world.target / "a.txt"), "viejo a");
+                EXPECT_FALSE(fs::is_symlink(fs::symlink_status(world.work / "lock")));
+                break;
             case Recovered::finished:
                 EXPECT_EQ(line, FINISHED);
                 EXPECT_EQ(read_file(world.target / "a.txt"), "nuevo a");
@@ -409,6 +468,44 @@ TEST(HostileJournal, TheStartChangesNothingOutsideTheTargetAndMovesNothingThroug
     std::cout << "hostile journals: " << hostile_journals().size() << " tried, " << touched_outside
               << " changed something outside the target" << std::endl;
     EXPECT_EQ(touched_outside, 0);
+}
+
+// Installations that start together on a lock left as a link: none fails, no two of them ever hold
+// the lock at the same time (one that removes the link never removes a lock file that another has
+// made in its place meanwhile), and nothing is made where the link pointed.
+TEST(HostileJournal, InstallationsStartedTogetherOnALinkedLockTakeItInTurn) {
+    constexpr int ROUNDS = 10;
+    constexpr int TOGETHER = 4;
+    TempDir temp;
+    const fs::path target = temp.path() / "instalación";
+    const fs::path work = target / ".quorvex-update";
+    fs::create_directories(target);
+    std::atomic<int> holding{0};
+    std::atomic<int> together{0};  // times that two held it at once
+    for (int round = 0; round < ROUNDS; ++round) {
+        fs::create_directories(work);
+        fs::create_symlink(temp.path() / "fuera", work / "lock");
+        std::atomic<int> ready{0};
+        std::vector<std::thread> threads;
+        for (int i = 0; i < TOGETHER; ++i) {
+            threads.emplace_back([&] {
+                ++ready;
+                while (ready < TOGETHER) std::this_thread::yield();
+                try {
+                    Installation installation(target, PATIENCE);
+                    if (++holding > 1) ++together;
+                    std::this_thread::yield();
+                    --holding;
+                } catch (const std::exception& e) {
+                    ADD_FAILURE() << e.what();
+                }
+            });
+        }
+        for (std::thread& t : threads) t.join();
+    }
+    EXPECT_EQ(together, 0);
+    EXPECT_FALSE(fs::exists(temp.path() / "fuera"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(work))) << "the last one leaves no work folder";
 }
 
 }  // namespace

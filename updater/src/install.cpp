@@ -16,7 +16,8 @@
 // The journal goes before the work folder's contents: while it exists, everything it needs is there.
 // A recovery trusts nothing of the journal that leads outside the target: the archive it deletes is
 // the one at its known place, and it moves nothing unless every folder on the way to each item, in
-// the target and in the work folder, is a real folder (no symbolic link, no file).
+// the target and in the work folder, is a real folder (no symbolic link, no file), and every staged
+// copy a regular file.
 //
 // Index: paths and file helpers - checks against the target - the lock - staging - the journal -
 // switching forward and back - Installation - recovery at start.
@@ -50,7 +51,7 @@ constexpr std::string_view STAGING_FOLDER = "staging";
 constexpr std::string_view BACKUP_FOLDER = "backup";
 constexpr std::string_view JOURNAL_FILE = "journal";
 constexpr std::string_view JOURNAL_TEMP_FILE = "journal.tmp";
-constexpr std::string_view LOCK_FILE = "lock";
+constexpr const char* LOCK_FILE = "lock";
 constexpr std::string_view JOURNAL_MAGIC = "quorvex-update-journal 2";
 // The first journal had no reason field and ended a switch with "switched" before clearing.
 constexpr std::string_view JOURNAL_MAGIC_1 = "quorvex-update-journal 1";
@@ -96,56 +97,51 @@ void rename_or_fail(const fs::path& from, const fs::path& to, const char* what) 
     if (error) fail(what, to, error);
 }
 
-// Every folder the entries need: the folder entries and the folders of every entry, parents first.
+// Adds every folder on the way to `path` (each of its parents) to `folders`, where parents sort
+// before what they hold.
+void add_folders_on_the_way(const fs::path& path, std::set<fs::path>& folders) {
+    for (fs::path up = path.parent_path(); !up.empty(); up = up.parent_path()) folders.insert(up);
+}
+
+// Every folder the entries need: the folder entries and the folders on the way to every entry.
 std::set<fs::path> folders_of(const std::vector<ArchiveEntry>& entries) {
     std::set<fs::path> folders;
     for (const ArchiveEntry& entry : entries) {
         if (entry.folder) folders.insert(entry.path);
-        for (fs::path up = entry.path.parent_path(); !up.empty(); up = up.parent_path()) folders.insert(up);
+        add_folders_on_the_way(entry.path, folders);
     }
     return folders;
 }
 
-// A file descriptor, closed when it goes.
-struct Descriptor {
-    int fd;
-    ~Descriptor() {
-        if (fd >= 0) ::close(fd);
-    }
-};
-
-// Writes `bytes` to `file` and makes them durable, through a temporary file beside it.
-void write_durably(const fs::path& file, const fs::path& temporary, const std::string& bytes) {
-    {
-        // Made afresh: whatever was left at its place (a link too) is unlinked, never written through.
-        if (::unlink(temporary.c_str()) != 0 && errno != ENOENT) fail_errno("no se pudo escribir", temporary);
-        const Descriptor out{
-            ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, WORK_FILE_MODE)};
-        if (out.fd < 0) fail_errno("no se pudo escribir", temporary);
-        for (std::size_t written = 0; written < bytes.size();) {
-            const ssize_t n = ::write(out.fd, bytes.data() + written, bytes.size() - written);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) fail_errno("no se pudo escribir", temporary);
-            written += static_cast<std::size_t>(n);
-        }
-        if (::fsync(out.fd) != 0) fail_errno("no se pudo escribir", temporary);
-    }
-    rename_or_fail(temporary, file, "no se pudo escribir");
-    const Descriptor folder{::open(file.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
-    if (folder.fd >= 0) ::fsync(folder.fd);
-}
-
 // ---- checks against the target -----------------------------------------------------------------
 
-// Why nothing of an update may be made or moved below `place`: it is a symbolic link, or something
-// other than a folder; nothing when it is a real folder or missing.
-std::optional<std::string> not_a_folder(const fs::path& place) {
+// Why an update may not use what is at `place` as a `kind` (a folder: make or move nothing below
+// it; a regular file: move it into the installation): it is a symbolic link, or something else;
+// nothing when it is of that kind or missing.
+std::optional<std::string> not_a(fs::file_type kind, const fs::path& place) {
     std::error_code ignored;
     const fs::file_status status = fs::symlink_status(place, ignored);
-    if (!fs::exists(status) || fs::is_directory(status)) return std::nullopt;
-    if (fs::is_symlink(status))
-        return place.string() + " es un enlace simbólico: la actualización no escribe a través de él";
-    return place.string() + " existe y no es una carpeta";
+    if (!fs::exists(status) || status.type() == kind) return std::nullopt;
+    const bool folder = kind == fs::file_type::directory;
+    if (fs::is_symlink(status)) {
+        return place.string() + " es un enlace simbólico: la actualización no " +
+               (folder ? "escribe a través de él" : "instala enlaces");
+    }
+    return place.string() + (folder ? " existe y no es una carpeta" : " no es un archivo normal");
+}
+
+std::optional<std::string> not_a_folder(const fs::path& place) {
+    return not_a(fs::file_type::directory, place);
+}
+
+// Why nothing may be made or moved below `root` / one of `folders`: the first of them, parents
+// first, that is a symbolic link or something other than a folder. One that is missing is made as
+// a real folder when needed, and so is all below it.
+std::optional<std::string> first_not_a_folder(const fs::path& root, const std::set<fs::path>& folders) {
+    for (const fs::path& folder : folders) {
+        if (auto why = not_a_folder(root / folder)) return why;
+    }
+    return std::nullopt;
 }
 
 // True when this process may create and replace entries in `folder`.
@@ -178,9 +174,9 @@ void check_install(const std::vector<ArchiveEntry>& entries, const fs::path& tar
     }
 
     const std::set<fs::path> folders = folders_of(entries);
+    if (const auto why = first_not_a_folder(target, folders)) throw InstallError(*why);
     for (const fs::path& folder : folders) {
         const fs::path place = target / folder;
-        if (const auto why = not_a_folder(place)) throw InstallError(*why);
         struct stat folder_stat {};
         if (::lstat(place.c_str(), &folder_stat) == 0 && folder_stat.st_dev != target_stat.st_dev) {
             throw InstallError(place.string() + " está en otro sistema de archivos que " + target.string());
@@ -200,34 +196,54 @@ void check_install(const std::vector<ArchiveEntry>& entries, const fs::path& tar
 
 // ---- the lock ----------------------------------------------------------------------------------
 
+namespace {
+
+// A lock file left as a symbolic link is never opened: the link goes (which touches nothing that it
+// points to), under a lock of the work folder `folder` itself, so that a lock file that another
+// process has made meanwhile in its place stays.
+void remove_linked_lock(const Fd& folder, const fs::path& lock) {
+    struct stat lock_stat {};
+    if (::flock(folder.get(), LOCK_EX) != 0 ||
+        (::fstatat(folder.get(), LOCK_FILE, &lock_stat, AT_SYMLINK_NOFOLLOW) == 0 &&
+         S_ISLNK(lock_stat.st_mode) && ::unlinkat(folder.get(), LOCK_FILE, 0) != 0)) {
+        fail_errno("no se pudo preparar la carpeta de la actualización", lock);
+    }
+}
+
+}  // namespace
+
 Installation::Installation(fs::path target, std::chrono::milliseconds wait)
     : target_(std::move(target)), work_(target_ / UPDATE_WORK_FOLDER) {
     const fs::path lock = work_ / LOCK_FILE;
     const auto deadline = std::chrono::steady_clock::now() + wait;
     for (;;) {
+        // The work folder, a real one (never a link), and the lock inside it, never through a link.
+        // A holder that leaves meanwhile removes the folder: it is made again.
         std::error_code error;
         fs::create_directory(work_, error);
-        if (error || !is_folder(work_)) {
+        const Fd folder(::open(work_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (folder.get() < 0) {
+            const int why = errno == ELOOP ? ENOTDIR : errno;  // ELOOP: a link in its place
+            if (why == ENOENT && (!error || error == std::errc::file_exists)) continue;
             fail("no se pudo preparar la carpeta de la actualización", work_,
-                 error ? error : std::make_error_code(std::errc::not_a_directory));
+                 error ? error : std::error_code(why, std::generic_category()));
         }
-        const int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, WORK_FILE_MODE);
-        if (fd < 0) fail_errno("no se pudo preparar la carpeta de la actualización", lock);
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-            struct stat lock_stat {};
-            if (::fstat(fd, &lock_stat) == 0 && lock_stat.st_nlink > 0) {
-                lock_fd_ = fd;
-                return;
-            }
-            ::close(fd);  // the holder removed the work folder on leaving: make it again
+        Fd held(::openat(folder.get(), LOCK_FILE, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, WORK_FILE_MODE));
+        if (held.get() < 0 && errno == ENOENT) continue;
+        if (held.get() < 0 && errno == ELOOP) {
+            remove_linked_lock(folder, lock);
             continue;
         }
-        const int saved = errno;
-        ::close(fd);
-        if (saved != EWOULDBLOCK) {
-            errno = saved;
-            fail_errno("no se pudo bloquear", lock);
+        if (held.get() < 0) fail_errno("no se pudo preparar la carpeta de la actualización", lock);
+        if (::flock(held.get(), LOCK_EX | LOCK_NB) == 0) {
+            struct stat lock_stat {};
+            if (::fstat(held.get(), &lock_stat) == 0 && lock_stat.st_nlink > 0) {
+                lock_ = std::move(held);
+                return;
+            }
+            continue;  // the holder removed the work folder on leaving: make it again
         }
+        if (errno != EWOULDBLOCK) fail_errno("no se pudo bloquear", lock);
         if (std::chrono::steady_clock::now() >= deadline) {
             throw InstallBusy("otra instalación de una actualización sigue en curso en " + target_.string());
         }
@@ -248,7 +264,6 @@ Installation::~Installation() {
         fs::remove(work_ / LOCK_FILE, error);
         fs::remove(work_, error);
     }
-    ::close(lock_fd_);
 }
 
 // ---- staging -----------------------------------------------------------------------------------
@@ -324,7 +339,10 @@ void Installation::write_journal(const Journal& journal) const {
         bytes += item.existed ? '1' : '0';
         field(item.path.string());
     }
-    write_durably(work_ / JOURNAL_FILE, work_ / JOURNAL_TEMP_FILE, bytes);
+    const auto failure = write_durably(
+        {.file = work_ / JOURNAL_FILE, .temporary = work_ / JOURNAL_TEMP_FILE, .mode = WORK_FILE_MODE},
+        bytes);
+    if (failure) fail("no se pudo escribir", failure->path, {failure->error, std::generic_category()});
 }
 
 std::optional<Installation::Journal> Installation::read_journal() const {
@@ -373,30 +391,29 @@ std::optional<Installation::Journal> Installation::read_journal() const {
 
 // Every item that the journal names is reached, in the target, in staging/ and in backup/, through
 // real folders only; a folder item is a folder or missing, a file item anything but a folder (a
-// link there is replaced, never followed). check_install saw to all of this before the switch
-// began, and a switch moves nothing but files at the items' own places: a journal that fails it
-// records no switch of the updater's, and nothing may move by it.
+// link there is replaced, never followed), and its staged copy, which is moved into the
+// installation as it is, a regular file or missing. check_install saw to all of this before the
+// switch began, the staging made only regular files, and a switch moves nothing but files at the
+// items' own places: a journal that fails it records no switch of the updater's, and nothing may
+// move by it.
 void Installation::check_places(const Plan& plan) const {
     auto refuse = [&](const std::string& why) { return damaged_journal(work_ / JOURNAL_FILE, why); };
     const fs::path staging = work_ / STAGING_FOLDER;
     const fs::path backup = work_ / BACKUP_FOLDER;
-    for (const fs::path& folder : {staging, backup}) {
-        if (const auto why = not_a_folder(folder)) throw refuse(*why);
-    }
-    // Each folder on the way to an item, once (parents sort before what they hold); one that is
-    // missing is made as a real folder when needed, and so is all below it.
+    if (const auto why = first_not_a_folder(work_, {STAGING_FOLDER, BACKUP_FOLDER})) throw refuse(*why);
     std::set<fs::path> on_the_way;
-    for (const Item& item : plan.items)
-        for (fs::path up = item.path.parent_path(); !up.empty(); up = up.parent_path()) on_the_way.insert(up);
-    for (const fs::path& root : {target_, staging, backup})
-        for (const fs::path& folder : on_the_way)
-            if (const auto why = not_a_folder(root / folder)) throw refuse(*why);
+    for (const Item& item : plan.items) add_folders_on_the_way(item.path, on_the_way);
+    for (const fs::path& root : {target_, staging, backup}) {
+        if (const auto why = first_not_a_folder(root, on_the_way)) throw refuse(*why);
+    }
     for (const Item& item : plan.items) {
         const fs::path place = target_ / item.path;
         if (item.folder) {
             if (const auto why = not_a_folder(place)) throw refuse(*why);
         } else if (is_folder(place)) {
             throw refuse(place.string() + " existe y es una carpeta");
+        } else if (const auto why = not_a(fs::file_type::regular, staging / item.path)) {
+            throw refuse(*why);
         }
     }
 }
@@ -567,13 +584,20 @@ void recover_and_report(Installation& installation, const ConsoleSink& console, 
 }
 
 void finish_interrupted_update(const fs::path& target, const ConsoleSink& console) {
-    if (!present(target / UPDATE_WORK_FOLDER)) return;
+    const fs::path work = target / UPDATE_WORK_FOLDER;
+    if (!present(work)) return;
     const LogSink log = log_file_sink(target / LOG_FILE_NAME);
     try {
         Installation installation(target, INSTALL_LOCK_WAIT);
         recover_and_report(installation, console, log);
     } catch (const std::exception& e) {
-        report_line(console, log, LogLevel::error, texts::interrupted_update_failed(e.what()));
+        // Without a journal no update was left half way: what keeps the work folder from being used
+        // is said when an update is tried.
+        struct stat journal {};
+        const bool no_journal =
+            ::lstat((work / JOURNAL_FILE).c_str(), &journal) != 0 && (errno == ENOENT || errno == ENOTDIR);
+        if (!no_journal)
+            report_line(console, log, LogLevel::error, texts::interrupted_update_failed(e.what()));
     }
 }
 

@@ -4,9 +4,10 @@
 // Reading takes only a regular file of at most SETTINGS_FILE_MAX_BYTES: a FIFO, a device or a link
 // to one is refused before a byte is read (so nothing blocks), and a file nested deeper than
 // SETTINGS_JSON_MAX_DEPTH is refused before it is parsed (so nothing grows without bound).
-// Writing replaces the file whole and atomically: a temporary file beside it (beside the target,
-// when the name is a symbolic link, which stays a link), flushed, given the file's mode and renamed
-// over it. A failed write leaves the previous file as it was.
+// Writing replaces the file whole and atomically (write_durably, durable_file.hpp): a temporary file
+// beside it (beside the target, when the name is a symbolic link, which stays a link), given the
+// file's mode, flushed and closed, renamed over it, and the folder flushed. A failed write leaves
+// the previous file as it was.
 //
 // What the console hears, one line each (the caller's other failures stay silent):
 //   - a file that exists but cannot be used (not JSON, not a JSON object, too large, too deeply

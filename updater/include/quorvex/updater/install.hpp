@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "quorvex/common/console.hpp"
+#include "quorvex/common/durable_file.hpp"
 #include "quorvex/updater/archive.hpp"
 
 namespace quorvex::updater {
@@ -54,7 +55,8 @@ enum class Recovery {
 // One process's work in the target's work folder, holding its lock while it lives.
 class Installation {
 public:
-    // Takes the lock, making the work folder when it is missing. Throws InstallError when it cannot,
+    // Takes the lock, making the work folder when it is missing (a lock file left as a symbolic link
+    // is replaced: the link goes, never what it points to). Throws InstallError when it cannot,
     // InstallBusy when another process holds the lock for longer than `wait`.
     Installation(std::filesystem::path target, std::chrono::milliseconds wait);
     // Releases the lock. The work folder is removed when nothing is left in it but the lock.
@@ -69,7 +71,8 @@ public:
     // even the roll-back fails (the journal stays for the next recovery), and, having moved
     // nothing, when the journal is damaged: unreadable, or an item below something other than a
     // real folder in the target, staging/ or backup/ (a symbolic link, a file), a folder item that
-    // is not a folder or a file item that is one; the work folder then stays as it is.
+    // is not a folder, a file item that is one or whose staged copy is not a regular file (a
+    // symbolic link, a folder); the work folder then stays as it is.
     Recovery recover(std::string* why = nullptr);
 
     // Extracts `zip` (whose entries are `entries`, checked with check_install) into the staging
@@ -123,7 +126,7 @@ private:
 
     std::filesystem::path target_;
     std::filesystem::path work_;
-    int lock_fd_ = -1;
+    Fd lock_;                   // held (flock) while this lives; closed after the destructor's work
     std::optional<Plan> plan_;  // of the switch in progress
     std::string undo_reason_;   // why it is being undone (empty while it is not)
 };
@@ -135,7 +138,8 @@ void recover_and_report(Installation& installation, const ConsoleSink& console, 
 // The program's start: before anything else, finishes or rolls back an update switch that an apply
 // step left unfinished in `target` (the working directory), waiting up to INSTALL_LOCK_WAIT for an
 // apply step that still works there. Prints what it did on `console` and writes it to the log file
-// in `target`; prints nothing when there was nothing to do. Never throws.
+// in `target`; prints nothing when there was nothing to do, nor when no journal was left (what keeps
+// the work folder from being used is said by the update that tries it). Never throws.
 void finish_interrupted_update(const std::filesystem::path& target, const ConsoleSink& console);
 
 }  // namespace quorvex::updater
