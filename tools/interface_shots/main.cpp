@@ -2,10 +2,16 @@
 // shader, ball at the release point) with the interface manager over it in a 1280 x 720 window, as
 // start-up makes them, and PNG pictures of the operator overlay written into DIR (the sets below).
 // Needs a display (xvfb-run -a ...). No camera and no detector model are used; the overlay's
-// configuration file lives in a scratch folder and starts empty.
+// configuration file lives in a scratch folder of the run's own, made empty and removed at the end.
+// A relative DIR counts from the folder the tool was started in.
+#include <stdlib.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <string>
+#include <system_error>
 
 #include "escena.hpp"
 #include "quorvex/tools/usage.hpp"
@@ -29,6 +35,31 @@ constexpr tools::Usage USAGE{
 using Set = bool (*)(interface::shots::Sesion&);
 constexpr Set SETS[] = {interface::shots::fotos_overlay, interface::shots::fotos_paneles,
                         interface::shots::fotos_lugares_fuera};
+
+// A fresh folder below the system's temporary folder, for this run alone (two runs at once each
+// have their own), removed with everything in it when the run ends.
+class Scratch {
+public:
+    Scratch() {
+        std::string pattern =
+            (fs::absolute(fs::temp_directory_path()) / "quorvex-interface-shots-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr)
+            throw std::system_error(errno, std::generic_category(),
+                                    "cannot make a scratch folder " + pattern);
+        path_ = pattern;
+    }
+    ~Scratch() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
 
 }  // namespace
 
@@ -54,17 +85,18 @@ bool Sesion::foto(std::string_view name) {
 int main(int argc, char** argv) {
     if (USAGE.asked_for(argc, argv)) return EXIT_SUCCESS;
     if (argc != 2 || tools::is_option(argv[1])) return USAGE.error("give one folder to write into");
-    const fs::path dir = argv[1];
-    const fs::path scratch = fs::temp_directory_path() / "quorvex-interface-shots";
+    // Made absolute before anything changes the working folder (the panel pictures are taken from
+    // the program's media folder).
     std::error_code ec;
+    const fs::path dir = fs::absolute(argv[1], ec);
+    if (ec) return USAGE.error("give one folder to write into");
     fs::create_directories(dir, ec);
-    fs::remove_all(scratch, ec);
-    fs::create_directories(scratch, ec);
     bool ok = true;
     try {
-        interface::shots::EscenaConInterfaz escena(ventana(), scratch, stdout_console());
+        const Scratch scratch;
+        interface::shots::EscenaConInterfaz escena(ventana(), scratch.path(), stdout_console());
         interface::shots::Sesion sesion {
-            escena.app(), escena.programa(), escena.ui(), dir, scratch
+            escena.app(), escena.programa(), escena.ui(), dir, scratch.path()
         };
         for (const Set set : SETS) ok = set(sesion) && ok;
     } catch (const std::exception& e) {
