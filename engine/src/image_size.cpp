@@ -1,20 +1,18 @@
-// Picture files looked at before OpenCV decodes them, which Texture::load_file asks in turn:
-// - read_image_size: the size of the picture, from the file's header alone: PNG (the IHDR chunk),
-//   JPEG (the frame header, a SOF marker), BMP (the DIB header), PNM (P1 to P6), WebP (the VP8,
-//   VP8L or VP8X chunk), TIFF (the first directory's ImageWidth and ImageLength, either byte order,
-//   BigTIFF too) and JPEG 2000 (a JP2 file's ihdr box, a bare codestream's SIZ marker);
-// - image_data_fits: whether the file's data stays within what a picture of that size needs (PNG:
-//   what its compressed rows inflate to; JPEG: its count of scans).
+// The size of the picture in a file, read from its header before the picture decoder program
+// decodes it (Texture::load_file), for every format the image library reads: PNG (the IHDR chunk),
+// JPEG (the frame header, a SOF marker), BMP (the DIB header), PNM (P1 to P6, PAM's P7 and PFM's PF
+// and Pf), WebP (the VP8, VP8L or VP8X chunk), TIFF (the first directory's ImageWidth and
+// ImageLength, either byte order, BigTIFF too), JPEG 2000 (a JP2 file's ihdr box, a bare
+// codestream's SIZ marker), Radiance HDR (its resolution line) and Sun raster (its header).
 // imgcodecs has no call that reads a header alone, and OpenCV's own guard does not serve:
 // OPENCV_IO_MAX_IMAGE_PIXELS, a process-wide setting read from the environment once, caps only the
 // pixel count (2^30 by default), so a 30000 x 30000 PNG of one colour, under a megabyte on disk,
-// passes it and takes tens of seconds and gigabytes to decode.
-// Reads the file only (zlib inflates a PNG's rows to count them); no OpenCV, no GL.
+// passes it and takes tens of seconds and gigabytes to decode. What the decoding of a picture of
+// the size found may take is bounded where it runs (picture_decoder.cpp).
+// Reads the file only; no OpenCV, no GL.
 //
-// Sections: the file reader and byte orders; the sizes, format by format; the data against the size.
+// Sections: the file reader and byte orders; the sizes, format by format.
 #include "quorvex/engine/texture.hpp"
-
-#include <zlib.h>
 
 #include <algorithm>
 #include <array>
@@ -24,8 +22,8 @@
 #include <cstring>
 #include <fstream>
 #include <limits>
-#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quorvex::engine {
@@ -44,18 +42,13 @@ constexpr std::uint64_t TIFF_MAX_ENTRIES = 65535;
 // A JP2 file whose header box does not come within this many boxes is refused (before it stand the
 // signature and the file type boxes, at most a few more).
 constexpr int JP2_BOXES_BEFORE_HEADER = 64;
-// A PNG whose compressed stream inflates to more than this many times the bytes of its rows is
-// refused. A writer's stream holds the rows and ends; the decoder inflates whatever follows them to
-// the stream's end, a thousand bytes for every one in the file, so that an 8 MB file holding a
-// small picture's rows and then 8 GiB of zeros takes half a minute.
-constexpr std::uint64_t PNG_INFLATED_PER_ROW_BYTE = 2;
-// A JPEG of more scans than this is refused. A progressive picture comes in about ten (a coarse
-// scan of each colour, then finer ones), but every scan is a pass over each block of its colour,
-// however few bytes it takes: one code of an end-of-band run stands for up to 32767 blocks, so a
-// scan of a dozen bytes covers a 1000 x 1000 picture, and an 8 MB file of them takes the decoder
-// 40 s. This many passes over an 8192 x 8192 picture cost a few seconds.
-constexpr int JPEG_MAX_SCANS = 1000;
-// Bytes read at a time where a file is read through: a JPEG's scans, a PNG's compressed rows.
+// Bytes that stand between two of a JPEG's segments, where a marker should, and that the decoder
+// passes over with a warning: this many at most before its frame header. A camera's file has none.
+constexpr std::uint64_t JPEG_STRAY_BYTES = 16 << 20;
+// A Radiance HDR header's lines (the format's name, its variables, the blank line, the resolution)
+// stand within this many bytes.
+constexpr std::size_t HDR_HEADER_BYTES = 64 * 1024;
+// Bytes read at a time where a file is read through: a JPEG's segments.
 constexpr std::size_t READ_BLOCK = 64 * 1024;
 
 // --- the file reader and byte orders --------------------------------------------------------------
@@ -126,77 +119,45 @@ std::optional<ImageSize> png_size(PictureFile& file) {
                    static_cast<std::int64_t>(big_endian(h + 20, 4)));
 }
 
-// The markers of a JPEG file after SOI, from the reading place on: each marker's code and its
-// segment's length (0 for the markers that stand alone) to `visit`, with the reading place at the
-// segment's start; the segment is stepped over after it, and after a scan header (SOS) the
-// entropy-coded data up to the next marker. Ends when `visit` gives false, at EOI, after
-// `most_markers` (fill bytes count), or where the file breaks off.
-template <class Visit>
-void walk_jpeg(PictureFile& file, int most_markers, Visit&& visit) {
-    int code = -1;  // a marker already read at the end of a scan's data
-    for (int marker = 0; marker < most_markers; ++marker) {
-        if (code < 0) {
-            if (file.get() != 0xFF) return;
-            code = file.get();
-        }
-        if (code == 0xFF) {  // a fill byte before the marker
-            code = file.get();
-            continue;
-        }
-        const int here = code;
-        code = -1;
-        if (here < 0 || here == 0xD8) return;
-        if (here == 0x01 || (here >= 0xD0 && here <= 0xD7)) {  // TEM, RSTn: no segment
-            if (!visit(here, 0u)) return;
-            continue;
-        }
-        if (here == 0xD9) {  // EOI
-            visit(here, 0u);
-            return;
-        }
-        const int high = file.get();
-        const int low = file.get();
-        if (low < 0 || (high << 8 | low) < 2) return;
-        const auto length = static_cast<std::uint32_t>(high << 8 | low);
-        const std::uint64_t segment = file.place();
-        if (!visit(here, length)) return;
-        file.seek(segment + length - 2);
-        if (here != 0xDA) continue;
-        // The scan's data: 0xFF stands before a marker, but for a stuffed 0 or a restart marker.
-        for (int b = file.get(); b >= 0 && code < 0;) {
-            if (b != 0xFF) {
-                b = file.get();
-                continue;
-            }
-            do b = file.get();
-            while (b == 0xFF);
-            if (b > 0 && (b < 0xD0 || b > 0xD7))
-                code = b;
-            else if (b >= 0)
-                b = file.get();
-        }
-        if (code < 0) return;
-    }
-}
-
 // The first frame header (SOF0 to SOF15, but DHT, JPG and DAC): precision, height, width.
 bool jpeg_frame(int code) {
     return code >= 0xC0 && code <= 0xCF && code != 0xC4 && code != 0xC8 && code != 0xCC;
 }
 
+// The first frame header after SOI, found as the decoder finds it: segment after segment, each a
+// marker (0xFF and a code, after any fill bytes 0xFF) and its length, bytes that make no marker
+// passed over as the decoder passes over them (with a warning), up to JPEG_STRAY_BYTES of them.
+// Nothing at a scan, a second SOI or the picture's end before any frame.
 std::optional<ImageSize> jpeg_size(PictureFile& file) {
-    std::optional<ImageSize> size;
     file.seek(2);
-    walk_jpeg(file, JPEG_MARKERS_BEFORE_FRAME, [&](int code, std::uint32_t length) {
-        if (code == 0xDA) return false;  // a scan before any frame
-        if (!jpeg_frame(code)) return true;
-        std::uint8_t frame[5];
-        if (length >= 2 + sizeof frame && file.read(file.place(), frame, sizeof frame))
-            size = size_of(static_cast<std::int64_t>(big_endian(frame + 3, 2)),
+    std::uint64_t stray = 0;
+    for (int marker = 0; marker < JPEG_MARKERS_BEFORE_FRAME; ++marker) {
+        int code = file.get();
+        for (;;) {
+            for (; code >= 0 && code != 0xFF; code = file.get())
+                if (++stray > JPEG_STRAY_BYTES) return std::nullopt;
+            do code = file.get();
+            while (code == 0xFF);
+            if (code != 0) break;
+            stray += 2;  // FF 00 is no marker
+            code = file.get();
+        }
+        if (code < 0 || code == 0xD8 || code == 0xD9 || code == 0xDA) return std::nullopt;
+        if (code == 0x01 || (code >= 0xD0 && code <= 0xD7)) continue;  // TEM, RSTn: no segment
+        const int high = file.get();
+        const int low = file.get();
+        if (low < 0 || (high << 8 | low) < 2) return std::nullopt;
+        const auto length = static_cast<std::uint32_t>(high << 8 | low);
+        if (jpeg_frame(code)) {
+            std::uint8_t frame[5];
+            if (length < 2 + sizeof frame || !file.read(file.place(), frame, sizeof frame))
+                return std::nullopt;
+            return size_of(static_cast<std::int64_t>(big_endian(frame + 3, 2)),
                            static_cast<std::int64_t>(big_endian(frame + 1, 2)));
-        return false;
-    });
-    return size;
+        }
+        file.skip(length - 2);
+    }
+    return std::nullopt;
 }
 
 // The file header (14 bytes), then the DIB header: the old 12-byte one with 16-bit sides, or any
@@ -214,12 +175,52 @@ std::optional<ImageSize> bmp_size(PictureFile& file) {
     return size_of(width, std::abs(static_cast<std::int64_t>(height)));
 }
 
-// "P1" to "P6", then the width and the height as decimal numbers, each after blanks and comments
-// ("#" to the end of the line).
+// A decimal number at `at` of `text`, which moves past it; nothing when none stands there or it is
+// beyond a side's range.
+std::optional<std::int64_t> decimal(const std::uint8_t* text, std::size_t n, std::size_t& at) {
+    const std::size_t first = at;
+    std::int64_t value = 0;
+    for (; at < n && std::isdigit(text[at]) != 0; ++at)
+        if ((value = value * 10 + (text[at] - '0')) > std::numeric_limits<int>::max()) return std::nullopt;
+    if (at == first) return std::nullopt;
+    return value;
+}
+
+// PAM ("P7"): lines of a name and its values, "#" opening a comment, up to ENDHDR; WIDTH and
+// HEIGHT give the sides.
+std::optional<ImageSize> pam_size(const std::uint8_t* h, std::size_t n) {
+    std::int64_t sides[2] = {};
+    for (std::size_t at = 2; at < n;) {
+        const std::size_t end = std::find(h + at, h + n, '\n') - h;
+        if (end == n) return std::nullopt;  // the header does not end within what was read
+        const std::string_view line(reinterpret_cast<const char*>(h + at),
+                                    std::find(h + at, h + end, '#') - (h + at));
+        at = end + 1;
+        const std::size_t name_at = line.find_first_not_of(" \t\r");
+        if (name_at == std::string_view::npos) continue;
+        const std::string_view rest = line.substr(name_at);
+        const std::string_view name = rest.substr(0, rest.find_first_of(" \t\r"));
+        if (name == "ENDHDR") return size_of(sides[0], sides[1]);
+        const int side = name == "WIDTH" ? 0 : name == "HEIGHT" ? 1 : -1;
+        if (side < 0) continue;
+        const std::size_t value_at = rest.find_first_not_of(" \t", name.size());
+        if (value_at == std::string_view::npos) return std::nullopt;
+        std::size_t digits = 0;
+        const auto* text = reinterpret_cast<const std::uint8_t*>(rest.data() + value_at);
+        const auto value = decimal(text, rest.size() - value_at, digits);
+        if (!value) return std::nullopt;
+        sides[side] = *value;
+    }
+    return std::nullopt;
+}
+
+// "P1" to "P6" (PNM) and "PF" or "Pf" (PFM), then the width and the height as decimal numbers,
+// each after blanks and comments ("#" to the end of the line); "P7", PAM.
 std::optional<ImageSize> pnm_size(PictureFile& file) {
     std::uint8_t h[PNM_HEADER_BYTES];
     const std::size_t n = file.read_some(0, h, sizeof h);
-    if (n < 3 || h[1] < '1' || h[1] > '6') return std::nullopt;
+    if (n >= 3 && h[1] == '7') return pam_size(h, n);
+    if (n < 3 || ((h[1] < '1' || h[1] > '6') && h[1] != 'F' && h[1] != 'f')) return std::nullopt;
     std::size_t at = 2;
     std::int64_t sides[2] = {};
     for (std::int64_t& side : sides) {
@@ -228,10 +229,9 @@ std::optional<ImageSize> pnm_size(PictureFile& file) {
             if (h[at] == '\n' || h[at] == '\r') comment = false;
             if (!comment && std::isspace(h[at]) == 0) break;
         }
-        const std::size_t first = at;
-        for (; at < n && std::isdigit(h[at]) != 0; ++at)
-            if ((side = side * 10 + (h[at] - '0')) > std::numeric_limits<int>::max()) return std::nullopt;
-        if (at == first || at == n) return std::nullopt;  // no number, or one cut short
+        const auto value = decimal(h, n, at);
+        if (!value || at == n) return std::nullopt;  // no number, or one cut short
+        side = *value;
     }
     return size_of(sides[0], sides[1]);
 }
@@ -350,134 +350,79 @@ std::optional<ImageSize> jp2_size(PictureFile& file) {
     return std::nullopt;
 }
 
-// --- the data against the size --------------------------------------------------------------------
-
-// The bytes of a PNG's rows once inflated: a filter byte and the row's pixels for each row, of each
-// of the seven passes of an interlaced picture (Adam7: its first column and row, and its steps).
-// Nothing where the count overflows.
-std::optional<std::uint64_t> png_rows_bytes(std::uint64_t width, std::uint64_t height, std::uint64_t bits,
-                                            bool interlaced) {
-    struct Pass {
-        std::uint64_t x, y, dx, dy;
-    };
-    static constexpr Pass WHOLE[] = {{0, 0, 1, 1}};
-    static constexpr Pass ADAM7[] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
-                                     {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
-    std::uint64_t total = 0;
-    for (const Pass& p : interlaced ? std::span<const Pass>(ADAM7) : std::span<const Pass>(WHOLE)) {
-        if (width <= p.x || height <= p.y) continue;
-        const std::uint64_t columns = (width - p.x + p.dx - 1) / p.dx;
-        const std::uint64_t rows = (height - p.y + p.dy - 1) / p.dy;
-        const std::uint64_t row_bytes = 1 + (columns * bits + 7) / 8;
-        if (rows > (std::numeric_limits<std::uint64_t>::max() - total) / row_bytes) return std::nullopt;
-        total += rows * row_bytes;
+// Radiance HDR: "#?RADIANCE" or "#?RGBE", lines of variables up to a blank line, then the
+// resolution line: the rows' axis and count, then the columns' ("-Y 480 +X 640": 480 rows of 640).
+std::optional<ImageSize> hdr_size(PictureFile& file) {
+    std::vector<std::uint8_t> h(HDR_HEADER_BYTES);
+    h.resize(file.read_some(0, h.data(), h.size()));
+    const std::string_view text(reinterpret_cast<const char*>(h.data()), h.size());
+    if (!text.starts_with("#?RADIANCE") && !text.starts_with("#?RGBE")) return std::nullopt;
+    const std::size_t blank = text.find("\n\n");
+    if (blank == std::string_view::npos) return std::nullopt;
+    std::size_t at = blank + 2;
+    char axes[2] = {};
+    std::int64_t counts[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        if (i > 0) {
+            if (at >= h.size() || h[at] != ' ') return std::nullopt;
+            ++at;
+        }
+        if (at + 3 > h.size() || (h[at] != '-' && h[at] != '+') || (h[at + 1] != 'X' && h[at + 1] != 'Y') ||
+            h[at + 2] != ' ')
+            return std::nullopt;
+        axes[i] = static_cast<char>(h[at + 1]);
+        at += 3;
+        const auto count = decimal(h.data(), h.size(), at);
+        if (!count) return std::nullopt;
+        counts[i] = *count;
     }
-    return total;
+    if (axes[0] == axes[1]) return std::nullopt;
+    return axes[0] == 'Y' ? size_of(counts[1], counts[0]) : size_of(counts[0], counts[1]);
 }
 
-// The IDAT chunks' stream inflated until it ends, breaks off or gives more than
-// PNG_INFLATED_PER_ROW_BYTE times the rows' bytes. A header or a stream that the decoder refuses
-// is left to it.
-bool png_data_fits(PictureFile& file) {
-    std::uint8_t h[29];  // the signature, then IHDR: width, height, bit depth, colour type, ..., interlace
-    if (!file.read(0, h, sizeof h)) return true;
-    const int depth = h[24];
-    const int colour = h[25];
-    const int channels = colour == 0 || colour == 3 ? 1
-                         : colour == 2              ? 3
-                         : colour == 4              ? 2
-                         : colour == 6              ? 4
-                                                    : 0;
-    if (channels == 0 || depth < 1 || depth > 16) return true;
-    const auto rows =
-        png_rows_bytes(big_endian(h + 16, 4), big_endian(h + 20, 4),
-                       static_cast<std::uint64_t>(channels) * static_cast<std::uint64_t>(depth), h[28] != 0);
-    if (!rows || *rows > std::numeric_limits<std::uint64_t>::max() / PNG_INFLATED_PER_ROW_BYTE) return true;
-    const std::uint64_t most = *rows * PNG_INFLATED_PER_ROW_BYTE;
-
-    z_stream z{};
-    if (inflateInit(&z) != Z_OK) return true;
-    struct End {
-        z_stream& z;
-        ~End() { inflateEnd(&z); }
-    } end{z};
-    std::vector<std::uint8_t> in(READ_BLOCK), out(READ_BLOCK);
-    std::uint64_t inflated = 0;
-    bool rows_begun = false;
-    for (std::uint64_t at = sizeof PNG_START + 13 + 4;;) {  // the chunk after IHDR (and its CRC)
-        std::uint8_t chunk[8];                              // length, name
-        if (!file.read(at, chunk, sizeof chunk)) return true;
-        const std::uint64_t length = big_endian(chunk, 4);
-        if (std::memcmp(chunk + 4, "IDAT", 4) != 0) {
-            if (rows_begun || std::memcmp(chunk + 4, "IEND", 4) == 0) return true;
-            at += 12 + length;
-            continue;
-        }
-        rows_begun = true;
-        for (std::uint64_t read = 0; read < length;) {
-            const std::size_t n =
-                file.read_some(at + 8 + read, in.data(),
-                               static_cast<std::size_t>(std::min<std::uint64_t>(READ_BLOCK, length - read)));
-            if (n == 0) return true;
-            read += n;
-            z.next_in = in.data();
-            z.avail_in = static_cast<uInt>(n);
-            do {
-                z.next_out = out.data();
-                z.avail_out = static_cast<uInt>(out.size());
-                const int result = inflate(&z, Z_NO_FLUSH);
-                inflated += out.size() - z.avail_out;
-                if (inflated > most) return false;
-                if (result == Z_BUF_ERROR) break;  // the next bytes of the stream are needed
-                if (result != Z_OK) return true;   // the end of the stream, or a broken one
-            } while (z.avail_out == 0);
-        }
-        at += 12 + length;
-    }
-}
-
-bool jpeg_data_fits(PictureFile& file) {
-    int scans = 0;
-    file.seek(2);
-    walk_jpeg(file, std::numeric_limits<int>::max(),
-              [&](int code, std::uint32_t) { return code != 0xDA || ++scans <= JPEG_MAX_SCANS; });
-    return scans <= JPEG_MAX_SCANS;
+// Sun raster: the magic number 59 A6 6A 95, then the width and the height in 32 bits, big-endian.
+constexpr std::uint8_t SUN_RASTER_MAGIC[4] = {0x59, 0xA6, 0x6A, 0x95};
+std::optional<ImageSize> sun_raster_size(PictureFile& file) {
+    std::uint8_t h[12];
+    if (!file.read(0, h, sizeof h) || !std::equal(SUN_RASTER_MAGIC, SUN_RASTER_MAGIC + 4, h))
+        return std::nullopt;
+    return size_of(static_cast<std::int64_t>(big_endian(h + 4, 4)),
+                   static_cast<std::int64_t>(big_endian(h + 8, 4)));
 }
 
 }  // namespace
 
-std::optional<ImageSize> read_image_size(const std::filesystem::path& path) {
+std::optional<ImageHeader> read_image_header(const std::filesystem::path& path) {
     PictureFile file(path);
     std::uint8_t start[2];
     if (!file.read(0, start, sizeof start)) return std::nullopt;
-    if (start[0] == 0x89 && start[1] == 'P') return png_size(file);
-    if (start[0] == 0xFF && start[1] == 0xD8) return jpeg_size(file);
-    if (start[0] == 0xFF && start[1] == 0x4F) return j2k_size(file, 0);
-    if (start[0] == 'B' && start[1] == 'M') return bmp_size(file);
-    if (start[0] == 'P') return pnm_size(file);
-    if (start[0] == 'R' && start[1] == 'I') return webp_size(file);
-    if (start[0] == 'I' || start[0] == 'M') return tiff_size(file);
-    if (start[0] == 0 && start[1] == 0) return jp2_size(file);
+    const auto header = [](ImageFormat format, std::optional<ImageSize> size) {
+        return size ? std::optional<ImageHeader>(ImageHeader{format, *size}) : std::nullopt;
+    };
+    if (start[0] == 0x89 && start[1] == 'P') return header(ImageFormat::Png, png_size(file));
+    if (start[0] == 0xFF && start[1] == 0xD8) return header(ImageFormat::Jpeg, jpeg_size(file));
+    if (start[0] == 0xFF && start[1] == 0x4F) return header(ImageFormat::Jpeg2000, j2k_size(file, 0));
+    if (start[0] == 'B' && start[1] == 'M') return header(ImageFormat::Bmp, bmp_size(file));
+    if (start[0] == 'P') return header(ImageFormat::Pnm, pnm_size(file));
+    if (start[0] == 'R' && start[1] == 'I') return header(ImageFormat::WebP, webp_size(file));
+    if (start[0] == 'I' || start[0] == 'M') return header(ImageFormat::Tiff, tiff_size(file));
+    if (start[0] == 0 && start[1] == 0) return header(ImageFormat::Jpeg2000, jp2_size(file));
+    if (start[0] == '#' && start[1] == '?') return header(ImageFormat::RadianceHdr, hdr_size(file));
+    if (start[0] == SUN_RASTER_MAGIC[0] && start[1] == SUN_RASTER_MAGIC[1])
+        return header(ImageFormat::SunRaster, sun_raster_size(file));
     return std::nullopt;
 }
 
-bool image_data_fits(const std::filesystem::path& path) {
-    PictureFile file(path);
-    std::uint8_t start[2];
-    if (!file.read(0, start, sizeof start)) return true;
-    if (start[0] == 0x89 && start[1] == 'P') return png_data_fits(file);
-    if (start[0] == 0xFF && start[1] == 0xD8) return jpeg_data_fits(file);
-    return true;
+std::optional<ImageSize> read_image_size(const std::filesystem::path& path) {
+    const auto header = read_image_header(path);
+    return header ? std::optional<ImageSize>(header->size) : std::nullopt;
 }
 
-ImageTooLarge::ImageTooLarge(const std::filesystem::path& path, ImageSize size, Excess excess)
+ImageTooLarge::ImageTooLarge(const std::filesystem::path& path, ImageSize size)
     : std::runtime_error("image " + path.string() + " is " + std::to_string(size.width) + " x " +
-                         std::to_string(size.height) + " pixels, " +
-                         (excess == Excess::Side
-                              ? "more than " + std::to_string(MAX_TEXTURE_SIDE) + " on a side"
-                              : std::string("with far more data than a picture of that size needs"))),
+                         std::to_string(size.height) + " pixels, more than " +
+                         std::to_string(MAX_TEXTURE_SIDE) + " on a side"),
       path_(path),
-      size_(size),
-      excess_(excess) {}
+      size_(size) {}
 
 }  // namespace quorvex::engine

@@ -1,7 +1,8 @@
-// Textures: pixel storage, image files through OpenCV once their header has given a size that a
-// texture holds and their data is within what that size needs (image_size.cpp), the pictures read back from
-// the window, the by-name texture pool. No GL.
+// Textures: pixel storage, image files (their size from their header, image_size.cpp; their pixels
+// from the picture decoder program, picture_decoder.cpp), the pictures read back from the window
+// (written through OpenCV), the by-name texture pool. No GL.
 #include "quorvex/engine/texture.hpp"
+#include "picture_decoder.hpp"
 #include "report.hpp"
 
 #include "quorvex/engine/application.hpp"
@@ -104,36 +105,15 @@ std::array<std::uint8_t, 4> Texture::texel(int x, int y) const {
 void Texture::set_filter(TextureFilter filter) { filter_ = filter; }
 
 std::shared_ptr<Texture> Texture::load_file(const std::filesystem::path& path) {
-    // The header and the data first: OpenCV decodes whatever a file claims to hold, to its end.
-    const auto size = read_image_size(path);
-    if (!size)
+    // The header first: the decoding's bounds come from its kind and size.
+    const auto header = read_image_header(path);
+    if (!header)
         throw std::runtime_error("cannot read image " + path.string() +
-                                 ": no PNG, JPEG, BMP, PNM, WebP, TIFF or JPEG 2000 header");
-    if (size->width > MAX_TEXTURE_SIDE || size->height > MAX_TEXTURE_SIDE) throw ImageTooLarge(path, *size);
-    if (!image_data_fits(path)) throw ImageTooLarge(path, *size, ImageTooLarge::Excess::Data);
-    cv::Mat img = cv::imread(path.string(), cv::IMREAD_UNCHANGED);
-    if (img.empty()) throw std::runtime_error("cannot read image " + path.string());
-    if (img.depth() != CV_8U) {
-        const double scale = img.depth() == CV_16U ? 1.0 / 257.0 : 1.0;
-        img.convertTo(img, CV_8U, scale);
-    }
-    cv::Mat rgba;
-    switch (img.channels()) {
-        case 1:
-            cv::cvtColor(img, rgba, cv::COLOR_GRAY2RGBA);
-            break;
-        case 3:
-            cv::cvtColor(img, rgba, cv::COLOR_BGR2RGBA);
-            break;
-        case 4:
-            cv::cvtColor(img, rgba, cv::COLOR_BGRA2RGBA);
-            break;
-        default:
-            throw std::runtime_error("unsupported image channels in " + path.string());
-    }
-    if (!rgba.isContinuous()) rgba = rgba.clone();
-    return from_pixels(rgba.cols, rgba.rows, PixelFormat::RGBA8,
-                       std::span<const std::uint8_t>(rgba.data, rgba.total() * 4), RowOrder::TopFirst);
+                                 ": no PNG, JPEG, BMP, PNM, PAM, PFM, WebP, TIFF, JPEG 2000, Radiance HDR or "
+                                 "Sun raster header");
+    const ImageSize size = header->size;
+    if (size.width > MAX_TEXTURE_SIDE || size.height > MAX_TEXTURE_SIDE) throw ImageTooLarge(path, size);
+    return detail::PictureDecoder::beside_executable().decode(path, *header);
 }
 
 std::shared_ptr<Texture> Texture::find(std::string_view name) {

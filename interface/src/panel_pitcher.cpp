@@ -19,12 +19,12 @@
 
 #include "constructores.hpp"
 #include "quorvex/common/colores.hpp"
-#include "quorvex/common/imagenes.hpp"
 #include "quorvex/common/texto.hpp"
 #include "quorvex/engine/assets.hpp"
 #include "quorvex/engine/mesh.hpp"
 #include "quorvex/engine/text.hpp"
 #include "quorvex/engine/texture.hpp"
+#include "quorvex/scene/motivo_imagen.hpp"
 #include "quorvex/ui_config/pitcher_profile.hpp"
 
 namespace quorvex::interface::panel_pitcher {
@@ -185,7 +185,8 @@ void dibujar_engranaje(engine::Button& boton) {
 }
 
 // The photo on its area, upright and stretched; grey with its console line when the file is
-// missing, cannot be read, or holds a picture larger than a texture holds. The file is the path
+// missing, cannot be read, holds a picture larger than a texture holds or takes more to read than
+// a picture of its size. The file is the path
 // itself, else the one the asset lookup finds by name (the built-in placeholder lives beside the
 // program, not in the working folder).
 void foto(InterfazManager& m, Entity& area, const std::string& ruta) {
@@ -198,13 +199,8 @@ void foto(InterfazManager& m, Entity& area, const std::string& ruta) {
     }
     try {
         area.set_texture(m.recuerdo().foto.textura(*archivo));
-    } catch (const engine::ImageTooLarge& e) {  // refused before any decoding
-        m.consola()(imagen_demasiado_grande(e.path().string(), e.size().width, e.size().height,
-                                            engine::MAX_TEXTURE_SIDE,
-                                            e.excess() == engine::ImageTooLarge::Excess::Data));
-        area.set_color(FOTO_GRIS);
     } catch (const std::exception& e) {
-        m.consola()(std::string("Error cargando foto pitcher: ") + e.what());
+        m.consola()("Error cargando foto pitcher: " + scene::motivo_imagen(e));
         area.set_color(FOTO_GRIS);
     }
 }

@@ -5,11 +5,11 @@
 #include "quorvex/scene/entorno.hpp"
 #include "entorno_internal.hpp"
 
-#include "quorvex/common/imagenes.hpp"
 #include "quorvex/engine/assets.hpp"
 #include "quorvex/engine/mesh.hpp"
 #include "quorvex/engine/scene.hpp"
 #include "quorvex/engine/texture.hpp"
+#include "quorvex/scene/motivo_imagen.hpp"
 
 #include <algorithm>
 #include <array>
@@ -315,13 +315,8 @@ void Estadio::set_logo_barda(const std::string& ruta_textura, std::optional<int>
     std::shared_ptr<engine::Texture> textura;
     try {
         textura = engine::Texture::load_file(*archivo);
-    } catch (const engine::ImageTooLarge& e) {  // refused before any decoding, like a missing file
-        consola_(imagen_demasiado_grande(e.path().string(), e.size().width, e.size().height,
-                                         engine::MAX_TEXTURE_SIDE,
-                                         e.excess() == engine::ImageTooLarge::Excess::Data));
-        return;
     } catch (const std::exception& e) {
-        consola_(std::string("Error cargando logo de barda: ") + e.what());
+        consola_("Error cargando logo de barda: " + motivo_imagen(e));
         return;
     }
     auto& slots = entorno_objs_.logo_barda;

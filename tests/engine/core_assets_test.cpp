@@ -1,5 +1,6 @@
 // Asset lookup by file name and by sub-path below a root folder, textures by name, the sizes of
-// pictures read from their file headers, and their data held against those sizes.
+// pictures read from their file headers, and their decoding held within what those sizes need.
+#include "picture_decoder.hpp"
 #include "quorvex/engine/application.hpp"
 #include "quorvex/engine/assets.hpp"
 #include "quorvex/engine/texture.hpp"
@@ -167,12 +168,21 @@ Bytes j2k(std::uint32_t grid_w, std::uint32_t grid_h, std::uint32_t left, std::u
            be(top, 4) + be(grid_w, 4) + be(grid_h, 4) + be(0, 4) + be(0, 4);
 }
 
-// What loading a file gives: a texture, an error (no header, or a picture the decoder refuses), or
-// the refusal as too large before anything is decoded, for a side or for the data.
-enum class Load { texture, error, too_large };
+// Radiance HDR's header: its name, a variable, the blank line and the resolution line.
+Bytes hdr(const char* resolution) {
+    return Bytes("#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n") + resolution + "\n";
+}
+// Sun raster's header: the magic number, the sides, 24 bits a pixel, no colour map.
+Bytes sun_raster(std::uint32_t w, std::uint32_t h) {
+    return Bytes("\x59\xA6\x6A\x95", 4) + be(w, 4) + be(h, 4) + be(24, 4) + be(0, 4) + be(1, 4) + be(0, 4) +
+           be(0, 4);
+}
 
-void expect_load(const fs::path& file, Load load, std::optional<ImageSize> size,
-                 ImageTooLarge::Excess excess = ImageTooLarge::Excess::Side) {
+// What loading a file gives: a texture, an error (no header, or a picture the decoder refuses), the
+// refusal as too large before anything is decoded, or as too costly to decode.
+enum class Load { texture, error, too_large, too_costly };
+
+void expect_load(const fs::path& file, Load load, std::optional<ImageSize> size) {
     try {
         const auto texture = Texture::load_file(file);
         EXPECT_EQ(load, Load::texture);
@@ -181,7 +191,10 @@ void expect_load(const fs::path& file, Load load, std::optional<ImageSize> size,
         EXPECT_EQ(load, Load::too_large) << e.what();
         EXPECT_EQ(e.path(), file);
         EXPECT_EQ(e.size(), size);
-        EXPECT_EQ(e.excess(), excess);
+    } catch (const ImageTooCostly& e) {
+        EXPECT_EQ(load, Load::too_costly) << e.what();
+        EXPECT_EQ(e.path(), file);
+        EXPECT_EQ(e.size(), size);
     } catch (const std::runtime_error& e) {
         EXPECT_EQ(load, Load::error) << e.what();
     }
@@ -224,6 +237,9 @@ TEST_F(PictureFiles, HeadersGiveTheSizeAndLoadingRefusesPicturesOverTheLimitBefo
          Load::error},
         {"jpeg cut in a segment", jpeg(10, 10).substr(0, 30), std::nullopt, Load::error},
         {"jpeg of fill bytes", Bytes("\xFF\xD8", 2) + Bytes(5000, '\xFF'), std::nullopt, Load::error},
+        {"jpeg with stray bytes before its tables, over",
+         Bytes("\xFF\xD8\x12\x34\xFF\x00\x56", 7) + jpeg(9000, 10).substr(2), ImageSize{9000, 10},
+         Load::too_large},
         {"bmp at the limit", bmp(8192, 8192), ImageSize{8192, 8192}, Load::error},
         {"bmp stored top first, over", bmp(100, -9000), ImageSize{100, 9000}, Load::too_large},
         {"bmp old header far over", bmp(60000, 60000, 12), ImageSize{60000, 60000}, Load::too_large},
@@ -233,6 +249,19 @@ TEST_F(PictureFiles, HeadersGiveTheSizeAndLoadingRefusesPicturesOverTheLimitBefo
          Load::too_large},
         {"pnm text bitmap", "P1 3 2\n1 0 1\n0 1 0\n", ImageSize{3, 2}, Load::texture},
         {"pnm cut after its width", "P5 20", std::nullopt, Load::error},
+        {"pam, over",
+         "P7\n# made by hand\nHEIGHT 7\nDEPTH 3\nWIDTH  8193\nMAXVAL 255\nTUPLTYPE RGB\nENDHDR\n",
+         ImageSize{8193, 7}, Load::too_large},
+        {"pam without its end", "P7\nWIDTH 4\nHEIGHT 4\n", std::nullopt, Load::error},
+        {"pam without a height", "P7\nWIDTH 4\nENDHDR\n", std::nullopt, Load::error},
+        {"pfm, over", "PF\n8193 2\n-1.0\n", ImageSize{8193, 2}, Load::too_large},
+        {"pfm of one channel", "Pf\n20 30\n-1.0\n", ImageSize{20, 30}, Load::error},
+        {"hdr rows first, over", hdr("-Y 9000 +X 20"), ImageSize{20, 9000}, Load::too_large},
+        {"hdr columns first", hdr("+X 20 -Y 30"), ImageSize{20, 30}, Load::error},
+        {"hdr without its resolution", hdr(""), std::nullopt, Load::error},
+        {"hdr of another name", "#?OTHER\n\n-Y 4 +X 4\n", std::nullopt, Load::error},
+        {"sun raster, over", sun_raster(8193, 4), ImageSize{8193, 4}, Load::too_large},
+        {"sun raster within the limit", sun_raster(640, 480), ImageSize{640, 480}, Load::error},
         {"webp lossy, sides with scale bits", webp_lossy(100 | 0x4000, 8193 | 0x8000), ImageSize{100, 8193},
          Load::too_large},
         {"webp lossy, not a key frame", webp_lossy(100, 100, 0x13), std::nullopt, Load::error},
@@ -274,13 +303,20 @@ TEST_F(PictureFiles, HeadersGiveTheSizeAndLoadingRefusesPicturesOverTheLimitBefo
     EXPECT_EQ(read_image_size(folder / "missing.png"), std::nullopt);
 }
 
-TEST_F(PictureFiles, TheHeaderSizeIsTheSizeTheDecoderGives) {
+TEST_F(PictureFiles, EveryFormatLoadsAtTheSizeItsHeaderGivesInItsColours) {
     // A picture of 70 x 33 written by the image library in every format the header reader knows (a
     // JPEG 2000 encoder's six resolutions need 32 pixels on a side), each file's kind told by the
-    // bytes at a place in it (WebP: its first chunk).
+    // bytes at a place in it (WebP: its first chunk). Its colour, RGB (30, 20, 10) or grey 200 with
+    // alpha 128 where it has one, comes back as 8-bit RGBA, close where the format loses some.
     const cv::Mat colour(33, 70, CV_8UC3, cv::Scalar(10, 20, 30));
     const cv::Mat grey(33, 70, CV_8UC1, cv::Scalar(200));
     const cv::Mat see_through(33, 70, CV_8UC4, cv::Scalar(10, 20, 30, 128));
+    cv::Mat real;  // radiance and float maps hold 0 to 1
+    colour.convertTo(real, CV_32FC3, 1.0 / 255.0);
+    using Rgba = std::array<int, 4>;
+    constexpr Rgba COLOUR{30, 20, 10, 255};
+    constexpr Rgba GREY{200, 200, 200, 255};
+    constexpr Rgba BLACK_AND_WHITE{255, 255, 255, 255};
     struct Format {
         const char* name;
         const char* ending;
@@ -288,51 +324,67 @@ TEST_F(PictureFiles, TheHeaderSizeIsTheSizeTheDecoderGives) {
         std::vector<int> options;
         Bytes kind;
         std::size_t kind_at;
+        Rgba texel;
+        int tolerance;
     };
     const Format formats[] = {
-        {"png", ".png", &colour, {}, "IHDR", 12},
-        {"jpeg", ".jpg", &colour, {}, "\xFF\xD8", 0},
-        {"bmp", ".bmp", &colour, {}, "BM", 0},
-        {"ppm", ".ppm", &colour, {}, "P6", 0},
-        {"pgm", ".pgm", &grey, {}, "P5", 0},
-        {"pbm", ".pbm", &grey, {}, "P4", 0},
-        {"webp lossy", ".webp", &colour, {cv::IMWRITE_WEBP_QUALITY, 90}, "VP8 ", 12},
-        {"webp lossless", ".webp", &colour, {cv::IMWRITE_WEBP_QUALITY, 101}, "VP8L", 12},
-        {"webp lossy with alpha", ".webp", &see_through, {cv::IMWRITE_WEBP_QUALITY, 90}, "VP8X", 12},
-        {"tiff", ".tif", &colour, {}, "II*", 0},
-        {"jp2", ".jp2", &colour, {}, "jP  ", 4},
+        {"png", ".png", &colour, {}, "IHDR", 12, COLOUR, 0},
+        {"jpeg", ".jpg", &colour, {}, "\xFF\xD8", 0, COLOUR, 3},
+        {"bmp", ".bmp", &colour, {}, "BM", 0, COLOUR, 0},
+        {"ppm", ".ppm", &colour, {}, "P6", 0, COLOUR, 0},
+        {"pgm", ".pgm", &grey, {}, "P5", 0, GREY, 0},
+        {"pbm", ".pbm", &grey, {}, "P4", 0, BLACK_AND_WHITE, 0},
+        {"pam", ".pam", &colour, {}, "P7", 0, COLOUR, 0},
+        {"pfm", ".pfm", &real, {}, "PF", 0, COLOUR, 1},
+        {"hdr", ".hdr", &real, {}, "#?RADIANCE", 0, COLOUR, 1},
+        {"sun raster", ".ras", &colour, {}, "\x59\xA6\x6A\x95", 0, COLOUR, 0},
+        {"webp lossy", ".webp", &colour, {cv::IMWRITE_WEBP_QUALITY, 90}, "VP8 ", 12, COLOUR, 4},
+        {"webp lossless", ".webp", &colour, {cv::IMWRITE_WEBP_QUALITY, 101}, "VP8L", 12, COLOUR, 0},
+        {"webp lossy with alpha",
+         ".webp",
+         &see_through,
+         {cv::IMWRITE_WEBP_QUALITY, 90},
+         "VP8X",
+         12,
+         Rgba{30, 20, 10, 128},
+         4},
+        {"tiff", ".tif", &colour, {}, "II*", 0, COLOUR, 0},
+        {"jp2", ".jp2", &colour, {}, "jP  ", 4, COLOUR, 1},
     };
     const auto read_all = [](const fs::path& file) {
         std::ifstream in(file, std::ios::binary);
         return Bytes(std::istreambuf_iterator<char>(in), {});
+    };
+    const auto expect_picture = [](const fs::path& file, Rgba texel, int tolerance) {
+        EXPECT_EQ(read_image_size(file), (ImageSize{70, 33}));
+        const auto texture = Texture::load_file(file);
+        EXPECT_EQ((ImageSize{texture->width(), texture->height()}), (ImageSize{70, 33}));
+        const auto got = texture->texel(35, 16);
+        for (std::size_t i = 0; i < 4; ++i) EXPECT_NEAR(got[i], texel[i], tolerance) << "channel " << i;
     };
     for (const Format& f : formats) {
         SCOPED_TRACE(f.name);
         const auto file = folder / (std::string("picture") + f.ending);
         ASSERT_TRUE(cv::imwrite(file.string(), *f.picture, f.options));
         ASSERT_EQ(read_all(file).substr(f.kind_at, f.kind.size()), f.kind);
-        EXPECT_EQ(read_image_size(file), (ImageSize{70, 33}));
-        const auto texture = Texture::load_file(file);
-        EXPECT_EQ(texture->width(), 70);
-        EXPECT_EQ(texture->height(), 33);
+        expect_picture(file, f.texel, f.tolerance);
     }
     // A bare codestream: the contents of the JP2 file's last box, "jp2c".
     const Bytes jp2_file = read_all(folder / "picture.jp2");
     const std::size_t box = jp2_file.rfind("jp2c");
     ASSERT_NE(box, Bytes::npos);
-    const auto codestream = write("picture.j2k", jp2_file.substr(box + 4));
-    EXPECT_EQ(read_image_size(codestream), (ImageSize{70, 33}));
-    const auto texture = Texture::load_file(codestream);
-    EXPECT_EQ((ImageSize{texture->width(), texture->height()}), (ImageSize{70, 33}));
+    expect_picture(write("picture.j2k", jp2_file.substr(box + 4)), COLOUR, 1);
 }
 
-TEST_F(PictureFiles, DataFarBeyondWhatItsSizeNeedsIsRefusedBeforeDecoding) {
+TEST_F(PictureFiles, DecodingStaysWithinWhatAPictureOfItsSizeNeeds) {
+    using quorvex::test_support::j2k_of_tiles;
+    using quorvex::test_support::jp2_of;
     using quorvex::test_support::png_of_zeros;
     using quorvex::test_support::progressive_jpeg;
-    // The rows of a 16 x 16 RGB picture: 16 of a filter byte and 48 bytes. Those of a 5 x 3 one,
-    // interlaced: 52 bytes in the seven passes (48 when not interlaced).
-    constexpr std::size_t ROWS = 784;
-    constexpr std::size_t PASSES = 52;
+    using quorvex::test_support::tiff_of_tiles;
+    // Small files whose fields make the decoder run on or ask for gigabytes, each refused at its
+    // bound (which of the two comes first depends on the machine), beside files of data past their
+    // pictures' need that cost little, and load. After each, the next picture loads.
     struct Case {
         const char* name;
         Bytes bytes;
@@ -340,30 +392,51 @@ TEST_F(PictureFiles, DataFarBeyondWhatItsSizeNeedsIsRefusedBeforeDecoding) {
         Load load;
     };
     const Case cases[] = {
-        {"png of its rows", png_of_zeros(16, 16, false, ROWS), {16, 16}, Load::texture},
-        {"png of its rows, then as many zeros",
-         png_of_zeros(16, 16, false, 2 * ROWS),
+        {"tiff of 16 x 16 in a tile of 16384 x 16368",
+         tiff_of_tiles(16, 16, 16384, 16368),
+         {16, 16},
+         Load::too_costly},
+        {"j2k of 255 x 255 in 65025 tiles", j2k_of_tiles(255, 255, 1, 1), {255, 255}, Load::too_costly},
+        {"jp2 of 255 x 255 in 65025 tiles of 30 components",
+         jp2_of(j2k_of_tiles(255, 255, 1, 30), 255, 255, 30),
+         {255, 255},
+         Load::too_costly},
+        {"jpeg of 4096 x 4096 in 20000 scans, a stray byte after its tables",
+         progressive_jpeg(4096, 4096, 20000, 1),
+         {4096, 4096},
+         Load::too_costly},
+        {"jpeg of 40 x 20 in 1001 scans", progressive_jpeg(40, 20, 1001), {40, 20}, Load::texture},
+        {"jpeg with two stray bytes before its frame header",
+         progressive_jpeg(40, 20, 2, 0, 2),
+         {40, 20},
+         Load::texture},
+        {"png of a MiB of zeros after its rows",
+         png_of_zeros(16, 16, false, 16 * 49 + (1 << 20)),
          {16, 16},
          Load::texture},
-        {"png of one byte more", png_of_zeros(16, 16, false, 2 * ROWS + 1), {16, 16}, Load::too_large},
-        {"png of a MiB of zeros after its rows, in chunks of 100 bytes",
-         png_of_zeros(16, 16, false, ROWS + (1 << 20), 100),
-         {16, 16},
-         Load::too_large},
-        {"png interlaced, its passes, then as many zeros",
-         png_of_zeros(5, 3, true, 2 * PASSES),
-         {5, 3},
-         Load::texture},
-        {"png interlaced, one byte more", png_of_zeros(5, 3, true, 2 * PASSES + 1), {5, 3}, Load::too_large},
-        {"png cut short in its rows", png_of_zeros(16, 16, false, ROWS - 49), {16, 16}, Load::error},
-        {"jpeg progressive in 1000 scans", progressive_jpeg(37, 19, 1000), {37, 19}, Load::texture},
-        {"jpeg progressive in 1001 scans", progressive_jpeg(37, 19, 1001), {37, 19}, Load::too_large},
     };
+    const auto plain = folder / "plain.png";
+    ASSERT_TRUE(cv::imwrite(plain.string(), cv::Mat(4, 4, CV_8UC3, cv::Scalar(1, 2, 3))));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const auto file = write("picture", c.bytes);
         EXPECT_EQ(read_image_size(file), c.size);
-        EXPECT_EQ(image_data_fits(file), c.load != Load::too_large);
-        expect_load(file, c.load, c.size, ImageTooLarge::Excess::Data);
+        expect_load(file, c.load, c.size);
+        EXPECT_EQ(Texture::load_file(plain)->width(), 4);
     }
+}
+
+TEST(PictureDecoder, AMissingDecoderProgramIsAnErrorOfItsOwn) {
+    const auto picture =
+        fs::temp_directory_path() / ("decoder_missing_" + std::to_string(::getpid()) + ".png");
+    ASSERT_TRUE(cv::imwrite(picture.string(), cv::Mat(4, 4, CV_8UC3, cv::Scalar(1, 2, 3))));
+    detail::PictureDecoder decoder(fs::temp_directory_path() / "no_such_decoder_program");
+    try {
+        decoder.decode(picture, {ImageFormat::Png, {4, 4}});
+        ADD_FAILURE() << "decoded without a decoder program";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("cannot start the picture decoder"), std::string::npos)
+            << e.what();
+    }
+    fs::remove(picture);
 }

@@ -292,20 +292,21 @@ TEST_F(PitcherCardTest, ThePhotoShowsUprightAndAnUnreadableOrOversizedOneIsGreyW
     folder.write("enorme.png", "P6\n30000 8193\n255\n");
     console.clear();
     render_with_profile((R"({"photo": ")" + huge.string() + R"("})").c_str());
-    EXPECT_EQ(console, std::vector<std::string>{"Imagen demasiado grande: " + huge.string() +
-                                                " (30000 x 8193 píxeles, máximo 8192 por lado)"});
+    EXPECT_EQ(console,
+              std::vector<std::string>{"Error cargando foto pitcher: Imagen demasiado grande: " +
+                                       huge.string() + " (30000 x 8193 píxeles, máximo 8192 por lado)"});
     EXPECT_EQ(manager->overlay().img_pitcher->color(), engine::color::gray);
     EXPECT_FALSE(manager->overlay().img_pitcher->texture());
 
-    // So is a small one whose file holds far more than its size needs: a JPEG of more scans than
-    // a picture is drawn in.
-    const auto scans = folder.path() / "escaneos.jpg";
-    folder.write("escaneos.jpg", test_support::progressive_jpeg(40, 20, 1001));
+    // So is a small one whose decoding asks for far more than its size needs: a TIFF of 16 x 16 in
+    // a tile of 16384 x 16368, cut off at the memory a picture of 16 x 16 may take.
+    const auto tile = folder.path() / "azulejo.tif";
+    folder.write("azulejo.tif", test_support::tiff_of_tiles(16, 16, 16384, 16368));
     console.clear();
-    render_with_profile((R"({"photo": ")" + scans.string() + R"("})").c_str());
+    render_with_profile((R"({"photo": ")" + tile.string() + R"("})").c_str());
     EXPECT_EQ(console,
-              std::vector<std::string>{"Imagen demasiado grande: " + scans.string() +
-                                       " (40 x 20 píxeles, con muchos más datos de los que necesitan)"});
+              std::vector<std::string>{"Error cargando foto pitcher: Imagen demasiado costosa de leer: " +
+                                       tile.string() + " (16 x 16 píxeles, más de 64 MB de memoria)"});
     EXPECT_EQ(manager->overlay().img_pitcher->color(), engine::color::gray);
     EXPECT_FALSE(manager->overlay().img_pitcher->texture());
 }

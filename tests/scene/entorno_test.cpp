@@ -336,22 +336,23 @@ TEST_F(EstadioTest, LogoSlots) {
     EXPECT_EQ(consola_texto().rfind("Error cargando logo de barda: ", 0), 0u) << consola_texto();
 
     // A picture larger than a texture holds is refused from its header, which is all the file has,
-    // and leaves the slots as a name found nowhere does.
+    // with the logo's line, and leaves the slots as they were.
     const auto enorme = carpeta / "enorme.png";
     std::ofstream(enorme) << "P6\n16385 16385\n255\n";
     const std::size_t escrito = consola_texto().size();
     estadio.set_logo_barda(enorme.string(), 1);
     EXPECT_EQ(colores(), antes);
-    EXPECT_EQ(consola_texto().substr(escrito), "Imagen demasiado grande: " + enorme.string() +
-                                                   " (16385 x 16385 píxeles, máximo 8192 por lado)\n");
-    // So is one of a small size whose file holds far more than that size needs: a JPEG of more
-    // scans than a picture is drawn in.
-    const auto escaneos = carpeta / "escaneos.jpg";
-    std::ofstream(escaneos, std::ios::binary) << test_support::progressive_jpeg(40, 20, 1001);
-    const std::size_t antes_escaneos = consola_texto().size();
-    estadio.set_logo_barda(escaneos.string(), 1);
+    EXPECT_EQ(consola_texto().substr(escrito),
+              "Error cargando logo de barda: Imagen demasiado grande: " + enorme.string() +
+                  " (16385 x 16385 píxeles, máximo 8192 por lado)\n");
+    // So is one of a small size whose decoding asks for far more than that size needs: a TIFF of
+    // 16 x 16 in a tile of 16384 x 16368.
+    const auto azulejo = carpeta / "azulejo.tif";
+    std::ofstream(azulejo, std::ios::binary) << test_support::tiff_of_tiles(16, 16, 16384, 16368);
+    const std::size_t antes_azulejo = consola_texto().size();
+    estadio.set_logo_barda(azulejo.string(), 1);
     EXPECT_EQ(colores(), antes);
-    EXPECT_EQ(consola_texto().substr(antes_escaneos),
-              "Imagen demasiado grande: " + escaneos.string() +
-                  " (40 x 20 píxeles, con muchos más datos de los que necesitan)\n");
+    EXPECT_EQ(consola_texto().substr(antes_azulejo),
+              "Error cargando logo de barda: Imagen demasiado costosa de leer: " + azulejo.string() +
+                  " (16 x 16 píxeles, más de 64 MB de memoria)\n");
 }

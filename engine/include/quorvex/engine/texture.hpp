@@ -7,6 +7,7 @@
 #include "quorvex/engine/detail/gpu_slot.hpp"
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -42,38 +43,59 @@ struct ImageSize {
     friend bool operator==(const ImageSize&, const ImageSize&) = default;
 };
 
-// The size of the picture in a PNG, JPEG, BMP, PNM, WebP, TIFF or JPEG 2000 file (a JP2 file or a
-// bare codestream), read from the file's header alone: nothing of the picture is decoded, and a
-// file of any length is looked at only in its first segments (a TIFF in its first directory too).
-// Nothing when the file cannot be read, is none of these, or its header is cut short or gives a
-// side of 0.
+// The kinds of picture file that Texture::load_file reads: those the image library decodes.
+enum class ImageFormat { Png, Jpeg, Bmp, Pnm, WebP, Tiff, Jpeg2000, RadianceHdr, SunRaster };
+
+struct ImageHeader {
+    ImageFormat format;
+    ImageSize size;
+};
+
+// The kind and size of the picture in a PNG, JPEG, BMP, PNM (PAM and PFM too), WebP, TIFF, JPEG
+// 2000 (a JP2 file or a bare codestream), Radiance HDR or Sun raster file, read from the file's
+// header alone: nothing of the picture is decoded, and a file of any length is looked at only in
+// its first segments (a TIFF in its first directory too). Nothing when the file cannot be read, is
+// none of these, or its header is cut short or gives a side of 0.
+std::optional<ImageHeader> read_image_header(const std::filesystem::path& path);
+// The size alone.
 std::optional<ImageSize> read_image_size(const std::filesystem::path& path);
 
-// Whether the data of a picture file stays within what a picture of its header's size needs. The
-// size bounds the picture, not the work of decoding it: the compressed stream of a PNG's rows may go
-// on after them with gigabytes of zeros from a few megabytes, which the decoder inflates to the
-// stream's end, and a JPEG may hold hundreds of thousands of scans of a few bytes, each a pass over
-// the whole picture. False for a PNG whose stream inflates to more than twice the bytes of its rows
-// and for a JPEG of more than a thousand scans; true for any other file, and where the data breaks
-// off or is broken (which the decoder reports). Reads the PNG's compressed rows, inflating at most
-// twice what they hold, or the whole JPEG.
-bool image_data_fits(const std::filesystem::path& path);
-
-// Texture::load_file's refusal of a picture, before any of it is decoded: larger than
-// MAX_TEXTURE_SIDE on a side, or of a size within it but with data far beyond what that size needs
-// (image_data_fits).
+// Texture::load_file's refusal of a picture larger than MAX_TEXTURE_SIDE on a side, from its header
+// and before any of it is decoded.
 class ImageTooLarge : public std::runtime_error {
 public:
-    enum class Excess { Side, Data };
-    ImageTooLarge(const std::filesystem::path& path, ImageSize size, Excess excess = Excess::Side);
+    ImageTooLarge(const std::filesystem::path& path, ImageSize size);
     const std::filesystem::path& path() const { return path_; }
     ImageSize size() const { return size_; }
-    Excess excess() const { return excess_; }
 
 private:
     std::filesystem::path path_;
     ImageSize size_;
-    Excess excess_;
+};
+
+// What decoding one picture file may take: Texture::load_file gives a picture the bounds that a
+// picture of its header's kind and size needs, whatever its other fields say.
+struct DecodeBounds {
+    std::chrono::milliseconds time{0};
+    std::uint64_t memory_bytes = 0;
+};
+
+// Texture::load_file's refusal of a picture whose decoding went past one of its bounds: it ran
+// longer, or needed more memory, than a picture of its header's kind and size needs.
+class ImageTooCostly : public std::runtime_error {
+public:
+    enum class Bound { Time, Memory };
+    ImageTooCostly(const std::filesystem::path& path, ImageSize size, Bound bound, DecodeBounds bounds);
+    const std::filesystem::path& path() const { return path_; }
+    ImageSize size() const { return size_; }
+    Bound bound() const { return bound_; }
+    DecodeBounds bounds() const { return bounds_; }
+
+private:
+    std::filesystem::path path_;
+    ImageSize size_;
+    Bound bound_;
+    DecodeBounds bounds_;
 };
 
 // Order of the rows in a byte buffer handed to a texture.
@@ -91,12 +113,12 @@ public:
     static std::shared_ptr<Texture> from_pixels(int width, int height, PixelFormat format,
                                                 std::span<const std::uint8_t> pixels,
                                                 RowOrder order = RowOrder::BottomFirst);
-    // Reads a PNG, JPEG, BMP, PNM, WebP, TIFF or JPEG 2000 file, shown upright on a model. Its size
-    // comes first, from its header (read_image_size), then its data against that size
-    // (image_data_fits): a picture larger than MAX_TEXTURE_SIDE on a side, or with far more data
-    // than its size needs, throws ImageTooLarge, and a file that is none of these, or whose header
-    // is cut short, std::runtime_error, all before anything is decoded; so does a picture that
-    // cannot be decoded.
+    // Reads a picture file of a format read_image_size knows, shown upright on a model. Its size
+    // comes first, from its header: a picture larger than MAX_TEXTURE_SIDE on a side throws
+    // ImageTooLarge, and a file of no known header std::runtime_error, before anything is decoded.
+    // The decoding runs in the picture decoder program beside the executable, within the bounds of
+    // that size: past one it throws ImageTooCostly; a picture that cannot be decoded, or a decoder
+    // that cannot be started or that stops, std::runtime_error.
     static std::shared_ptr<Texture> load_file(const std::filesystem::path& path);
     // An image file found by the asset lookup, loaded once per file and shared; a miss prints one
     // console line and gives nullptr.
