@@ -93,7 +93,6 @@ PictureDecoder::PictureDecoder(std::filesystem::path program) : program_(std::mo
 PictureDecoder::~PictureDecoder() {
     stop();
     if (buffer_data_ != nullptr) ::munmap(const_cast<std::uint8_t*>(buffer_data_), buffer_bytes_);
-    if (buffer_ >= 0) ::close(buffer_);
 }
 
 PictureDecoder& PictureDecoder::beside_executable() {
@@ -134,7 +133,7 @@ void PictureDecoder::start() {
         ::close(ends[0]);
         throw std::runtime_error("cannot start the picture decoder " + path + ": " + std::strerror(result));
     }
-    socket_ = ends[0];
+    socket_ = Fd(ends[0]);
     pid_ = pid;
     buffer_sent_ = false;
     std::uint8_t ready = 0;
@@ -146,8 +145,7 @@ void PictureDecoder::start() {
 }
 
 void PictureDecoder::stop() {
-    if (socket_ >= 0) ::close(socket_);
-    socket_ = -1;
+    socket_ = Fd();
     if (pid_ > 0) {
         ::kill(pid_, SIGKILL);
         while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
@@ -159,28 +157,24 @@ void PictureDecoder::stop() {
 // --- one decoding -----------------------------------------------------------------------------------
 
 int PictureDecoder::buffer_for(std::size_t bytes) {
-    if (buffer_ >= 0 && bytes <= buffer_bytes_ && (buffer_bytes_ <= BUFFER_KEPT || bytes > BUFFER_KEPT / 2))
-        return buffer_sent_ ? -1 : buffer_;
+    if (buffer_.get() >= 0 && bytes <= buffer_bytes_ && (buffer_bytes_ <= BUFFER_KEPT || bytes > BUFFER_KEPT / 2))
+        return buffer_sent_ ? -1 : buffer_.get();
     if (buffer_data_ != nullptr) ::munmap(const_cast<std::uint8_t*>(buffer_data_), buffer_bytes_);
-    if (buffer_ >= 0) ::close(buffer_);
+    buffer_ = Fd();
     buffer_data_ = nullptr;
     buffer_bytes_ = 0;
     buffer_sent_ = false;
     // Sealed so that its size stays: nothing the decoder does can take the pages this side reads.
-    buffer_ = ::memfd_create("quorvex-pictures", MFD_CLOEXEC | MFD_ALLOW_SEALING);
-    if (buffer_ < 0) throw std::runtime_error("no memory to hand over pictures in");
+    Fd made(::memfd_create("quorvex-pictures", MFD_CLOEXEC | MFD_ALLOW_SEALING));
     void* mapped = MAP_FAILED;
-    if (::ftruncate(buffer_, static_cast<off_t>(bytes)) == 0 &&
-        ::fcntl(buffer_, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL) == 0)
-        mapped = ::mmap(nullptr, bytes, PROT_READ, MAP_SHARED, buffer_, 0);
-    if (mapped == MAP_FAILED) {
-        ::close(buffer_);
-        buffer_ = -1;
-        throw std::runtime_error("no memory to hand over pictures in");
-    }
+    if (made.get() >= 0 && ::ftruncate(made.get(), static_cast<off_t>(bytes)) == 0 &&
+        ::fcntl(made.get(), F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL) == 0)
+        mapped = ::mmap(nullptr, bytes, PROT_READ, MAP_SHARED, made.get(), 0);
+    if (mapped == MAP_FAILED) throw std::runtime_error("no memory to hand over pictures in");
+    buffer_ = std::move(made);
     buffer_data_ = static_cast<const std::uint8_t*>(mapped);
     buffer_bytes_ = bytes;
-    return buffer_;
+    return buffer_.get();
 }
 
 PictureDecoder::Received PictureDecoder::receive(void* out, std::size_t n,
@@ -189,12 +183,12 @@ PictureDecoder::Received PictureDecoder::receive(void* out, std::size_t n,
     while (n > 0) {
         const auto left = std::chrono::ceil<milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) return Received::TimedOut;
-        pollfd ready{.fd = socket_, .events = POLLIN, .revents = 0};
+        pollfd ready{.fd = socket_.get(), .events = POLLIN, .revents = 0};
         const int polled =
             ::poll(&ready, 1, static_cast<int>(std::min<milliseconds::rep>(left.count(), 60000)));
         if (polled < 0 && errno != EINTR) return Received::Closed;
         if (polled <= 0) continue;
-        const ssize_t got = wire::receive_some(socket_, at, n, nullptr, MSG_DONTWAIT);
+        const ssize_t got = wire::receive_some(socket_.get(), at, n, nullptr, MSG_DONTWAIT);
         if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         if (got <= 0) return Received::Closed;
         at += got;
@@ -211,15 +205,15 @@ std::shared_ptr<Texture> PictureDecoder::decode(const std::filesystem::path& fil
     const std::string path = std::filesystem::absolute(file).string();
     if (path.size() > wire::MAX_PATH_BYTES) throw cannot_read(file, "its path is too long");
     const DecodeBounds bounds = decode_bounds_for(header);
-    if (socket_ < 0) start();
+    if (socket_.get() < 0) start();
     const int new_buffer =
         buffer_for(static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height) * 4);
 
     const auto deadline = std::chrono::steady_clock::now() + bounds.time;
     const wire::DecodeRequest request{.memory_bytes = bounds.memory_bytes,
                                       .path_bytes = static_cast<std::uint32_t>(path.size())};
-    if (!wire::send_all(socket_, &request, sizeof request, new_buffer) ||
-        !wire::send_all(socket_, path.data(), path.size())) {
+    if (!wire::send_all(socket_.get(), &request, sizeof request, new_buffer) ||
+        !wire::send_all(socket_.get(), path.data(), path.size())) {
         stop();
         throw cannot_read(file, "its decoder stopped");
     }

@@ -6,6 +6,7 @@
 // no OpenCV, no GL.
 #pragma once
 
+#include "quorvex/common/durable_file.hpp"
 #include "quorvex/engine/texture.hpp"
 
 #include <sys/types.h>
@@ -51,11 +52,11 @@ private:
     Received receive(void* out, std::size_t n, std::chrono::steady_clock::time_point deadline);
 
     std::filesystem::path program_;
-    int socket_ = -1;
+    Fd socket_;
     pid_t pid_ = -1;
     // The memory file the decoder leaves each picture in, mapped here; the decoder has it unless
     // `buffer_sent_` is false.
-    int buffer_ = -1;
+    Fd buffer_;
     const std::uint8_t* buffer_data_ = nullptr;
     std::size_t buffer_bytes_ = 0;
     bool buffer_sent_ = false;

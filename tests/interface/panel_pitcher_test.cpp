@@ -242,8 +242,12 @@ TEST_F(PitcherCardTest, TheNameAndTheTeamShareTheBandAndBothShow) {
             const float team_needs = engine::text_width(c.team) * TEAM_SCALE;
             const float half = (2 * EDGE - GAP) / 2;
             const bool both_fit = name_needs + team_needs <= 2 * half;
-            if (both_fit || name_needs <= half) EXPECT_EQ(name->scale().x, NAME_SCALE);
-            if (both_fit || team_needs <= half) EXPECT_EQ(team->scale().x, TEAM_SCALE);
+            if (both_fit || name_needs <= half) {
+                EXPECT_EQ(name->scale().x, NAME_SCALE);
+            }
+            if (both_fit || team_needs <= half) {
+                EXPECT_EQ(team->scale().x, TEAM_SCALE);
+            }
             // Both have had to give way: the name keeps the larger share.
             if (team->scale().x < TEAM_SCALE && name->scale().x < NAME_SCALE) {
                 EXPECT_GE(right + EDGE, EDGE - left);
