@@ -16,6 +16,7 @@
 #include "programa_detalle.hpp"
 #include "quorvex/common/settings_file.hpp"
 #include "quorvex/engine/assets.hpp"
+#include "quorvex/engine/texture.hpp"
 #include "quorvex/scene/entorno.hpp"
 #include "quorvex/scene/foto_tools.hpp"
 #include "quorvex/updater/install.hpp"
@@ -308,6 +309,9 @@ int Programa::iniciar() {
     bibliotecas_ = std::make_unique<registro::BibliotecasAlRegistro>(registro_.sink());
     // 0. An update that an apply step left half done is finished or undone before anything loads.
     updater::finish_interrupted_update(".", opciones_.consola);
+    // The picture decoder (as the update left it) loads its image library beside the tracker and
+    // the window, ready by the stadium's first picture.
+    engine::Texture::start_decoder();
     // 1. The tracker: calibration file, camera, detector, all before any window.
     if (!preparar_tracker()) return EXIT_FAILURE;
     fin_de_etapa("tracker (calibración, cámara, detector)");

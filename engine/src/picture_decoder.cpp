@@ -136,11 +136,25 @@ void PictureDecoder::start() {
     socket_ = Fd(ends[0]);
     pid_ = pid;
     buffer_sent_ = false;
+    ready_ = false;
+}
+
+void PictureDecoder::wait_until_ready() {
     std::uint8_t ready = 0;
     if (receive(&ready, 1, std::chrono::steady_clock::now() + START_PATIENCE) != Received::All ||
         ready != wire::READY) {
         stop();
-        throw std::runtime_error("the picture decoder " + path + " did not start");
+        throw std::runtime_error("the picture decoder " + program_.string() + " did not start");
+    }
+    ready_ = true;
+}
+
+void PictureDecoder::start_early() {
+    const std::scoped_lock lock(mutex_);
+    if (socket_.get() >= 0) return;
+    try {
+        start();
+    } catch (const std::runtime_error&) {  // said by the first picture, which tries again
     }
 }
 
@@ -206,6 +220,7 @@ std::shared_ptr<Texture> PictureDecoder::decode(const std::filesystem::path& fil
     if (path.size() > wire::MAX_PATH_BYTES) throw cannot_read(file, "its path is too long");
     const DecodeBounds bounds = decode_bounds_for(header);
     if (socket_.get() < 0) start();
+    if (!ready_) wait_until_ready();
     const int new_buffer =
         buffer_for(static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height) * 4);
 

@@ -35,6 +35,9 @@ public:
     // The decoder program beside the running executable: part of the engine's framework context.
     static PictureDecoder& beside_executable();
 
+    // Starts the decoder program, if it is not running, without waiting for it to be ready: it
+    // loads the image library meanwhile. A failure is left for the next decode to report.
+    void start_early();
     // The picture in `file`, whose header is `header`, within decode_bounds_for(header), as an RGBA
     // texture shown upright. Throws ImageTooCostly at a bound, std::runtime_error when the file
     // gives no picture (or one larger than its header's size), or the decoder cannot be started or
@@ -43,7 +46,9 @@ public:
 
 private:
     enum class Received { All, TimedOut, Closed };
+    // Starts the program; wait_until_ready then waits for it to have loaded the image library.
     void start();
+    void wait_until_ready();
     void stop();
     // The pixel buffer made at least `bytes` large (or smaller again after a large picture); the
     // descriptor to send the decoder with the next request where it is a new one, else -1.
@@ -54,6 +59,7 @@ private:
     std::filesystem::path program_;
     Fd socket_;
     pid_t pid_ = -1;
+    bool ready_ = false;
     // The memory file the decoder leaves each picture in, mapped here; the decoder has it unless
     // `buffer_sent_` is false.
     Fd buffer_;

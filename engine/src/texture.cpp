@@ -116,6 +116,8 @@ std::shared_ptr<Texture> Texture::load_file(const std::filesystem::path& path) {
     return detail::PictureDecoder::beside_executable().decode(path, *header);
 }
 
+void Texture::start_decoder() { detail::PictureDecoder::beside_executable().start_early(); }
+
 std::shared_ptr<Texture> Texture::find(std::string_view name) {
     // One texture per file, shared (main thread only).
     static std::map<std::filesystem::path, std::weak_ptr<Texture>> pool;

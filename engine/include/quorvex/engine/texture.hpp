@@ -120,6 +120,9 @@ public:
     // that size: past one it throws ImageTooCostly; a picture that cannot be decoded, or a decoder
     // that cannot be started or that stops, std::runtime_error.
     static std::shared_ptr<Texture> load_file(const std::filesystem::path& path);
+    // Starts the picture decoder program now, without waiting for it, so that it has loaded the
+    // image library by the first picture (load_file starts it otherwise). Reports nothing.
+    static void start_decoder();
     // An image file found by the asset lookup, loaded once per file and shared; a miss prints one
     // console line and gives nullptr.
     static std::shared_ptr<Texture> find(std::string_view name);
