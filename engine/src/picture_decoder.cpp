@@ -171,7 +171,8 @@ void PictureDecoder::stop() {
 // --- one decoding -----------------------------------------------------------------------------------
 
 int PictureDecoder::buffer_for(std::size_t bytes) {
-    if (buffer_.get() >= 0 && bytes <= buffer_bytes_ && (buffer_bytes_ <= BUFFER_KEPT || bytes > BUFFER_KEPT / 2))
+    if (buffer_.get() >= 0 && bytes <= buffer_bytes_ &&
+        (buffer_bytes_ <= BUFFER_KEPT || bytes > BUFFER_KEPT / 2))
         return buffer_sent_ ? -1 : buffer_.get();
     if (buffer_data_ != nullptr) ::munmap(const_cast<std::uint8_t*>(buffer_data_), buffer_bytes_);
     buffer_ = Fd();
@@ -219,6 +220,10 @@ std::shared_ptr<Texture> PictureDecoder::decode(const std::filesystem::path& fil
     const std::string path = std::filesystem::absolute(file).string();
     if (path.size() > wire::MAX_PATH_BYTES) throw cannot_read(file, "its path is too long");
     const DecodeBounds bounds = decode_bounds_for(header);
+    // A decoder gone since its last picture (killed, or ended with the thread that started it) is
+    // started again: with no request out, anything it says is its end.
+    pollfd gone{.fd = socket_.get(), .events = POLLIN, .revents = 0};
+    if (ready_ && ::poll(&gone, 1, 0) != 0) stop();
     if (socket_.get() < 0) start();
     if (!ready_) wait_until_ready();
     const int new_buffer =

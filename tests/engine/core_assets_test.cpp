@@ -5,12 +5,14 @@
 #include "quorvex/engine/assets.hpp"
 #include "quorvex/engine/texture.hpp"
 
+#include "patience.hpp"
 #include "picture_bytes.hpp"
 
 #include <gtest/gtest.h>
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 
+#include <signal.h>
 #include <unistd.h>
 #include <cstdint>
 #include <fstream>
@@ -424,6 +426,33 @@ TEST_F(PictureFiles, DecodingStaysWithinWhatAPictureOfItsSizeNeeds) {
         expect_load(file, c.load, c.size);
         EXPECT_EQ(Texture::load_file(plain)->width(), 4);
     }
+}
+
+TEST_F(PictureFiles, ADecoderThatDiedIsStartedAgainForTheNextPicture) {
+    const auto plain = folder / "plain.png";
+    ASSERT_TRUE(cv::imwrite(plain.string(), cv::Mat(4, 4, CV_8UC3, cv::Scalar(1, 2, 3))));
+    ASSERT_EQ(Texture::load_file(plain)->width(), 4);
+    // The decoder: this process's child of that name.
+    std::vector<pid_t> decoders;
+    for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+        std::ifstream children(task.path() / "children");
+        for (pid_t child = 0; children >> child;) {
+            std::ifstream name(fs::path("/proc") / std::to_string(child) / "comm");
+            std::string comm;
+            if (std::getline(name, comm) && std::string("quorvex_picture_decoder").starts_with(comm))
+                decoders.push_back(child);
+        }
+    }
+    ASSERT_EQ(decoders.size(), 1u);
+    ASSERT_EQ(::kill(decoders[0], SIGKILL), 0);
+    // Gone once it is a zombie, which its parent, the engine, has not yet waited for.
+    ASSERT_TRUE(quorvex::waiting::until([&] {
+        std::ifstream stat(fs::path("/proc") / std::to_string(decoders[0]) / "stat");
+        std::string pid, comm, state;
+        return !(stat >> pid >> comm >> state) || state == "Z";
+    }));
+    const auto texture = Texture::load_file(plain);
+    EXPECT_EQ(texture->texel(0, 0), (std::array<std::uint8_t, 4>{3, 2, 1, 255}));
 }
 
 TEST(PictureDecoder, AMissingDecoderProgramIsAnErrorOfItsOwn) {
