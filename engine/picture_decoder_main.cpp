@@ -36,12 +36,14 @@ namespace wire = quorvex::engine::detail::picture_wire;
 // --- allocations refused at the limit ---------------------------------------------------------------
 
 // glibc's own allocator, under the names it exports for allocators that wrap it.
+// NOLINTBEGIN(bugprone-reserved-identifier)
 extern "C" {
 void* __libc_malloc(std::size_t size);
 void* __libc_calloc(std::size_t count, std::size_t size);
 void* __libc_realloc(void* block, std::size_t size);
 void* __libc_memalign(std::size_t alignment, std::size_t size);
 }
+// NOLINTEND(bugprone-reserved-identifier)
 
 namespace {
 // An allocation was refused since the last request began (this program has one thread).

@@ -22,7 +22,8 @@
 #include <string>
 #include <utility>
 
-extern char** environ;  // NOLINT(readability-redundant-declaration): what a started program inherits
+// The C library's environment (POSIX declares it), handed on to the decoder as it is.
+extern char** environ;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
 
 namespace quorvex::engine {
 
