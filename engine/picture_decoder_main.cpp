@@ -1,12 +1,15 @@
 // quorvex_picture_decoder: the program that decodes the picture files the engine reads
 // (Texture::load_file), shipped beside the program. The engine starts it once and hands it one file
 // at a time over the socket it was started with (picture_wire.hpp); for each it
-//   1. sets its address-space limit to what it holds now plus the memory the request allows,
+//   1. sets its address-space limit to what it holds now plus the memory the request allows, and a
+//      timer of its processor time that ends it at the time the request allows,
 //   2. decodes the file with the image library, on this one thread,
 //   3. hands back the picture as 8-bit RGBA, bottom row first, in the pixel buffer the engine gave,
-//   4. lifts the limit again (and gives back what the decoding left once that is much).
-// The engine kills it at the request's time limit and starts another for the next file, so a file
-// that makes the decoder run on, take memory or crash costs the program nothing but that time.
+//   4. lifts the limit and stops the timer again (and gives back what the decoding left once that
+//      is much).
+// The engine starts another for the next file where one ended (or where it waited far longer than
+// its time on the clock), so a file that makes the decoder run on, take memory or crash costs the
+// program nothing but that time.
 // The allocation functions below note an allocation refused at the limit, which the image library
 // reports as an unreadable file. Ends when the engine closes its end of the socket, or dies.
 #include "picture_wire.hpp"
@@ -17,12 +20,14 @@
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstddef>
@@ -107,6 +112,37 @@ void lift_address_space_limit() {
     ::setrlimit(RLIMIT_AS, &limit);
 }
 
+// --- the time limit ---------------------------------------------------------------------------------
+
+// A timer of this process's processor time, which ends it (the signal's default action) when it
+// runs out: a busy machine stretches the decoding on the clock, not on this timer.
+class TimeLimit {
+public:
+    TimeLimit() {
+        sigevent event{};
+        event.sigev_notify = SIGEV_SIGNAL;
+        event.sigev_signo = wire::TIME_UP_SIGNAL;
+        made_ = ::timer_create(CLOCK_PROCESS_CPUTIME_ID, &event, &timer_) == 0;
+    }
+    ~TimeLimit() {
+        if (made_) ::timer_delete(timer_);
+    }
+    TimeLimit(const TimeLimit&) = delete;
+    TimeLimit& operator=(const TimeLimit&) = delete;
+    bool made() const { return made_; }
+    // From now on, `ms` milliseconds of processor time; 0 stops the timer.
+    void set(std::uint32_t ms) {
+        itimerspec when{};
+        when.it_value.tv_sec = static_cast<time_t>(ms / 1000);
+        when.it_value.tv_nsec = static_cast<long>(ms % 1000) * 1000000L;
+        ::timer_settime(timer_, 0, &when, nullptr);
+    }
+
+private:
+    timer_t timer_{};
+    bool made_ = false;
+};
+
 // --- the pixel buffer -------------------------------------------------------------------------------
 
 // The engine's memory file, mapped here until the engine sends another.
@@ -183,7 +219,7 @@ bool receive_all(void* out, std::size_t n, int* fd) {
 }
 
 // One request: its path, decoded within its memory; false once the socket is gone.
-bool serve_one(PixelBuffer& buffer, std::uint64_t at_start) {
+bool serve_one(PixelBuffer& buffer, TimeLimit& time, std::uint64_t at_start) {
     wire::DecodeRequest request;
     int new_buffer = -1;
     const bool received = receive_all(&request, sizeof request, &new_buffer);
@@ -194,6 +230,7 @@ bool serve_one(PixelBuffer& buffer, std::uint64_t at_start) {
 
     g_refused = false;
     limit_address_space(address_space_now() + request.memory_bytes);
+    time.set(std::max<std::uint32_t>(request.time_ms, 1));
     wire::DecodeReply reply;
     bool decoded = false;
     try {
@@ -201,6 +238,7 @@ bool serve_one(PixelBuffer& buffer, std::uint64_t at_start) {
     } catch (const std::exception&) {  // cv::Exception, std::bad_alloc: no picture
         decoded = false;
     }
+    time.set(0);
     lift_address_space_limit();
     reply.status = decoded     ? wire::DecodeStatus::DECODED
                    : g_refused ? wire::DecodeStatus::OUT_OF_MEMORY
@@ -217,11 +255,13 @@ int main() {
     // One thread: the limit is the decoding's alone, with no pool of workers or their heaps.
     cv::setNumThreads(1);
     ::mallopt(M_ARENA_MAX, 1);
+    TimeLimit time;
+    if (!time.made()) return 1;  // no decoding without its bound
     const std::uint8_t ready = wire::READY;
     if (!wire::send_all(wire::DECODER_SOCKET, &ready, 1)) return 0;
     PixelBuffer buffer;
     const std::uint64_t at_start = address_space_now();
-    while (serve_one(buffer, at_start)) {
+    while (serve_one(buffer, time, at_start)) {
     }
     return 0;
 }

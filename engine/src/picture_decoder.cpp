@@ -64,6 +64,11 @@ constexpr double NANOSECONDS_PER_PIXEL = 100.0;
 constexpr double JPEG_2000_NANOSECONDS_PER_PIXEL = 300.0;
 constexpr std::uint64_t BYTES_PER_PIXEL = 48;
 
+// The time bound counts the decoder's processor time, which a busy machine does not stretch; the
+// engine waits this many times as long on the clock, for a decoder that waits rather than works (on
+// a file that never ends, say) or gets no processor.
+constexpr int WALL_TIME_PER_DECODING_TIME = 3;
+
 // How long the program may take to start and load the image library (once per run, or after a
 // file that it did not finish): a hang's patience, which only a broken installation reaches.
 constexpr milliseconds START_PATIENCE{30000};
@@ -159,14 +164,16 @@ void PictureDecoder::start_early() {
     }
 }
 
-void PictureDecoder::stop() {
+int PictureDecoder::stop() {
     socket_ = Fd();
+    int status = 0;
     if (pid_ > 0) {
         ::kill(pid_, SIGKILL);
-        while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
         }
     }
     pid_ = -1;
+    return status;
 }
 
 // --- one decoding -----------------------------------------------------------------------------------
@@ -230,8 +237,9 @@ std::shared_ptr<Texture> PictureDecoder::decode(const std::filesystem::path& fil
     const int new_buffer =
         buffer_for(static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height) * 4);
 
-    const auto deadline = std::chrono::steady_clock::now() + bounds.time;
+    const auto deadline = std::chrono::steady_clock::now() + WALL_TIME_PER_DECODING_TIME * bounds.time;
     const wire::DecodeRequest request{.memory_bytes = bounds.memory_bytes,
+                                      .time_ms = static_cast<std::uint32_t>(bounds.time.count()),
                                       .path_bytes = static_cast<std::uint32_t>(path.size())};
     if (!wire::send_all(socket_.get(), &request, sizeof request, new_buffer) ||
         !wire::send_all(socket_.get(), path.data(), path.size())) {
@@ -244,9 +252,10 @@ std::shared_ptr<Texture> PictureDecoder::decode(const std::filesystem::path& fil
     // At a bound the decoding is cut off, and where the decoder stopped it is gone: either way the
     // next file gets a new one.
     if (const Received received = receive(&reply, sizeof reply, deadline); received != Received::All) {
-        stop();
-        if (received == Received::TimedOut)
-            throw ImageTooCostly(file, size, ImageTooCostly::Bound::Time, bounds);
+        const int status = stop();
+        const bool time_up = received == Received::TimedOut ||
+                             (WIFSIGNALED(status) && WTERMSIG(status) == wire::TIME_UP_SIGNAL);
+        if (time_up) throw ImageTooCostly(file, size, ImageTooCostly::Bound::Time, bounds);
         throw cannot_read(file, "its decoder stopped");
     }
     if (reply.status == wire::DecodeStatus::OUT_OF_MEMORY)

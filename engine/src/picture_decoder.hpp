@@ -1,9 +1,9 @@
 // The engine's side of the picture decoder program (picture_decoder_main.cpp): starts it at the first
 // picture, hands it one file at a time and bounds each decoding by what a picture of the file's
-// header size needs, whatever the format and whatever else its fields say: in time (the program is
-// killed at the limit and started again for the next file) and in memory (the limit it sets itself
-// for each request). A decoder that crashes takes only its file with it. Internal to the engine;
-// no OpenCV, no GL.
+// header size needs, whatever the format and whatever else its fields say: in time (a timer of its
+// processor time that it sets itself for each request ends it at the limit, and it is started
+// again for the next file) and in memory (the limit it sets itself for each request). A decoder that crashes
+// takes only its file with it. Internal to the engine; no OpenCV, no GL.
 #pragma once
 
 #include "quorvex/common/durable_file.hpp"
@@ -49,7 +49,8 @@ private:
     // Starts the program; wait_until_ready then waits for it to have loaded the image library.
     void start();
     void wait_until_ready();
-    void stop();
+    // Ends the program; how it ended (waitpid's status).
+    int stop();
     // The pixel buffer made at least `bytes` large (or smaller again after a large picture); the
     // descriptor to send the decoder with the next request where it is a new one, else -1.
     int buffer_for(std::size_t bytes);

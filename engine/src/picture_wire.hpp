@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -33,9 +34,14 @@ inline constexpr std::uint8_t READY = 'R';
 // The longest path a request carries.
 inline constexpr std::uint32_t MAX_PATH_BYTES = 64 * 1024;
 
+// The signal that ends a decoder at its request's processor time.
+inline constexpr int TIME_UP_SIGNAL = SIGALRM;
+
 struct DecodeRequest {
     // The memory that the decoding may take beyond what the decoder holds when it starts it.
     std::uint64_t memory_bytes = 0;
+    // The processor time it may take: the decoder ends with TIME_UP_SIGNAL at it.
+    std::uint32_t time_ms = 0;
     std::uint32_t path_bytes = 0;
 };
 
