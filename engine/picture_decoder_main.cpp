@@ -255,6 +255,8 @@ int main() {
     // One thread: the limit is the decoding's alone, with no pool of workers or their heaps.
     cv::setNumThreads(1);
     ::mallopt(M_ARENA_MAX, 1);
+    // Its timer's signal ends it, whatever the program that started it did with that signal.
+    std::signal(wire::TIME_UP_SIGNAL, SIG_DFL);
     TimeLimit time;
     if (!time.made()) return 1;  // no decoding without its bound
     const std::uint8_t ready = wire::READY;
