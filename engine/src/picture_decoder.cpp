@@ -142,7 +142,6 @@ void PictureDecoder::start() {
     socket_ = Fd(ends[0]);
     pid_ = pid;
     buffer_sent_ = false;
-    ready_ = false;
 }
 
 void PictureDecoder::wait_until_ready() {
@@ -173,6 +172,7 @@ int PictureDecoder::stop() {
         }
     }
     pid_ = -1;
+    ready_ = false;
     return status;
 }
 
